@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs every Debian package that building, running and testing need; installs nothing
+# that is already there.
+set -eu
+packages="cmake g++ make qtbase5-dev qtbase5-dev-tools iproute2 util-linux xvfb xauth \
+python3-zeroconf python3-jsonschema clang libclang-rt-14-dev"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends $missing
+fi
