@@ -1,6 +1,7 @@
 // make-artwork <repository root>
-// Paints the application icons and the Windows .ico into img/. Runs without a display
-// (it uses only QGuiApplication painting; set QT_QPA_PLATFORM=offscreen where needed).
+// Paints the application icons and the Windows .ico into img/ and the banner backgrounds
+// into adbackgrounds/. Needs no display: it falls back to the offscreen platform.
+#include "background.h"
 #include "ico.h"
 #include "icon.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir root(args.at(1));
-    if (!root.mkpath(QStringLiteral("img")))
+    if (!root.mkpath(QStringLiteral("img")) || !root.mkpath(QStringLiteral("adbackgrounds")))
         return 1;
 
     bool ok = true;
@@ -56,6 +57,10 @@ int main(int argc, char *argv[])
             QTextStream(stderr) << "cannot write img/Patchdeck.ico\n";
             ok = false;
         }
+    }
+    for (const Background &background : paintBackgrounds()) {
+        const QString path = root.filePath(QStringLiteral("adbackgrounds/") + background.fileName);
+        ok = saveFile(pngBytes(background.image), path) && ok;
     }
     return ok ? 0 : 1;
 }
