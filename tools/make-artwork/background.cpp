@@ -12,8 +12,8 @@ namespace {
 
 constexpr int width = 1920;
 constexpr int height = 105;
-// The banner shows at most about this many pixels of the left edge without its shade.
-constexpr qreal motifWidth = 160;
+// The part of the picture that the banner shows without its shade.
+constexpr qreal motifWidth = 150;
 
 using Motif = std::function<void(QPainter &)>;
 
@@ -43,6 +43,9 @@ QImage paintOne(const QColor &from, const QColor &to, const Motif &motif)
     glow.setColorAt(1.0, QColor(255, 255, 255, 0));
     p.fillRect(QRectF(0, 0, motifWidth * 1.4, height), glow);
 
+    // Motifs are drawn 160 wide; the banner shows about 150 pixels of the picture undimmed.
+    p.translate(4, 5);
+    p.scale(0.88, 0.9);
     motif(p);
     p.end();
     return image.convertToFormat(QImage::Format_ARGB32);
