@@ -1,0 +1,188 @@
+#include "app/mainwindow.h"
+
+#include "nmos/nmosclient.h"
+#include "widgets/appidentity.h"
+#include "widgets/lightindicator.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int aboutPanelShowMs = 2500;
+
+const char senderConnectionType[] = "NmosClient::SenderConnection";
+const char receiverConnectionType[] = "NmosClient::ReceiverConnection";
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    nmosClient = new NmosClient(this);
+    settings = new QSettings(QString::fromLatin1(AppIdentity::organisationName),
+                             QString::fromLatin1(AppIdentity::applicationName), this);
+
+    checkForUpdates();
+
+    qRegisterMetaType<NmosClient::SenderConnection>("SenderConnection");
+    qRegisterMetaType<NmosClient::ReceiverConnection>("ReceiverConnection");
+
+    buildAboutPanel();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
+    layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
+
+    connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
+    disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
+    aboutButton = new QPushButton(tr("About"), this);
+    browseButton = new QPushButton(tr("Browse"), this);
+    addDeviceButton = new QPushButton(tr("Add Device"), this);
+    removeDeviceButton = new QPushButton(tr("Remove Device"), this);
+
+    auto *buttonRow = new QWidget(central);
+    auto *buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addWidget(addDeviceButton);
+    buttons->addWidget(removeDeviceButton);
+    buttons->addStretch(1);
+    buttons->addWidget(connectButton);
+    buttons->addWidget(disconnectButton);
+    buttons->addStretch(1);
+    buttons->addWidget(browseButton);
+    buttons->addWidget(aboutButton);
+
+    layout->addSpacing(8);
+    layout->addWidget(buttonRow);
+    layout->addStretch(1);
+
+    connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAboutPanel);
+    connect(browseButton, &QPushButton::clicked, this, &MainWindow::openBrowserWindow);
+    connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
+    connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
+
+    setCentralWidget(central);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),
+                                                 QLatin1String(AppIdentity::vendorWebHost)));
+
+    checkTx();
+    checkRx();
+
+    connect(txCombo, &QComboBox::editTextChanged, this, &MainWindow::checkTx);
+    connect(txCombo, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::checkTx);
+    connect(rxCombo, &QComboBox::editTextChanged, this, &MainWindow::checkRx);
+    connect(rxCombo, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::checkRx);
+    connect(txSdpButton, &QPushButton::clicked, this, &MainWindow::showTxSdp);
+    connect(rxSdpButton, &QPushButton::clicked, this, &MainWindow::showRxSdp);
+    connect(connectButton, &QPushButton::clicked, this, &MainWindow::doConnect);
+    connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
+
+    loadManualDevices();
+}
+
+MainWindow::~MainWindow()
+{
+    delete aboutPanel;
+    aboutPanel = nullptr;
+}
+
+QWidget *MainWindow::buildEndpointRow(const QString &labelText, QComboBox **combo,
+                                      LightIndicator **light, QPushButton **sdpButton)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto *label = new QLabel(labelText, row);
+    *combo = new QComboBox(row);
+    (*combo)->setEditable(true);
+    (*combo)->setMinimumWidth(660);
+    (*combo)->setInsertPolicy(QComboBox::NoInsert);
+    (*combo)->lineEdit()->setPlaceholderText(tr("e.g. 10.0.0.2"));
+    *light = new LightIndicator(row);
+    *sdpButton = new QPushButton(tr("Show SDP\u2026"), row);
+
+    layout->addWidget(label, 0);
+    layout->addWidget(*combo, 1);
+    layout->addWidget(*light, 0);
+    layout->addWidget(*sdpButton, 0);
+    return row;
+}
+
+void MainWindow::checkTx()
+{
+    checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), &NmosClient::hasSenders);
+}
+
+void MainWindow::checkRx()
+{
+    checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), &NmosClient::hasReceivers);
+}
+
+void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
+                               NodeProbe probe)
+{
+    const QString text = combo->currentText().trimmed();
+    bool ok = false;
+    if (!text.isEmpty()) {
+        const QString host = currentNodeAddress(combo).section(QLatin1Char(' '), 0, 0);
+        ok = (nmosClient->*probe)(host);
+        // Checks started while this one waited have already judged the newer text; the
+        // light and the stored text must never describe text that has left the box.
+        if (combo->currentText().trimmed() != text)
+            return;
+        if (ok)
+            settings->setValue(settingsKey, text);
+    }
+    light->setOn(ok);
+}
+
+QString MainWindow::currentNodeAddress(QComboBox *combo)
+{
+    const QVariant data = combo->currentData(Qt::UserRole);
+    const char *type = data.typeName();
+    if (type && qstrcmp(type, receiverConnectionType) == 0)
+        return data.value<NmosClient::ReceiverConnection>().address;
+    if (type && qstrcmp(type, senderConnectionType) == 0)
+        return data.value<NmosClient::SenderConnection>().address;
+    return combo->currentText().trimmed();
+}
+
+QString MainWindow::currentResourceId(QComboBox *combo)
+{
+    const QVariant data = combo->currentData(Qt::UserRole);
+    const char *type = data.typeName();
+    if (type && qstrcmp(type, receiverConnectionType) == 0)
+        return data.value<NmosClient::ReceiverConnection>().id;
+    if (type && qstrcmp(type, senderConnectionType) == 0)
+        return data.value<NmosClient::SenderConnection>().id;
+    return {};
+}
+
+void MainWindow::openBrowserWindow() { }
+
+void MainWindow::showAboutPanel()
+{
+    if (!aboutPanel)
+        return;
+    aboutPanel->show();
+    QTimer::singleShot(aboutPanelShowMs, this, &MainWindow::hideAboutPanel);
+}
+
+void MainWindow::hideAboutPanel()
+{
+    if (aboutPanel)
+        aboutPanel->hide();
+}
+
+void MainWindow::buildAboutPanel() { }

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/manualdevice.h"
+
+#include <QJsonDocument>
+#include <QList>
+#include <QMainWindow>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+class BrowserWindow;
+class LightIndicator;
+class NMOSMdnsBrowser;
+class NmosClient;
+class ProductAdRotator;
+class QComboBox;
+class QFrame;
+class QPushButton;
+class QSettings;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+private slots:
+    void checkTx();
+    void checkRx();
+    void showTxSdp();
+    void showRxSdp();
+    void doConnect();
+    void doDisconnect();
+    void doAddDevice();
+    void doRemoveDevice();
+    void onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc);
+
+private:
+    friend struct MainWindowAccess;
+
+    QWidget *buildEndpointRow(const QString &labelText, QComboBox **combo, LightIndicator **light,
+                              QPushButton **sdpButton);
+    QString currentNodeAddress(QComboBox *combo);
+    QString currentResourceId(QComboBox *combo);
+    void openBrowserWindow();
+    void showAboutPanel();
+    void hideAboutPanel();
+    void probeManualDevice(const ManualDevice &device);
+    void loadManualDevices();
+    void saveManualDevices();
+    void checkForUpdates();
+    void buildAboutPanel();
+
+    using NodeProbe = bool (NmosClient::*)(const QString &);
+    void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
+                       NodeProbe probe);
+
+    NMOSMdnsBrowser *mdnsBrowser = nullptr;
+    NmosClient *nmosClient = nullptr;
+    QSettings *settings = nullptr;
+    BrowserWindow *browserWindow = nullptr;
+    QList<ManualDevice> manualDevices;
+    QSet<QString> mdnsAddresses;
+    QSet<QString> manualAddresses;
+    QComboBox *txCombo = nullptr;
+    QComboBox *rxCombo = nullptr;
+    LightIndicator *txLight = nullptr;
+    LightIndicator *rxLight = nullptr;
+    QPushButton *txSdpButton = nullptr;
+    QPushButton *rxSdpButton = nullptr;
+    QPushButton *addDeviceButton = nullptr;
+    QPushButton *removeDeviceButton = nullptr;
+    QPushButton *connectButton = nullptr;
+    QPushButton *disconnectButton = nullptr;
+    QPushButton *browseButton = nullptr;
+    QPushButton *aboutButton = nullptr;
+    ProductAdRotator *adRotator = nullptr;
+    QFrame *aboutPanel = nullptr;
+};

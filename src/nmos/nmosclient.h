@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QUrl;
+
+// The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
+// (IS-05 v1.1). Every exchange blocks its caller in a local event loop while the GUI stays
+// live; at most four exchanges may be nested inside each other's loops.
+class NmosClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One video sender of a transmitter node, as listed for the operator.
+    struct SenderConnection
+    {
+        QString id;
+        QString label;
+        QString manifestHref;
+        QString address;
+        QString displayText;
+    };
+
+    // One video receiver of a receiver node, as listed for the operator.
+    struct ReceiverConnection
+    {
+        QString id;
+        QString label;
+        QString address;
+        QString displayText;
+    };
+
+    enum FormatKind { Video = 0, Audio = 1, Data = 2 };
+
+    // A sender chosen for patching or for showing its SDP, with the audio and data senders
+    // of the same device.
+    struct SenderInfo
+    {
+        QString id;
+        QString label;
+        QString manifestHref;
+        QString address;
+        QString audioSenderId;
+        QString dataSenderId;
+    };
+
+    struct ReceiverInfo
+    {
+        QString id;
+        QString label;
+        QString address;
+        QString audioReceiverId;
+        QString dataReceiverId;
+    };
+
+    // A node that accepts a connection and never answers must not hold the application.
+    static constexpr int transferTimeoutMs = 5000;
+    static constexpr int maxRequestDepth = 4;
+
+    explicit NmosClient(QObject *parent = nullptr);
+
+    static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
+                                  int *httpStatus = nullptr, QString *errorText = nullptr);
+    static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
+                              const QJsonObject &body, int *httpStatus = nullptr,
+                              QString *errorText = nullptr);
+    static QString normalizeUrl(const QString &url);
+    // Blocking exchanges in progress, over all clients.
+    static int currentRequestDepth();
+
+    QJsonArray getJsonArray(const QString &url);
+    bool hasSenders(const QString &host);
+    bool hasReceivers(const QString &host);
+
+    QList<SenderConnection> listVideoSenders(const QString &address, const QString &nodeName);
+    QList<ReceiverConnection> listVideoReceivers(const QString &address, const QString &nodeName);
+    bool findSender(const QString &address, int kind, SenderInfo &out, const QString &preferredId);
+    bool findReceiver(const QString &address, int kind, ReceiverInfo &out,
+                      const QString &preferredId);
+    bool findSenderSiblings(SenderInfo &info);
+    bool findReceiverSiblings(ReceiverInfo &info);
+
+    bool fetchSenderSdp(const SenderInfo &sender, QString &sdp);
+    bool activateSender(const SenderInfo &sender, QString *errorText);
+    bool patchReceiver(const SenderInfo &sender, const ReceiverInfo &receiver, QString *errorText);
+    bool disableReceiver(const ReceiverInfo &receiver, QString *errorText);
+    bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
+
+private:
+    QNetworkAccessManager *networkManager;
+};
+
+Q_DECLARE_METATYPE(NmosClient::SenderConnection)
+Q_DECLARE_METATYPE(NmosClient::ReceiverConnection)

@@ -1,0 +1,291 @@
+#include "app/mainwindow.h"
+
+#include "nmos/nmosclient.h"
+#include "support/fakenode.h"
+#include "support/mainwindowaccess.h"
+#include "widgets/lightindicator.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
+const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
+
+QStringList buttonTexts(QLayout *layout)
+{
+    QStringList texts;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *button = qobject_cast<QPushButton *>(layout->itemAt(i)->widget()))
+            texts.append(button->text());
+        else if (layout->itemAt(i)->spacerItem())
+            texts.append(QStringLiteral("|stretch|"));
+    }
+    return texts;
+}
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void widgetTree();
+    void endpointRows_data();
+    void endpointRows();
+
+    void check_data();
+    void check();
+    void checkProbesSelectedRecord_data();
+    void checkProbesSelectedRecord();
+    void staleCheckLeavesLightAndSettings_data();
+    void staleCheckLeavesLightAndSettings();
+
+    void selectionReaders();
+
+private:
+    struct Side
+    {
+        QComboBox *combo;
+        LightIndicator *light;
+        QByteArray path;
+        QString key;
+    };
+    static Side side(MainWindowAccess &access, bool tx);
+};
+
+void tst_MainWindow::init()
+{
+    QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck")).clear();
+}
+
+tst_MainWindow::Side tst_MainWindow::side(MainWindowAccess &access, bool tx)
+{
+    if (tx)
+        return {access.txCombo(), access.txLight(), sendersPath, QStringLiteral("lastTxIp")};
+    return {access.rxCombo(), access.rxLight(), receiversPath, QStringLiteral("lastRxIp")};
+}
+
+void tst_MainWindow::widgetTree()
+{
+    MainWindow window;
+    MainWindowAccess access(window);
+    QCOMPARE(window.windowTitle(), QStringLiteral("VelmoraPatchdeck - www.velmora.example"));
+
+    auto *layout = qobject_cast<QVBoxLayout *>(window.centralWidget()->layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(16, 16, 16, 16));
+    QCOMPARE(layout->spacing(), 12);
+    QCOMPARE(layout->itemAt(0)->widget(), access.txCombo()->parentWidget());
+    QCOMPARE(layout->itemAt(1)->widget(), access.rxCombo()->parentWidget());
+    QCOMPARE(layout->itemAt(2)->spacerItem()->sizeHint().height(), 8);
+    QWidget *buttonRow = layout->itemAt(3)->widget();
+    QVERIFY(buttonRow);
+    QVERIFY(layout->itemAt(4)->spacerItem());
+    QCOMPARE(buttonRow->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(buttonRow->layout()->spacing(), 8);
+    QCOMPARE(buttonTexts(buttonRow->layout()),
+             QStringList({"Add Device", "Remove Device", "|stretch|", "Connect (Tx->Rx)",
+                          "Disconnect Rx", "|stretch|", "Browse", "About"}));
+    QVERIFY(!access.txLight()->isOn());
+    QVERIFY(!access.rxLight()->isOn());
+}
+
+void tst_MainWindow::endpointRows_data()
+{
+    QTest::addColumn<bool>("tx");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("transmitter") << true << "Transmitter IP";
+    QTest::newRow("receiver") << false << "Receiver IP";
+}
+
+void tst_MainWindow::endpointRows()
+{
+    QFETCH(bool, tx);
+    QFETCH(QString, label);
+    MainWindow window;
+    MainWindowAccess access(window);
+    QComboBox *combo = tx ? access.txCombo() : access.rxCombo();
+    QLayout *row = combo->parentWidget()->layout();
+
+    QCOMPARE(row->contentsMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(row->spacing(), 8);
+    QCOMPARE(row->count(), 4);
+    QCOMPARE(qobject_cast<QLabel *>(row->itemAt(0)->widget())->text(), label);
+    QCOMPARE(row->itemAt(1)->widget(), combo);
+    QCOMPARE(row->itemAt(2)->widget(), tx ? access.txLight() : access.rxLight());
+    auto *sdpButton = qobject_cast<QPushButton *>(row->itemAt(3)->widget());
+    QCOMPARE(sdpButton, tx ? access.txSdpButton() : access.rxSdpButton());
+    QCOMPARE(sdpButton->text(), QStringLiteral("Show SDP\u2026"));
+    QCOMPARE(static_cast<QHBoxLayout *>(row)->stretch(1), 1);
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->minimumWidth(), 660);
+    QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(combo->lineEdit()->placeholderText(), QStringLiteral("e.g. 10.0.0.2"));
+}
+
+void tst_MainWindow::check_data()
+{
+    QTest::addColumn<bool>("tx");
+    QTest::addColumn<QString>("typed"); // %1: the fake node's address
+    QTest::addColumn<int>("replyStatus");
+    QTest::addColumn<bool>("expectedLight");
+    QTest::addColumn<QString>("expectedStored"); // empty: nothing stored
+    QTest::addColumn<int>("expectedRequests");
+
+    for (const bool tx : {true, false}) {
+        const QByteArray prefix = tx ? "tx_" : "rx_";
+        QTest::newRow(prefix + "address") << tx << "%1" << 200 << true << "%1" << 1;
+        QTest::newRow(prefix + "host_before_first_space")
+            << tx << "%1 studio A  camera" << 200 << true << "%1 studio A  camera" << 1;
+        QTest::newRow(prefix + "trimmed") << tx << "  %1 \t" << 200 << true << "%1" << 1;
+        QTest::newRow(prefix + "error_404") << tx << "%1" << 404 << false << "" << 1;
+        QTest::newRow(prefix + "blank") << tx << "   " << 200 << false << "" << 0;
+    }
+}
+
+void tst_MainWindow::check()
+{
+    QFETCH(bool, tx);
+    QFETCH(QString, typed);
+    QFETCH(int, replyStatus);
+    QFETCH(bool, expectedLight);
+    QFETCH(QString, expectedStored);
+    QFETCH(int, expectedRequests);
+
+    FakeNode node;
+    MainWindow window;
+    MainWindowAccess access(window);
+    const Side s = side(access, tx);
+    node.respondJson("GET", s.path, "[{\"id\":\"a\"}]", replyStatus);
+
+    s.combo->setEditText(typed.arg(node.address()));
+
+    QCOMPARE(s.light->isOn(), expectedLight);
+    QCOMPARE(access.settings()->value(s.key).toString(), expectedStored.arg(node.address()));
+    QCOMPARE(node.requests().size(), expectedRequests);
+    for (const HttpRequest &request : node.requests())
+        QCOMPARE(request.target, s.path);
+}
+
+void tst_MainWindow::checkProbesSelectedRecord_data()
+{
+    QTest::addColumn<bool>("tx");
+    QTest::newRow("tx") << true;
+    QTest::newRow("rx") << false;
+}
+
+// With a listed record current, the record's node address is probed whatever the box text
+// says; the stored value is still the box text.
+void tst_MainWindow::checkProbesSelectedRecord()
+{
+    QFETCH(bool, tx);
+    FakeNode node;
+    MainWindow window;
+    MainWindowAccess access(window);
+    const Side s = side(access, tx);
+    node.respondJson("GET", s.path, "[{\"id\":\"a\"}]");
+
+    const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
+    QVariant record;
+    if (tx)
+        record = QVariant::fromValue(
+            NmosClient::SenderConnection {"s1", "Cam1", "", node.address(), display});
+    else
+        record = QVariant::fromValue(
+            NmosClient::ReceiverConnection {"r1", "Cam1", node.address(), display});
+    s.combo->addItem(display, record);
+    QTRY_VERIFY(s.light->isOn());
+    QCOMPARE(access.settings()->value(s.key).toString(), display);
+
+    s.combo->setEditText(QStringLiteral("no such host"));
+    QVERIFY(s.light->isOn());
+    QCOMPARE(access.settings()->value(s.key).toString(), QStringLiteral("no such host"));
+    QCOMPARE(node.requests().size(), 2);
+}
+
+void tst_MainWindow::staleCheckLeavesLightAndSettings_data()
+{
+    QTest::addColumn<bool>("tx");
+    QTest::addColumn<int>("firstStatus");
+    QTest::addColumn<int>("secondStatus");
+    QTest::addColumn<bool>("expectedLight");
+
+    QTest::newRow("tx_slow_ok_then_failing") << true << 200 << 404 << false;
+    QTest::newRow("tx_slow_failing_then_ok") << true << 404 << 200 << true;
+    QTest::newRow("rx_slow_ok_then_failing") << false << 200 << 404 << false;
+}
+
+// Typing while a probe waits starts a nested check that finishes first; the older check,
+// finishing last, must not overwrite what the newer text gave.
+void tst_MainWindow::staleCheckLeavesLightAndSettings()
+{
+    QFETCH(bool, tx);
+    QFETCH(int, firstStatus);
+    QFETCH(int, secondStatus);
+    QFETCH(bool, expectedLight);
+
+    FakeNode slowNode;
+    FakeNode fastNode;
+    MainWindow window;
+    MainWindowAccess access(window);
+    const Side s = side(access, tx);
+    HttpResponse slow = HttpResponse::json("[{\"id\":\"a\"}]", firstStatus);
+    slow.delayMs = 600;
+    slowNode.respond("GET", s.path, slow);
+    fastNode.respondJson("GET", s.path, "[{\"id\":\"b\"}]", secondStatus);
+
+    QTimer::singleShot(100, &window, [&] { s.combo->setEditText(fastNode.address()); });
+    s.combo->setEditText(slowNode.address());
+
+    QCOMPARE(slowNode.requests().size(), 1);
+    QCOMPARE(fastNode.requests().size(), 1);
+    QCOMPARE(s.combo->currentText(), fastNode.address());
+    QCOMPARE(s.light->isOn(), expectedLight);
+    QCOMPARE(access.settings()->value(s.key).toString(),
+             expectedLight ? fastNode.address() : QString());
+}
+
+void tst_MainWindow::selectionReaders()
+{
+    MainWindow window;
+    MainWindowAccess access(window);
+    QComboBox *tx = access.txCombo();
+    QComboBox *rx = access.rxCombo();
+
+    QCOMPARE(access.currentNodeAddress(tx), QString());
+    QCOMPARE(access.currentResourceId(tx), QString());
+
+    tx->setEditText(QStringLiteral("  10.0.0.9:80 "));
+    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.9:80"));
+    QCOMPARE(access.currentResourceId(tx), QString());
+
+    tx->addItem(
+        "Node (10.0.0.2:80-Cam1)",
+        QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "", "10.0.0.2:80", "x"}));
+    tx->setCurrentIndex(0);
+    tx->setEditText(QStringLiteral("typed over"));
+    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.2:80"));
+    QCOMPARE(access.currentResourceId(tx), QStringLiteral("s1"));
+
+    rx->addItem(
+        "Node (10.0.0.3:80-Mon1)",
+        QVariant::fromValue(NmosClient::ReceiverConnection {"r1", "Mon1", "10.0.0.3:80", "x"}));
+    rx->addItem("plain item", QStringLiteral("not a record"));
+    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("10.0.0.3:80"));
+    QCOMPARE(access.currentResourceId(rx), QStringLiteral("r1"));
+    rx->setCurrentIndex(1);
+    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("plain item"));
+    QCOMPARE(access.currentResourceId(rx), QString());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,340 @@
+#include "nmos/nmosclient.h"
+
+#include "support/fakenode.h"
+#include "support/freeport.h"
+#include "support/logcapture.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+
+class tst_NmosClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalizeUrl_data();
+    void normalizeUrl();
+    void normalizedZoneUrlKeepsScope();
+
+    void fifthNestedExchangeIsRefused_data();
+    void fifthNestedExchangeIsRefused();
+
+    void getFailures_data();
+    void getFailures();
+    void getJsonArrayFailures_data();
+    void getJsonArrayFailures();
+    void patchOutcomes_data();
+    void patchOutcomes();
+    void patchRequestAsSent();
+
+    void silentNodeTimesOut_data();
+    void silentNodeTimesOut();
+
+    void probes_data();
+    void probes();
+
+private:
+    QNetworkAccessManager manager;
+};
+
+void tst_NmosClient::normalizeUrl_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    const QString senders = QStringLiteral("/x-nmos/node/v1.3/senders/");
+    QTest::newRow("ip4_unchanged")
+        << "http://10.0.0.2:80" + senders << "http://10.0.0.2:80" + senders;
+    QTest::newRow("name_unchanged") << "http://node.local:80/x"
+                                    << "http://node.local:80/x";
+    QTest::newRow("no_scheme_unchanged") << "fe80::1:8080/x"
+                                         << "fe80::1:8080/x";
+    QTest::newRow("ip6_port") << "http://fe80::1:8080" + senders
+                              << "http://[fe80::1]:8080" + senders;
+    QTest::newRow("ip6_hex_last_group_no_port") << "http://fe80::abcd/x"
+                                                << "http://[fe80::abcd]/x";
+    QTest::newRow("ip6_bracketed_unchanged") << "http://[fe80::1]:8080/x"
+                                             << "http://[fe80::1]:8080/x";
+    QTest::newRow("ip6_without_double_colon_unchanged") << "http://2001:db8:1:2:3:4:5:6/x"
+                                                        << "http://2001:db8:1:2:3:4:5:6/x";
+    QTest::newRow("ip6_host_ends_at_query") << "http://fe80::1:80?a=b"
+                                            << "http://[fe80::1]:80?a=b";
+    QTest::newRow("ip6_host_ends_at_fragment") << "http://fe80::1:80#top"
+                                               << "http://[fe80::1]:80#top";
+    QTest::newRow("ip6_no_path") << "http://fe80::1:80"
+                                 << "http://[fe80::1]:80";
+    QTest::newRow("ip6_zone_port") << "http://fe80::1%eth0:8080/x"
+                                   << "http://[fe80::1%25eth0]:8080/x";
+    QTest::newRow("ip6_zone_numeric_port") << "http://fe80::1%2:80/x"
+                                           << "http://[fe80::1%252]:80/x";
+    QTest::newRow("ip6_zone_no_port") << "http://fe80::abcd%eth0/x"
+                                      << "http://[fe80::abcd%25eth0]/x";
+}
+
+void tst_NmosClient::normalizeUrl()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(NmosClient::normalizeUrl(input), expected);
+}
+
+void tst_NmosClient::normalizedZoneUrlKeepsScope()
+{
+    const QUrl url = QUrl::fromUserInput(NmosClient::normalizeUrl("http://fe80::1%eth0:8080/x"));
+    QVERIFY(url.isValid());
+    QCOMPARE(url.host(), QStringLiteral("fe80::1%eth0"));
+    QCOMPARE(url.port(), 8080);
+}
+
+void tst_NmosClient::fifthNestedExchangeIsRefused_data()
+{
+    QTest::addColumn<bool>("fifthIsPatch");
+    QTest::newRow("get") << false;
+    QTest::newRow("patch") << true;
+}
+
+// Four exchanges wait inside each other's event loops; the fifth must fail at once without
+// reaching the network, and every level must give its slot back.
+void tst_NmosClient::fifthNestedExchangeIsRefused()
+{
+    QFETCH(bool, fifthIsPatch);
+    FakeNode node;
+    HttpResponse slow = HttpResponse::json("[1]");
+    slow.delayMs = 300;
+    node.respond("GET", "/slow", slow);
+    node.respondJson("GET", "/fifth", "[]");
+    node.respondJson("PATCH", "/fifth", "{}");
+
+    const int depthBefore = NmosClient::currentRequestDepth();
+    QString fifthError;
+    bool fifthResult = true;
+    int depthAtFifth = -1;
+    std::function<void(int)> nest = [&](int level) {
+        if (level == 5) {
+            depthAtFifth = NmosClient::currentRequestDepth();
+            if (fifthIsPatch) {
+                fifthResult = NmosClient::blockingPatch(&manager, QUrl(node.url("/fifth")), {},
+                                                        nullptr, &fifthError);
+            } else {
+                fifthResult
+                    = !NmosClient::blockingGet(&manager, node.url("/fifth"), nullptr, &fifthError)
+                           .isEmpty();
+            }
+            return;
+        }
+        QTimer::singleShot(0, [&nest, level] { nest(level + 1); });
+        NmosClient::blockingGet(&manager, node.url("/slow"));
+        QCOMPARE(NmosClient::currentRequestDepth(), depthBefore + level - 1);
+    };
+    nest(1);
+
+    QCOMPARE(depthAtFifth, 4);
+    QVERIFY(!fifthResult);
+    QCOMPARE(fifthError, QStringLiteral("Reentrant call depth exceeded"));
+    QCOMPARE(node.requestLines(),
+             QList<QByteArray>({"GET /slow", "GET /slow", "GET /slow", "GET /slow"}));
+    QCOMPARE(NmosClient::currentRequestDepth(), depthBefore);
+}
+
+void tst_NmosClient::getFailures_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<int>("expectedStatus"); // -1: not written
+    QTest::addColumn<bool>("expectError");
+
+    QTest::newRow("ok") << HttpResponse::json("[1]") << QByteArray("[1]") << 200 << false;
+    QTest::newRow("error_404") << HttpResponse::json("{}", 404) << QByteArray() << -1 << true;
+    QTest::newRow("error_500") << HttpResponse::json("{}", 500) << QByteArray() << -1 << true;
+    HttpResponse moved = HttpResponse::text("moved", 301);
+    moved.addHeader("Location", "http://127.0.0.1:1/elsewhere");
+    QTest::newRow("redirect_not_followed") << moved << QByteArray("moved") << 301 << false;
+    HttpResponse cut = HttpResponse::json("[1,2,3,4,5,6,7,8]");
+    cut.delivery = HttpResponse::Delivery::CloseMidReply;
+    QTest::newRow("error_closed_mid_reply") << cut << QByteArray() << -1 << true;
+}
+
+void tst_NmosClient::getFailures()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(int, expectedStatus);
+    QFETCH(bool, expectError);
+
+    FakeNode node;
+    node.respond("GET", "/r", response);
+    int status = -1;
+    QString error;
+    QCOMPARE(NmosClient::blockingGet(&manager, node.url("/r"), &status, &error), expectedBody);
+    QCOMPARE(status, expectedStatus);
+    QCOMPARE(!error.isEmpty(), expectError);
+    QCOMPARE(NmosClient::currentRequestDepth(), 0);
+}
+
+void tst_NmosClient::getJsonArrayFailures_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QByteArray>("expectedArray");
+    QTest::addColumn<QString>("expectedWarning"); // regular expression; empty: no log at all
+
+    QTest::newRow("array") << HttpResponse::json("[{\"id\":\"a\"}]")
+                           << QByteArray("[{\"id\":\"a\"}]") << QString();
+    QTest::newRow("error_404") << HttpResponse::json("{}", 404) << QByteArray("[]")
+                               << "^Unable to connect: .*Not Found";
+    QTest::newRow("error_3xx_empty_error_text")
+        << HttpResponse::text("", 302) << QByteArray("[]") << "^Unable to connect: ?$";
+    QTest::newRow("error_2xx_not_json")
+        << HttpResponse::text("<html/>") << QByteArray("[]") << QString();
+    QTest::newRow("error_2xx_object")
+        << HttpResponse::json("{\"id\":\"a\"}") << QByteArray("[]") << QString();
+}
+
+void tst_NmosClient::getJsonArrayFailures()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(QByteArray, expectedArray);
+    QFETCH(QString, expectedWarning);
+
+    FakeNode node;
+    node.respond("GET", "/list/", response);
+    NmosClient client;
+    LogCapture log;
+    const QJsonArray array = client.getJsonArray(node.url("/list/"));
+    QCOMPARE(QJsonDocument(array).toJson(QJsonDocument::Compact), expectedArray);
+    const QStringList warnings = log.messages(QtWarningMsg);
+    if (expectedWarning.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(QRegularExpression(expectedWarning).match(warnings.first()).hasMatch(),
+                 qPrintable(warnings.first()));
+    }
+}
+
+void tst_NmosClient::patchOutcomes_data()
+{
+    QTest::addColumn<int>("replyStatus"); // 0: nothing listens
+    QTest::addColumn<bool>("expectedResult");
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<bool>("expectError");
+
+    QTest::newRow("ok_200") << 200 << true << 200 << false;
+    QTest::newRow("ok_202") << 202 << true << 202 << false;
+    QTest::newRow("completed_301") << 301 << true << 301 << false;
+    QTest::newRow("error_400") << 400 << false << 400 << true;
+    QTest::newRow("error_500") << 500 << false << 500 << true;
+    QTest::newRow("error_nothing_listens") << 0 << false << 0 << true;
+}
+
+void tst_NmosClient::patchOutcomes()
+{
+    QFETCH(int, replyStatus);
+    QFETCH(bool, expectedResult);
+    QFETCH(int, expectedStatus);
+    QFETCH(bool, expectError);
+
+    FakeNode node;
+    node.respondJson("PATCH", "/staged", "{}", replyStatus);
+    const QString url = replyStatus == 0
+        ? QStringLiteral("http://127.0.0.1:%1/staged").arg(unusedLoopbackPort())
+        : node.url("/staged");
+    int status = -1;
+    QString error;
+    QCOMPARE(
+        NmosClient::blockingPatch(&manager, QUrl(url, QUrl::TolerantMode), {}, &status, &error),
+        expectedResult);
+    QCOMPARE(status, expectedStatus);
+    QCOMPARE(!error.isEmpty(), expectError);
+    QCOMPARE(NmosClient::currentRequestDepth(), 0);
+}
+
+void tst_NmosClient::patchRequestAsSent()
+{
+    FakeNode node;
+    node.respondJson("PATCH", "/single/receivers/r1/staged", "{}");
+    QJsonObject inner {{"y", true}, {"b", QJsonValue::Null}};
+    QJsonObject body {{"z", 1}, {"a", inner}, {"m", "line1\nline2"}};
+    QVERIFY(
+        NmosClient::blockingPatch(&manager, QUrl(node.url("/single/receivers/r1/staged")), body));
+
+    QCOMPARE(node.requests().size(), 1);
+    const HttpRequest &request = node.requests().first();
+    QCOMPARE(request.method, QByteArray("PATCH"));
+    QCOMPARE(request.target, QByteArray("/single/receivers/r1/staged"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(request.body, QByteArray(R"({"a":{"b":null,"y":true},"m":"line1\nline2","z":1})"));
+}
+
+void tst_NmosClient::silentNodeTimesOut_data()
+{
+    QTest::addColumn<bool>("patch");
+    QTest::newRow("get") << false;
+    QTest::newRow("patch") << true;
+}
+
+void tst_NmosClient::silentNodeTimesOut()
+{
+    QFETCH(bool, patch);
+    FakeNode node;
+    HttpResponse silence;
+    silence.delivery = HttpResponse::Delivery::NeverAnswer;
+    node.respond(patch ? "PATCH" : "GET", "/silent", silence);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString error;
+    bool failed = false;
+    if (patch)
+        failed
+            = !NmosClient::blockingPatch(&manager, QUrl(node.url("/silent")), {}, nullptr, &error);
+    else
+        failed = NmosClient::blockingGet(&manager, node.url("/silent"), nullptr, &error).isEmpty();
+
+    QVERIFY(failed);
+    QCOMPARE(error, QStringLiteral("No answer from the node within 5 seconds"));
+    QVERIFY(elapsed.elapsed() < 3 * NmosClient::transferTimeoutMs);
+    QCOMPARE(NmosClient::currentRequestDepth(), 0);
+}
+
+void tst_NmosClient::probes_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<int>("expectedWarnings");
+
+    for (const QByteArray &list : {QByteArray("senders"), QByteArray("receivers")}) {
+        const QByteArray path = "/x-nmos/node/v1.3/" + list + '/';
+        QTest::newRow(list + "_listed")
+            << path << HttpResponse::json("[{\"id\":\"x\"}]") << true << 0;
+        QTest::newRow(list + "_empty_array") << path << HttpResponse::json("[]") << false << 0;
+        QTest::newRow(list + "_empty_object") << path << HttpResponse::json("{}") << false << 0;
+        QTest::newRow(list + "_error_404") << path << HttpResponse::json("{}", 404) << false << 1;
+    }
+}
+
+void tst_NmosClient::probes()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(HttpResponse, response);
+    QFETCH(bool, expected);
+    QFETCH(int, expectedWarnings);
+
+    FakeNode node;
+    node.respond("GET", path, response);
+    NmosClient client;
+    LogCapture log;
+    const bool senders = path.contains("senders");
+    QCOMPARE(senders ? client.hasSenders(node.address()) : client.hasReceivers(node.address()),
+             expected);
+    QCOMPARE(node.requestLines(), QList<QByteArray> {"GET " + path});
+    QCOMPARE(log.messages(QtWarningMsg).size(), expectedWarnings);
+}
+
+QTEST_MAIN(tst_NmosClient)
+#include "tst_nmosclient.moc"

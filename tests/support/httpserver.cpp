@@ -1,0 +1,239 @@
+#include "httpserver.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr int maxHeadBytes = 64 * 1024;
+constexpr int maxBodyBytes = 16 * 1024 * 1024;
+} // namespace
+
+struct HttpServer::Connection
+{
+    QTcpSocket *socket = nullptr;
+    QByteArray buffer;
+    bool busy = false; // a reply is being delayed or trickled
+};
+
+QByteArray HttpRequest::path() const
+{
+    const int query = target.indexOf('?');
+    return query < 0 ? target : target.left(query);
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+HttpResponse HttpResponse::json(const QByteArray &body, int status)
+{
+    return text(body, status, "application/json");
+}
+
+HttpResponse HttpResponse::text(const QByteArray &body, int status, const QByteArray &contentType)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    response.addHeader("Content-Type", contentType);
+    return response;
+}
+
+HttpServer::HttpServer(Handler handler, QObject *parent)
+    : QObject(parent), handler(std::move(handler)), server(new QTcpServer(this))
+{
+    connect(server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    return server->listen(address, port);
+}
+
+quint16 HttpServer::port() const
+{
+    return server->serverPort();
+}
+
+QString HttpServer::errorString() const
+{
+    return server->errorString();
+}
+
+QByteArray HttpServer::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+void HttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        auto *connection = new Connection;
+        connection->socket = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, [connection] { delete connection; });
+    }
+}
+
+void HttpServer::readFrom(Connection *connection)
+{
+    connection->buffer += connection->socket->readAll();
+    while (!connection->busy) {
+        const int headEnd = connection->buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            if (connection->buffer.size() > maxHeadBytes)
+                rejectMalformed(connection, 413);
+            return;
+        }
+        const QList<QByteArray> lines = connection->buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+            rejectMalformed(connection, 400);
+            return;
+        }
+        HttpRequest request;
+        request.method = requestLine.at(0);
+        request.target = requestLine.at(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const int colon = line.indexOf(':');
+            if (colon <= 0) {
+                rejectMalformed(connection, 400);
+                return;
+            }
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        bool lengthOk = true;
+        const QByteArray lengthText = request.header("Content-Length");
+        const int length = lengthText.isEmpty() ? 0 : lengthText.toInt(&lengthOk);
+        if (!lengthOk || length < 0 || length > maxBodyBytes) {
+            rejectMalformed(connection, lengthOk && length > maxBodyBytes ? 413 : 400);
+            return;
+        }
+        const int bodyStart = headEnd + 4;
+        if (connection->buffer.size() < bodyStart + length)
+            return;
+        request.body = connection->buffer.mid(bodyStart, length);
+        connection->buffer.remove(0, bodyStart + length);
+        respond(connection, request);
+    }
+}
+
+void HttpServer::respond(Connection *connection, const HttpRequest &request)
+{
+    const HttpResponse response = handler(request);
+    if (response.delivery == HttpResponse::Delivery::NeverAnswer) {
+        connection->busy = true;
+        return;
+    }
+    if (response.delayMs <= 0) {
+        sendNow(connection, response);
+        return;
+    }
+    connection->busy = true;
+    QPointer<QTcpSocket> socket = connection->socket;
+    QTimer::singleShot(response.delayMs, this, [this, socket, connection, response] {
+        if (socket)
+            sendNow(connection, response);
+    });
+}
+
+void HttpServer::sendNow(Connection *connection, const HttpResponse &response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + reasonPhrase(response.status) + "\r\n";
+    for (const auto &header : response.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+
+    switch (response.delivery) {
+    case HttpResponse::Delivery::CloseMidReply:
+        connection->socket->write(head + response.body.left(response.body.size() / 2));
+        connection->socket->flush();
+        connection->socket->abort();
+        return;
+    case HttpResponse::Delivery::Trickle:
+        connection->busy = true;
+        trickle(connection, head + response.body, response.trickleIntervalMs);
+        return;
+    case HttpResponse::Delivery::Normal:
+    case HttpResponse::Delivery::NeverAnswer:
+        connection->socket->write(head + response.body);
+        finishReply(connection);
+        return;
+    }
+}
+
+void HttpServer::trickle(Connection *connection, QByteArray rest, int intervalMs)
+{
+    connection->socket->write(rest.left(1));
+    rest.remove(0, 1);
+    if (rest.isEmpty()) {
+        finishReply(connection);
+        return;
+    }
+    QPointer<QTcpSocket> socket = connection->socket;
+    QTimer::singleShot(intervalMs, this, [this, socket, connection, rest, intervalMs] {
+        if (socket)
+            trickle(connection, rest, intervalMs);
+    });
+}
+
+void HttpServer::finishReply(Connection *connection)
+{
+    connection->busy = false;
+    if (!connection->buffer.isEmpty())
+        QTimer::singleShot(0, connection->socket, [this, connection] { readFrom(connection); });
+}
+
+void HttpServer::rejectMalformed(Connection *connection, int status)
+{
+    HttpResponse response
+        = HttpResponse::json("{\"code\":" + QByteArray::number(status) + ",\"error\":\""
+                                 + reasonPhrase(status) + "\",\"debug\":null}",
+                             status);
+    response.addHeader("Connection", "close");
+    connection->buffer.clear();
+    sendNow(connection, response);
+    connection->busy = true; // nothing more is read from this connection
+    connection->socket->disconnectFromHost();
+}

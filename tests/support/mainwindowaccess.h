@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/mainwindow.h"
+
+#include <QComboBox>
+
+// The tests' way into the main window's private members.
+struct MainWindowAccess
+{
+    explicit MainWindowAccess(MainWindow &window) : w(window) { }
+
+    QComboBox *txCombo() const { return w.txCombo; }
+    QComboBox *rxCombo() const { return w.rxCombo; }
+    LightIndicator *txLight() const { return w.txLight; }
+    LightIndicator *rxLight() const { return w.rxLight; }
+    QPushButton *txSdpButton() const { return w.txSdpButton; }
+    QPushButton *rxSdpButton() const { return w.rxSdpButton; }
+    QPushButton *connectButton() const { return w.connectButton; }
+    QPushButton *disconnectButton() const { return w.disconnectButton; }
+    QPushButton *aboutButton() const { return w.aboutButton; }
+    QPushButton *browseButton() const { return w.browseButton; }
+    QPushButton *addDeviceButton() const { return w.addDeviceButton; }
+    QPushButton *removeDeviceButton() const { return w.removeDeviceButton; }
+    QSettings *settings() const { return w.settings; }
+    NmosClient *nmosClient() const { return w.nmosClient; }
+    QList<ManualDevice> &manualDevices() const { return w.manualDevices; }
+    QSet<QString> &mdnsAddresses() const { return w.mdnsAddresses; }
+    QSet<QString> &manualAddresses() const { return w.manualAddresses; }
+    BrowserWindow *browserWindow() const { return w.browserWindow; }
+    QFrame *aboutPanel() const { return w.aboutPanel; }
+    ProductAdRotator *adRotator() const { return w.adRotator; }
+
+    QString currentNodeAddress(QComboBox *combo) const { return w.currentNodeAddress(combo); }
+    QString currentResourceId(QComboBox *combo) const { return w.currentResourceId(combo); }
+    void openBrowserWindow() const { w.openBrowserWindow(); }
+    void probeManualDevice(const ManualDevice &device) const { w.probeManualDevice(device); }
+
+    MainWindow &w;
+};
