@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 
 #include "nmos/nmosclient.h"
+#include "widgets/aboutpanel.h"
 #include "widgets/appidentity.h"
 #include "widgets/lightindicator.h"
+#include "widgets/productadrotator.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -16,6 +18,7 @@
 
 namespace {
 constexpr int aboutPanelShowMs = 2500;
+constexpr int manualDeviceProbeDelayMs = 4000;
 
 const char senderConnectionType[] = "NmosClient::SenderConnection";
 const char receiverConnectionType[] = "NmosClient::ReceiverConnection";
@@ -65,6 +68,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->addWidget(buttonRow);
     layout->addStretch(1);
 
+    adRotator = new ProductAdRotator(central);
+    layout->addWidget(adRotator);
+
     connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAboutPanel);
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::openBrowserWindow);
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
@@ -87,6 +93,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
 
     loadManualDevices();
+    if (!manualDevices.isEmpty()) {
+        auto *probeTimer = new QTimer(this);
+        probeTimer->setObjectName(QStringLiteral("manualDeviceProbeTimer"));
+        probeTimer->setSingleShot(true);
+        connect(probeTimer, &QTimer::timeout, this, &MainWindow::probeStoredManualDevices);
+        probeTimer->start(manualDeviceProbeDelayMs);
+    }
 }
 
 MainWindow::~MainWindow()
@@ -176,7 +189,7 @@ void MainWindow::showAboutPanel()
     if (!aboutPanel)
         return;
     aboutPanel->show();
-    QTimer::singleShot(aboutPanelShowMs, this, &MainWindow::hideAboutPanel);
+    aboutHideTimer->start(aboutPanelShowMs);
 }
 
 void MainWindow::hideAboutPanel()
@@ -185,4 +198,12 @@ void MainWindow::hideAboutPanel()
         aboutPanel->hide();
 }
 
-void MainWindow::buildAboutPanel() { }
+void MainWindow::buildAboutPanel()
+{
+    aboutPanel = createAboutPanel(this);
+    aboutHideTimer = new QTimer(this);
+    aboutHideTimer->setSingleShot(true);
+    connect(aboutHideTimer, &QTimer::timeout, this, &MainWindow::hideAboutPanel);
+    aboutPanel->show();
+    aboutHideTimer->start(aboutPanelShowMs);
+}

@@ -18,6 +18,7 @@ class QComboBox;
 class QFrame;
 class QPushButton;
 class QSettings;
+class QTimer;
 
 class MainWindow : public QMainWindow
 {
@@ -57,6 +58,7 @@ private:
     using NodeProbe = bool (NmosClient::*)(const QString &);
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
                        NodeProbe probe);
+    void probeStoredManualDevices();
 
     NMOSMdnsBrowser *mdnsBrowser = nullptr;
     NmosClient *nmosClient = nullptr;
@@ -79,4 +81,6 @@ private:
     QPushButton *aboutButton = nullptr;
     ProductAdRotator *adRotator = nullptr;
     QFrame *aboutPanel = nullptr;
+    // One timer for every showing, so the panel stays 2500 ms after the latest one.
+    QTimer *aboutHideTimer = nullptr;
 };

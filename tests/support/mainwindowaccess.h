@@ -3,6 +3,8 @@
 #include "app/mainwindow.h"
 
 #include <QComboBox>
+#include <QMetaObject>
+#include <QTimer>
 
 // The tests' way into the main window's private members.
 struct MainWindowAccess
@@ -34,6 +36,19 @@ struct MainWindowAccess
     QString currentResourceId(QComboBox *combo) const { return w.currentResourceId(combo); }
     void openBrowserWindow() const { w.openBrowserWindow(); }
     void probeManualDevice(const ManualDevice &device) const { w.probeManualDevice(device); }
+    void loadManualDevices() const { w.loadManualDevices(); }
+    void saveManualDevices() const { w.saveManualDevices(); }
+    void doAddDevice() const { w.doAddDevice(); }
+    void doRemoveDevice() const { w.doRemoveDevice(); }
+    void checkForUpdates() const { w.checkForUpdates(); }
+    QTimer *aboutHideTimer() const { return w.aboutHideTimer; }
+
+    // The single-shot hide timer running out: it stops, then times out.
+    void expireAboutHideTimer() const
+    {
+        w.aboutHideTimer->stop();
+        QMetaObject::invokeMethod(w.aboutHideTimer, "timeout", Qt::DirectConnection);
+    }
 
     MainWindow &w;
 };
