@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "nmos/nmosclient.h"
+#include "support/fakenode.h"
 #include "support/mainwindowaccess.h"
 #include "support/modalhandler.h"
 
@@ -111,6 +112,7 @@ private slots:
     void add();
     void removeDialogLists();
     void removeTakesEveryEntryOfTheDevice();
+    void removeWhileTheListChanges();
     void removeCancelled();
     void removeLastLeavesEmptyArray();
 };
@@ -360,6 +362,40 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
     QCOMPARE(access.manualAddresses(), QSet<QString>({"10.0.0.5:80"}));
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.5:80"}));
     QCOMPARE(storedKeys(), QStringList({"10.0.0.5:80"}));
+}
+
+// Removing the current entry starts a check of the next one, which waits for its node;
+// whatever changes the device list meanwhile, the chosen device is the one that goes.
+void tst_ManualDevices::removeWhileTheListChanges()
+{
+    FakeNode slowNode;
+    HttpResponse slow = HttpResponse::json("[{\"id\":\"s\"}]");
+    slow.delayMs = 300;
+    slowNode.respond("GET", "/x-nmos/node/v1.3/senders/", slow);
+
+    storeDevices({{"10.0.0.5", 80}, {"10.0.0.6", 8080}});
+    MainWindow window;
+    MainWindowAccess access(window);
+    const QString key = QStringLiteral("10.0.0.6:8080");
+    QComboBox *tx = access.txCombo();
+    tx->addItem("manual cam",
+                QVariant::fromValue(NmosClient::SenderConnection {"s1", "s1", "", key, "s1"}));
+    tx->addItem("slow node",
+                QVariant::fromValue(
+                    NmosClient::SenderConnection {"s2", "s2", "", slowNode.address(), "s2"}));
+    tx->setCurrentIndex(0);
+    slowNode.clearRequests();
+
+    QTimer::singleShot(50, &window, [&] { access.manualDevices().removeFirst(); });
+    ModalHandler handler({[](QWidget *dialog) {
+        dialog->findChild<QListWidget *>()->setCurrentRow(1);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    }});
+    access.doRemoveDevice();
+
+    QCOMPARE(slowNode.requests().size(), 1);
+    QVERIFY(access.manualDevices().isEmpty());
+    QVERIFY(storedKeys().isEmpty());
 }
 
 void tst_ManualDevices::removeCancelled()

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 constexpr quint64 today = 20000;
