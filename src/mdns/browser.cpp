@@ -23,6 +23,7 @@ Browser::Browser(AbstractServer *server, const QByteArray &type, Cache *cache, Q
     , m_cache(cache ? cache : new Cache(this))
     , m_enumerating(sameName(type, ServiceTypeEnumeration))
 {
+    qRegisterMetaType<Service>();
     connect(server, &AbstractServer::messageReceived, this, &Browser::onMessageReceived);
     connect(m_cache, &Cache::shouldQuery, this, &Browser::onShouldQuery);
     connect(m_cache, &Cache::recordExpired, this, &Browser::onRecordExpired);

@@ -35,6 +35,7 @@ Resolver::Resolver(AbstractServer *server, const QByteArray &name, Cache *cache,
     , m_name(name.endsWith('.') ? name : name + '.')
     , m_cache(cache ? cache : new Cache(this))
 {
+    qRegisterMetaType<QHostAddress>();
     connect(server, &AbstractServer::messageReceived, this, &Resolver::onMessageReceived);
     connect(m_cache, &Cache::shouldQuery, this, &Resolver::onShouldQuery);
     connect(m_cache, &Cache::recordExpired, this, &Resolver::onRecordExpired);
