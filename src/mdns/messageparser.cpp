@@ -143,9 +143,10 @@ bool readTxt(Reader &reader, int end, Record &record)
         const QByteArray key = equals < 0 ? entry : entry.left(equals);
         if (key.isEmpty() || attributes.contains(key))
             continue;
-        attributes.insert(key, equals < 0 ? QByteArray()
-                                          : QByteArray(entry.constData() + equals + 1,
-                                                       entry.size() - equals - 1));
+        attributes.insert(
+            key,
+            equals < 0 ? QByteArray()
+                       : QByteArray(entry.constData() + equals + 1, entry.size() - equals - 1));
     }
     record.setAttributes(attributes);
     return true;
@@ -191,7 +192,8 @@ bool readRecordData(Reader &reader, int end, Record &record, bool &keep)
             return false;
         const auto *raw = reinterpret_cast<const quint8 *>(bytes.constData());
         if (record.type() == A)
-            record.setAddress(QHostAddress(quint32(raw[0] << 24 | raw[1] << 16 | raw[2] << 8 | raw[3])));
+            record.setAddress(
+                QHostAddress(quint32(raw[0] << 24 | raw[1] << 16 | raw[2] << 8 | raw[3])));
         else
             record.setAddress(QHostAddress(raw));
         return true;

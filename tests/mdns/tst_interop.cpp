@@ -23,9 +23,10 @@ public:
     explicit Peer(const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(PATCHDECK_SOURCE_DIR "/tests/mdns/zeroconf_peer.py")}
-                            + arguments);
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral(PATCHDECK_SOURCE_DIR "/tests/mdns/zeroconf_peer.py")}
+                + arguments);
     }
 
     ~Peer()
@@ -45,8 +46,8 @@ public:
         const bool ok = QTest::qWaitFor(
             [&] {
                 while (m_process.canReadLine()) {
-                    const QJsonObject object =
-                        QJsonDocument::fromJson(m_process.readLine()).object();
+                    const QJsonObject object
+                        = QJsonDocument::fromJson(m_process.readLine()).object();
                     if (object.value(QLatin1String("event")).toString() == event) {
                         found = object;
                         return true;
@@ -89,15 +90,14 @@ void tst_Interop::findsZeroconfService()
     QCOMPARE(service.type(), NodeType);
     QCOMPARE(service.hostname(), QByteArray("zc-host.local."));
     QCOMPARE(service.port(), quint16(8080));
-    const QMap<QByteArray, QByteArray> txt{
+    const QMap<QByteArray, QByteArray> txt {
         {"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}, {"pri", "100"}};
     QCOMPARE(service.attributes(), txt);
 
     Resolver resolver(&server, service.hostname(), &cache);
     QSignalSpy resolved(&resolver, &Resolver::resolved);
     QTRY_VERIFY_WITH_TIMEOUT(!resolved.isEmpty(), PeerTimeout);
-    QCOMPARE(resolved.first().first().value<QHostAddress>(),
-             QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(resolved.first().first().value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
 
     peer.write("unregister");
     QVERIFY(!peer.waitFor("unregistered").isEmpty());
@@ -135,8 +135,10 @@ void tst_Interop::zeroconfFindsProvider()
     QCOMPARE(first.value(QLatin1String("port")).toInt(), 9001);
     QCOMPARE(first.value(QLatin1String("server")).toString(),
              QString::fromUtf8(hostname.hostname()));
-    QVERIFY(first.value(QLatin1String("addresses")).toVariant().toStringList().contains(
-        QStringLiteral("127.0.0.1")));
+    QVERIFY(first.value(QLatin1String("addresses"))
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("127.0.0.1")));
     const QVariantMap txt = first.value(QLatin1String("txt")).toObject().toVariantMap();
     QCOMPARE(txt.value(QStringLiteral("api_ver")).toString(), QStringLiteral("v1.3"));
     QCOMPARE(txt.value(QStringLiteral("pri")).toString(), QStringLiteral("100"));

@@ -121,8 +121,8 @@ void tst_MessageParser::roundTrip()
 
     Message parsed;
     QVERIFY(parseMessage(writeMessage(message), parsed));
-    const QList<QList<Record>> sections{parsed.records(), parsed.authorityRecords(),
-                                        parsed.additionalRecords()};
+    const QList<QList<Record>> sections {parsed.records(), parsed.authorityRecords(),
+                                         parsed.additionalRecords()};
     for (const QList<Record> &section : sections) {
         QCOMPARE(section.size(), 1);
         const Record &copy = section.first();
@@ -236,13 +236,15 @@ void tst_MessageParser::malformed_data()
     // Two names pointing at each other: the second leads back to the first, which leads on.
     QTest::newRow("pointer_loop_between_names")
         << hex("0000 0000 0002 0000 0000 0000") + hex("01 61 c012 000c 0001 01 62 c00c 000c 0001");
-    QTest::newRow("label_64_octets") << question + hex("40") + QByteArray(64, 'a') + hex("00 000c 0001");
+    QTest::newRow("label_64_octets")
+        << question + hex("40") + QByteArray(64, 'a') + hex("00 000c 0001");
     QTest::newRow("label_type_extended") << question + hex("80 00 000c 0001");
     QByteArray longName;
     for (int i = 0; i < 5; ++i)
         longName += char(60) + QByteArray(60, 'a');
     QTest::newRow("name_over_255_octets") << question + longName + hex("00 000c 0001");
-    QTest::newRow("question_count_beyond_data") << hex("0000 0000 ffff 0000 0000 0000 00 000c 0001");
+    QTest::newRow("question_count_beyond_data")
+        << hex("0000 0000 ffff 0000 0000 0000 00 000c 0001");
     QTest::newRow("record_count_beyond_data")
         << hex("0000 8400 0000 0100 0000 0000 00 0001 0001 00000078 0004 0a000007");
 
@@ -254,7 +256,8 @@ void tst_MessageParser::malformed_data()
         << answer + hex("0010 0001 00000078 0003 0a 6162") + QByteArray(10, 'x');
     QTest::newRow("srv_name_beyond_record")
         << answer + hex("0021 0001 00000078 0007 0000 0000 1f90 01 62 00");
-    QTest::newRow("ptr_name_shorter_than_record") << answer + hex("000c 0001 00000078 0004 01 62 00 00");
+    QTest::newRow("ptr_name_shorter_than_record")
+        << answer + hex("000c 0001 00000078 0004 01 62 00 00");
     QTest::newRow("nsec_name_beyond_record") << answer + hex("002f 0001 00000078 0001 01 62 00");
 }
 
