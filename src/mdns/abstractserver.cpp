@@ -1,0 +1,7 @@
+#include "mdns/abstractserver.h"
+
+namespace QMdnsEngine {
+
+AbstractServer::AbstractServer(QObject *parent) : QObject(parent) { }
+
+} // namespace QMdnsEngine
