@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "discovery/browserwindow.h"
+#include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
 #include "widgets/appidentity.h"
 #include "widgets/lightindicator.h"
@@ -86,11 +88,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(connectButton, &QPushButton::clicked, this, &MainWindow::doConnect);
     connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
 
+    mdnsBrowser = new NMOSMdnsBrowser(this);
+    connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
+    mdnsBrowser->start();
+
     loadManualDevices();
 }
 
 MainWindow::~MainWindow()
 {
+    if (mdnsBrowser) {
+        mdnsBrowser->stop();
+        delete mdnsBrowser;
+        mdnsBrowser = nullptr;
+    }
     delete aboutPanel;
     aboutPanel = nullptr;
 }
@@ -169,7 +180,12 @@ QString MainWindow::currentResourceId(QComboBox *combo)
     return {};
 }
 
-void MainWindow::openBrowserWindow() { }
+void MainWindow::openBrowserWindow()
+{
+    if (!browserWindow)
+        browserWindow = new BrowserWindow;
+    browserWindow->show();
+}
 
 void MainWindow::showAboutPanel()
 {
