@@ -3,6 +3,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+sh "$root/scripts/mdns-hardening.sh"
 "$root/scripts/build.sh" "$root/build"
 cd "$root/build"
 ctest --output-on-failure --parallel "$(nproc)"

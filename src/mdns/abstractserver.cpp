@@ -2,6 +2,9 @@
 
 namespace QMdnsEngine {
 
-AbstractServer::AbstractServer(QObject *parent) : QObject(parent) { }
+AbstractServer::AbstractServer(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<Message>();
+}
 
 } // namespace QMdnsEngine

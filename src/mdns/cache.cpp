@@ -16,6 +16,7 @@ constexpr qint64 GraceMsec = 1000;
 
 Cache::Cache(QObject *parent) : QObject(parent)
 {
+    qRegisterMetaType<Record>();
     connect(&m_timer, &Timer::timeout, this, &Cache::onTimeout);
 }
 

@@ -46,3 +46,6 @@ private:
 };
 
 } // namespace QMdnsEngine
+
+// Qt 5 does not declare it, and resolved() carries it through queued connections and spies.
+Q_DECLARE_METATYPE(QHostAddress)
