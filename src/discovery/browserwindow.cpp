@@ -24,10 +24,8 @@ const QByteArray allServicesType = "_services._dns-sd._udp.local.";
 
 BrowserWindow::BrowserWindow()
     : typeEdit(new QLineEdit(nodeServiceType, this)),
-      browseButton(new QPushButton(tr("Browse"), this)),
-      serviceView(new QListView(this)),
-      proxyModel(new QSortFilterProxyModel(this)),
-      addressList(new QListWidget(this)),
+      browseButton(new QPushButton(tr("Browse"), this)), serviceView(new QListView(this)),
+      proxyModel(new QSortFilterProxyModel(this)), addressList(new QListWidget(this)),
       attributeTable(new QTableWidget(this))
 {
     setWindowTitle(tr("mDNS Browser"));
@@ -108,8 +106,8 @@ void BrowserWindow::onSelectionChanged(QItemSelection selected, QItemSelection)
         return;
 
     const QModelIndex index = selected.first().topLeft();
-    const QMdnsEngine::Service service =
-            proxyModel->data(index, Qt::UserRole).value<QMdnsEngine::Service>();
+    const QMdnsEngine::Service service
+        = proxyModel->data(index, Qt::UserRole).value<QMdnsEngine::Service>();
 
     const QMap<QByteArray, QByteArray> attributes = service.attributes();
     attributeTable->setRowCount(attributes.size());
@@ -126,9 +124,9 @@ void BrowserWindow::onSelectionChanged(QItemSelection selected, QItemSelection)
     resolver = new QMdnsEngine::Resolver(&server, service.hostname(), nullptr, this);
     QListWidget *list = addressList;
     connect(
-            resolver, &QMdnsEngine::Resolver::resolved, resolver,
-            [list](const QHostAddress &address) { list->addItem(address.toString()); },
-            Qt::DirectConnection);
+        resolver, &QMdnsEngine::Resolver::resolved, resolver,
+        [list](const QHostAddress &address) { list->addItem(address.toString()); },
+        Qt::DirectConnection);
 }
 
 void BrowserWindow::onServiceFilterChanged(QString filter)

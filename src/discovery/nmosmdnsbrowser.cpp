@@ -38,8 +38,8 @@ void NMOSMdnsBrowser::start()
         return;
     server = std::make_unique<QMdnsEngine::Server>();
     cache = std::make_unique<QMdnsEngine::Cache>();
-    browser = std::make_unique<QMdnsEngine::Browser>(server.get(), nodeServiceType, cache.get(),
-                                                     this);
+    browser
+        = std::make_unique<QMdnsEngine::Browser>(server.get(), nodeServiceType, cache.get(), this);
     connect(browser.get(), &QMdnsEngine::Browser::serviceAdded, this,
             &NMOSMdnsBrowser::onServiceAdded);
     connect(browser.get(), &QMdnsEngine::Browser::serviceUpdated, this,
@@ -85,11 +85,10 @@ void NMOSMdnsBrowser::onServiceRemoved(QMdnsEngine::Service svc)
 void NMOSMdnsBrowser::resolveAndFetch(const QMdnsEngine::Service &svc)
 {
     const QMap<QByteArray, QByteArray> attributes = svc.attributes();
-    const QString protocol = attributes.contains("api_proto")
-            ? utf8(attributes.value("api_proto"))
-            : QStringLiteral("http");
+    const QString protocol = attributes.contains("api_proto") ? utf8(attributes.value("api_proto"))
+                                                              : QStringLiteral("http");
     const QString version = pickApiVersion(
-            attributes.contains("api_ver") ? utf8(attributes.value("api_ver")) : defaultApiVersion);
+        attributes.contains("api_ver") ? utf8(attributes.value("api_ver")) : defaultApiVersion);
 
     auto *resolver = new QMdnsEngine::Resolver(server.get(), svc.hostname(), cache.get(), this);
     connect(resolver, &QMdnsEngine::Resolver::resolved, this,
@@ -104,8 +103,8 @@ void NMOSMdnsBrowser::fetchSelf(const QUrl &url, const QMdnsEngine::Service &svc
     // or another kind of resource.
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        const QString error =
-                QStringLiteral("Not fetched: api_proto \"%1\" is neither http nor https").arg(scheme);
+        const QString error
+            = QStringLiteral("Not fetched: api_proto \"%1\" is neither http nor https").arg(scheme);
         emit nodeError(utf8(svc.name()), url, error);
         qCWarning(lcDiscovery).noquote() << "GET" << url.toString() << "failed:" << error;
         return;

@@ -4,10 +4,8 @@ ServiceModel::ServiceModel(QMdnsEngine::AbstractServer *server, const QByteArray
     : browser(server, type, &cache)
 {
     connect(&browser, &QMdnsEngine::Browser::serviceAdded, this, &ServiceModel::onServiceAdded);
-    connect(&browser, &QMdnsEngine::Browser::serviceUpdated, this,
-            &ServiceModel::onServiceUpdated);
-    connect(&browser, &QMdnsEngine::Browser::serviceRemoved, this,
-            &ServiceModel::onServiceRemoved);
+    connect(&browser, &QMdnsEngine::Browser::serviceUpdated, this, &ServiceModel::onServiceUpdated);
+    connect(&browser, &QMdnsEngine::Browser::serviceRemoved, this, &ServiceModel::onServiceRemoved);
 }
 
 int ServiceModel::rowCount(const QModelIndex &) const

@@ -51,7 +51,8 @@ void tst_BrowserWindow::initTestCase()
     peer = std::make_unique<ZeroconfPeer>();
     QVERIFY2(peer->start(), qPrintable(peer->errors()));
     QVERIFY(peer->registerService("beta", nodeType, 8081, {{"api_ver", "v1.3"}, {"pri", "100"}}));
-    QVERIFY(peer->registerService("Alpha", nodeType, 8082, {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}}));
+    QVERIFY(peer->registerService("Alpha", nodeType, 8082,
+                                  {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}}));
     QVERIFY(peer->registerService("printer", httpType, 631, {{"path", "/ipp"}}));
     QVERIFY(peer->registerService("bare", httpType, 80, {}));
 }
@@ -68,10 +69,11 @@ QStringList tst_BrowserWindow::rows(BrowserWindow &window)
 void tst_BrowserWindow::select(BrowserWindow &window, const QString &text)
 {
     QAbstractItemModel *model = window.serviceView->model();
-    const QModelIndexList matches =
-            model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    const QModelIndexList matches
+        = model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     QVERIFY2(!matches.isEmpty(), qPrintable(text));
-    window.serviceView->selectionModel()->select(matches.first(), QItemSelectionModel::ClearAndSelect);
+    window.serviceView->selectionModel()->select(matches.first(),
+                                                 QItemSelectionModel::ClearAndSelect);
 }
 
 QStringList tst_BrowserWindow::headerLabels(QTableWidget *table)
@@ -100,7 +102,7 @@ void tst_BrowserWindow::browseListsNodesSortedCaseInsensitively()
 {
     BrowserWindow window;
     window.browseButton->click();
-    const QStringList expected{"Alpha (_nmos-node._tcp.local.)", "beta (_nmos-node._tcp.local.)"};
+    const QStringList expected {"Alpha (_nmos-node._tcp.local.)", "beta (_nmos-node._tcp.local.)"};
     QTRY_COMPARE_WITH_TIMEOUT(rows(window), expected, discoveryTimeoutMs);
 }
 
@@ -116,7 +118,8 @@ void tst_BrowserWindow::anyModeAndItsFilter()
     const ServiceModel *browsed = window.model.get();
 
     QTest::keyClicks(window.typeEdit, "_http");
-    QCOMPARE(rows(window), QStringList({"bare (_http._tcp.local.)", "printer (_http._tcp.local.)"}));
+    QCOMPARE(rows(window),
+             QStringList({"bare (_http._tcp.local.)", "printer (_http._tcp.local.)"}));
     window.typeEdit->setText("_HTTP");
     QVERIFY(rows(window).isEmpty());
 
@@ -184,9 +187,9 @@ void tst_BrowserWindow::updateAndRemovalFollowTheNetwork()
 
     QVERIFY(peer->updateService("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}));
     QTRY_COMPARE_WITH_TIMEOUT(window.model->data(window.model->index(row), Qt::UserRole)
-                                      .value<QMdnsEngine::Service>()
-                                      .attributes()
-                                      .value("api_ver"),
+                                  .value<QMdnsEngine::Service>()
+                                  .attributes()
+                                  .value("api_ver"),
                               QByteArray("v1.3"), discoveryTimeoutMs);
 
     QVERIFY(peer->unregisterService("gamma", nodeType));

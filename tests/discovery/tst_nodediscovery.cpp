@@ -60,10 +60,10 @@ void tst_NodeDiscovery::selfFetch_data()
     QTest::newRow("json_defaults") << "node-json" << HttpResponse::json(R"({"id":"n1"})")
                                    << QJsonObject() << "v1.3" << true << false;
     QTest::newRow("json_picked_version")
-            << "node-version" << HttpResponse::json(R"({"id":"n2"})")
-            << QJsonObject{{"api_proto", "http"}, {"api_ver", "v1.1,v1.2"}} << "v1.2" << true << false;
-    QTest::newRow("plain_text_null_document") << "node-text" << HttpResponse::text("hello")
-                                              << QJsonObject() << "v1.3" << true << true;
+        << "node-version" << HttpResponse::json(R"({"id":"n2"})")
+        << QJsonObject {{"api_proto", "http"}, {"api_ver", "v1.1,v1.2"}} << "v1.2" << true << false;
+    QTest::newRow("plain_text_null_document")
+        << "node-text" << HttpResponse::text("hello") << QJsonObject() << "v1.3" << true << true;
     QTest::newRow("error_404") << "node-missing" << HttpResponse::json("{}", 404) << QJsonObject()
                                << "v1.3" << false << false;
 }
@@ -89,7 +89,8 @@ void tst_NodeDiscovery::selfFetch()
             requestsWhenDiscovered = node.requests().size();
     });
     browser.start();
-    QVERIFY2(peer->registerService(instance, nodeType, node.port(), txt), qPrintable(peer->errors()));
+    QVERIFY2(peer->registerService(instance, nodeType, node.port(), txt),
+             qPrintable(peer->errors()));
 
     QSignalSpy &outcome = expectSelf ? selfReady : errors;
     QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), discoveryTimeoutMs);
@@ -99,7 +100,8 @@ void tst_NodeDiscovery::selfFetch()
     QCOMPARE(first.at(1).toString(), instance + QStringLiteral(".local."));
     QCOMPARE(first.at(2).value<quint16>(), node.port());
 
-    const QUrl expectedUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(node.port()).arg(selfPath(version)));
+    const QUrl expectedUrl(
+        QStringLiteral("http://127.0.0.1:%1%2").arg(node.port()).arg(selfPath(version)));
     QCOMPARE(outcome.first().at(0).toString(), instance);
     QCOMPARE(outcome.first().at(1).toUrl(), expectedUrl);
     if (expectSelf) {
@@ -167,10 +169,12 @@ void tst_NodeDiscovery::entriesAppearInMainWindow()
     QVERIFY(peer->registerService("studio-a", nodeType, node.port(), {}));
 
     const QString address = node.address();
-    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(QStringLiteral("studio-a (%1-Cam1)").arg(address)),
-                              0, discoveryTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(access.rxCombo()->findText(QStringLiteral("studio-a (%1-Mon1)").arg(address)),
-                              0, discoveryTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        access.txCombo()->findText(QStringLiteral("studio-a (%1-Cam1)").arg(address)), 0,
+        discoveryTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        access.rxCombo()->findText(QStringLiteral("studio-a (%1-Mon1)").arg(address)), 0,
+        discoveryTimeoutMs);
     QVERIFY(access.mdnsAddresses().contains(address));
 
     // A node that leaves keeps its entries.

@@ -16,7 +16,7 @@ QJsonObject serviceCommand(const QString &op, const QString &name, const QString
             {"port", port},
             {"txt", txt},
             {"host", host.isEmpty() ? name + QStringLiteral(".local.") : host},
-            {"addresses", QJsonArray{"127.0.0.1"}}};
+            {"addresses", QJsonArray {"127.0.0.1"}}};
 }
 } // namespace
 
@@ -71,7 +71,7 @@ bool ZeroconfPeer::command(const QJsonObject &command)
 {
     process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
     const QByteArray expected = "done " + command.value("op").toString().toUtf8() + ' '
-            + command.value("name").toString().toUtf8();
+        + command.value("name").toString().toUtf8();
     QDeadlineTimer deadline(answerTimeoutMs);
     while (!process.canReadLine()) {
         if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
