@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "discovery/browserwindow.h"
+#include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/appidentity.h"
@@ -92,6 +94,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(connectButton, &QPushButton::clicked, this, &MainWindow::doConnect);
     connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
 
+    mdnsBrowser = new NMOSMdnsBrowser(this);
+    connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
+    mdnsBrowser->start();
+
     loadManualDevices();
     if (!manualDevices.isEmpty()) {
         auto *probeTimer = new QTimer(this);
@@ -104,6 +110,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    if (mdnsBrowser) {
+        mdnsBrowser->stop();
+        delete mdnsBrowser;
+        mdnsBrowser = nullptr;
+    }
     delete aboutPanel;
     aboutPanel = nullptr;
 }
@@ -182,7 +193,12 @@ QString MainWindow::currentResourceId(QComboBox *combo)
     return {};
 }
 
-void MainWindow::openBrowserWindow() { }
+void MainWindow::openBrowserWindow()
+{
+    if (!browserWindow)
+        browserWindow = new BrowserWindow;
+    browserWindow->show();
+}
 
 void MainWindow::showAboutPanel()
 {

@@ -41,9 +41,13 @@ void Cache::addRecord(const Record &record)
     const qint64 now = Timer::now();
     if (record.flushCache() && record.ttl() > 0) {
         // RFC 6762 section 10.2: records of the set older than one second go in one second.
+        // A service has a single SRV and a single TXT (RFC 6763 sections 5 and 6), so there
+        // every other record of the set goes, however recent: an old TXT answered just before
+        // the change would otherwise stay for its whole TTL.
+        const bool singleValued = record.type() == SRV || record.type() == TXT;
         for (Entry &entry : m_entries) {
             if (entry.record.type() == record.type() && sameName(entry.record.name(), record.name())
-                && entry.record != record && entry.received < now - GraceMsec
+                && entry.record != record && (singleValued || entry.received < now - GraceMsec)
                 && entry.expires > now + GraceMsec) {
                 entry.expires = now + GraceMsec;
                 entry.refreshes.clear();

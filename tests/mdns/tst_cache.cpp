@@ -25,6 +25,7 @@ private slots:
     void refreshesThenExpires();
     void refreshedByNewAnswer();
     void goodbyeKeepsOneSecond();
+    void cacheFlush_data();
     void cacheFlush();
     void cacheFlushSparesSamePacket();
     void lookup();
@@ -91,12 +92,21 @@ void tst_Cache::goodbyeKeepsOneSecond()
     QCOMPARE(cache.size(), 0);
 }
 
+void tst_Cache::cacheFlush_data()
+{
+    QTest::addColumn<int>("gapMsec");
+    QTest::newRow("older_than_a_second") << 2000;
+    // A service's single TXT replaced right after an answer must not linger for its TTL.
+    QTest::newRow("single_valued_within_a_second") << 300;
+}
+
 void tst_Cache::cacheFlush()
 {
+    QFETCH(int, gapMsec);
     Cache cache;
     QSignalSpy expired(&cache, &Cache::recordExpired);
     cache.addRecord(records::txt("web._http._tcp.local.", {{"v", "1"}}));
-    Timer::advance(2000);
+    Timer::advance(gapMsec);
     cache.addRecord(records::txt("web._http._tcp.local.", {{"v", "2"}}));
 
     // The newest record is looked up first; the older one goes one second later.
