@@ -2,6 +2,11 @@
 
 #include "nmos/nmosclient.h"
 
+namespace {
+// How often a queue that found no room for a request looks again.
+constexpr int retryMs = 100;
+} // namespace
+
 MergeQueue::MergeQueue(QObject *parent) : QObject(parent)
 {
     retryTimer.setSingleShot(true);

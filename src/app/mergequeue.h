@@ -16,9 +16,6 @@ class MergeQueue : public QObject
     Q_OBJECT
 
 public:
-    // How often a queue that found no room for a request looks again.
-    static constexpr int retryMs = 100;
-
     explicit MergeQueue(QObject *parent = nullptr);
 
     // Runs the merge now, or after those that are running or waiting.
