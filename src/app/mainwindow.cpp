@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/mergequeue.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
@@ -31,6 +32,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     nmosClient = new NmosClient(this);
     settings = new QSettings(QString::fromLatin1(AppIdentity::organisationName),
                              QString::fromLatin1(AppIdentity::applicationName), this);
+    mergeQueue = new MergeQueue(this);
 
     checkForUpdates();
 

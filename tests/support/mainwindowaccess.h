@@ -49,6 +49,10 @@ struct MainWindowAccess
         w.aboutHideTimer->stop();
         QMetaObject::invokeMethod(w.aboutHideTimer, "timeout", Qt::DirectConnection);
     }
+    void mdnsDeviceFound(const QString &serviceName, const QUrl &url) const
+    {
+        w.onMdnsDeviceFound(serviceName, url, QJsonDocument());
+    }
 
     MainWindow &w;
 };
