@@ -1,0 +1,186 @@
+#include "mdns/browser.h"
+
+#include "mdns/dns.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace QMdnsEngine {
+
+namespace {
+
+// RFC 6762 section 5.2: intervals between queries double, up to one hour.
+constexpr qint64 MaximumQueryInterval = 60 * 60 * 1000;
+constexpr qint64 InstanceQueryHoldOff = 1000;
+
+} // namespace
+
+Browser::Browser(AbstractServer *server, const QByteArray &type, Cache *cache, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+    , m_type(type.endsWith('.') ? type : type + '.')
+    , m_cache(cache ? cache : new Cache(this))
+    , m_enumerating(sameName(type, ServiceTypeEnumeration))
+{
+    qRegisterMetaType<Service>();
+    connect(server, &AbstractServer::messageReceived, this, &Browser::onMessageReceived);
+    connect(m_cache, &Cache::shouldQuery, this, &Browser::onShouldQuery);
+    connect(m_cache, &Cache::recordExpired, this, &Browser::onRecordExpired);
+    connect(&m_queryTimer, &Timer::timeout, this, &Browser::onQueryTimeout);
+    onQueryTimeout();
+}
+
+void Browser::onQueryTimeout()
+{
+    query({Query(m_type, PTR)});
+    m_queryTimer.start(m_queryInterval);
+    m_queryInterval = qMin(m_queryInterval * 2, MaximumQueryInterval);
+}
+
+void Browser::query(const QList<Query> &queries)
+{
+    if (!m_server || !m_cache)
+        return;
+    Message message;
+    for (const Query &query : queries) {
+        message.addQuery(query);
+        // RFC 6762 section 7.1: list the answers already known, so responders skip them.
+        const auto known = m_cache->knownAnswers(query.name(), query.type());
+        for (const Record &record : known)
+            message.addRecord(record);
+    }
+    m_server->sendMessageToAll(message);
+}
+
+bool Browser::isInstance(const QByteArray &name) const
+{
+    const QList<QByteArray> labels = splitName(name);
+    return labels.size() > 1 && sameName(joinLabels(labels.mid(1)), m_type);
+}
+
+bool Browser::hasPointerTo(const QByteArray &instance) const
+{
+    const auto pointers = m_cache->lookupRecords(m_type, PTR);
+    return std::any_of(pointers.begin(), pointers.end(),
+                       [&](const Record &record) { return sameName(record.target(), instance); });
+}
+
+void Browser::onMessageReceived(const Message &message)
+{
+    // Known answers in other hosts' queries are not fresh information (RFC 6762 section 7.1).
+    if (!message.isResponse() || !m_cache)
+        return;
+    QList<QByteArray> instances;
+    const QList<Record> records = message.records() + message.additionalRecords();
+    for (const Record &record : records) {
+        if (m_enumerating) {
+            if (record.type() == PTR && sameName(record.name(), m_type)) {
+                m_cache->addRecord(record);
+                if (record.ttl() > 0)
+                    addType(record.target());
+            }
+        } else if (record.type() == PTR && sameName(record.name(), m_type)) {
+            m_cache->addRecord(record);
+            if (isInstance(record.target()))
+                instances.append(record.target());
+        } else if ((record.type() == SRV || record.type() == TXT) && isInstance(record.name())) {
+            m_cache->addRecord(record);
+            instances.append(record.name());
+        }
+    }
+    QSet<QByteArray> done;
+    for (const QByteArray &instance : qAsConst(instances)) {
+        if (!done.contains(foldName(instance))) {
+            done.insert(foldName(instance));
+            updateInstance(instance);
+        }
+    }
+}
+
+void Browser::updateInstance(const QByteArray &instance)
+{
+    if (!hasPointerTo(instance))
+        return;
+    Record srv;
+    Record txt;
+    const bool haveSrv = m_cache->lookupRecord(instance, SRV, srv);
+    const bool haveTxt = m_cache->lookupRecord(instance, TXT, txt);
+    const QByteArray key = foldName(instance);
+    if (!haveSrv || !haveTxt) {
+        const qint64 now = Timer::now();
+        const auto last = m_instanceQueries.constFind(key);
+        if (last == m_instanceQueries.constEnd() || now - last.value() >= InstanceQueryHoldOff) {
+            m_instanceQueries.insert(key, now);
+            query({Query(instance, SRV), Query(instance, TXT)});
+        }
+        return;
+    }
+    const QList<QByteArray> labels = splitName(instance);
+    Service service;
+    service.setName(labels.first());
+    service.setType(joinLabels(labels.mid(1)));
+    service.setHostname(srv.target());
+    service.setPort(srv.port());
+    service.setAttributes(txt.attributes());
+    const auto known = m_services.find(key);
+    if (known == m_services.end()) {
+        m_services.insert(key, service);
+        emit serviceAdded(service);
+    } else if (known.value() != service) {
+        known.value() = service;
+        emit serviceUpdated(service);
+    }
+}
+
+void Browser::removeInstance(const QByteArray &instance)
+{
+    const QByteArray key = foldName(instance);
+    m_instanceQueries.remove(key);
+    const auto known = m_services.find(key);
+    if (known == m_services.end())
+        return;
+    const Service service = known.value();
+    m_services.erase(known);
+    emit serviceRemoved(service);
+}
+
+void Browser::onRecordExpired(const Record &record)
+{
+    if (m_enumerating || !m_cache)
+        return;
+    if (record.type() == PTR && sameName(record.name(), m_type)) {
+        if (!hasPointerTo(record.target()))
+            removeInstance(record.target());
+    } else if ((record.type() == SRV || record.type() == TXT) && isInstance(record.name())) {
+        // A record replaced through the cache-flush bit leaves its successor behind.
+        Record successor;
+        if (m_cache->lookupRecord(record.name(), record.type(), successor))
+            updateInstance(record.name());
+        else
+            removeInstance(record.name());
+    }
+}
+
+void Browser::onShouldQuery(const Record &record)
+{
+    const bool ours = record.type() == PTR ? sameName(record.name(), m_type)
+                                           : (record.type() == SRV || record.type() == TXT)
+            && !m_enumerating && m_services.contains(foldName(record.name()));
+    if (ours)
+        query({Query(record.name(), record.type())});
+}
+
+void Browser::addType(const QByteArray &type)
+{
+    const QByteArray key = foldName(type);
+    if (m_typeBrowsers.contains(key) || key == foldName(m_type))
+        return;
+    auto *browser = new Browser(m_server, type, m_cache, this);
+    m_typeBrowsers.insert(key, browser);
+    connect(browser, &Browser::serviceAdded, this, &Browser::serviceAdded);
+    connect(browser, &Browser::serviceUpdated, this, &Browser::serviceUpdated);
+    connect(browser, &Browser::serviceRemoved, this, &Browser::serviceRemoved);
+}
+
+} // namespace QMdnsEngine

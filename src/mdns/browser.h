@@ -1,0 +1,58 @@
+#pragma once
+
+#include "mdns/abstractserver.h"
+#include "mdns/cache.h"
+#include "mdns/service.h"
+#include "mdns/timer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+namespace QMdnsEngine {
+
+/// Browses one DNS-SD service type, e.g. "_nmos-node._tcp.local.", with continuous querying
+/// (RFC 6762 section 5.2). A service is added once its SRV and TXT records are known. For
+/// "_services._dns-sd._udp.local." it browses every type announced on the network.
+class Browser : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Browses \a type on \a server. Without \a cache the browser keeps its own.
+    Browser(AbstractServer *server, const QByteArray &type, Cache *cache = nullptr,
+            QObject *parent = nullptr);
+
+signals:
+    void serviceAdded(const QMdnsEngine::Service &service);
+    /// Host, port or TXT attributes of a known service changed.
+    void serviceUpdated(const QMdnsEngine::Service &service);
+    /// The service said goodbye or its records expired.
+    void serviceRemoved(const QMdnsEngine::Service &service);
+
+private:
+    void onMessageReceived(const Message &message);
+    void onShouldQuery(const Record &record);
+    void onRecordExpired(const Record &record);
+    void onQueryTimeout();
+    void query(const QList<Query> &queries);
+    bool isInstance(const QByteArray &name) const;
+    bool hasPointerTo(const QByteArray &instance) const;
+    void updateInstance(const QByteArray &instance);
+    void removeInstance(const QByteArray &instance);
+    void addType(const QByteArray &type);
+
+    QPointer<AbstractServer> m_server;
+    QByteArray m_type;
+    QPointer<Cache> m_cache;
+    bool m_enumerating;
+    Timer m_queryTimer;
+    qint64 m_queryInterval = 1000;
+    // Reported services and when SRV and TXT were last asked for, by folded instance name.
+    QHash<QByteArray, Service> m_services;
+    QHash<QByteArray, qint64> m_instanceQueries;
+    QHash<QByteArray, Browser *> m_typeBrowsers;
+};
+
+} // namespace QMdnsEngine

@@ -1,0 +1,235 @@
+#include "mdns/browser.h"
+
+#include "fakeserver.h"
+
+#include <QtTest>
+
+using namespace QMdnsEngine;
+
+namespace {
+
+const QByteArray NodeType = "_nmos-node._tcp.local.";
+const QByteArray StudioA = "studio-a._nmos-node._tcp.local.";
+
+QMap<QByteArray, QByteArray> nodeTxt(const QByteArray &version)
+{
+    return {{"api_proto", "http"}, {"api_ver", version}, {"pri", "100"}};
+}
+
+// A full announcement of studio-a, as a responder sends it.
+Message announcement(const QByteArray &version = "v1.3", quint32 ttl = 4500)
+{
+    return records::response({records::ptr(NodeType, StudioA, ttl)},
+                             {records::srv(StudioA, "studio-a.local.", 8080, ttl ? 120 : 0),
+                              records::txt(StudioA, nodeTxt(version), ttl),
+                              records::address("studio-a.local.", "192.0.2.7")});
+}
+
+Service serviceAt(const QSignalSpy &spy, int index)
+{
+    return spy.at(index).first().value<Service>();
+}
+
+} // namespace
+
+class tst_Browser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Timer::setManualClock(true); }
+    void querySchedule();
+    void knownAnswers();
+    void addedOnceThenUpdated();
+    void asksForMissingRecords();
+    void removedOnGoodbye();
+    void removedOnExpiry();
+    void otherTypesIgnored();
+    void typeEnumeration();
+};
+
+void tst_Browser::querySchedule()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QCOMPARE(server.multicast.size(), 1);
+    const Message first = server.multicast.first();
+    QCOMPARE(first.queries().size(), 1);
+    QCOMPARE(first.queries().first().name(), NodeType);
+    QCOMPARE(first.queries().first().type(), quint16(PTR));
+
+    // RFC 6762 section 5.2: intervals start at one second and double up to one hour.
+    qint64 interval = 1000;
+    for (int sent = 2; interval <= 3600000; ++sent) {
+        Timer::advance(interval - 1);
+        QCOMPARE(server.multicast.size(), sent - 1);
+        Timer::advance(1);
+        QCOMPARE(server.multicast.size(), sent);
+        interval *= 2;
+    }
+    const int sent = server.multicast.size();
+    Timer::advance(3600000);
+    QCOMPARE(server.multicast.size(), sent + 1);
+}
+
+void tst_Browser::knownAnswers()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    server.deliver(records::response({records::ptr(NodeType, StudioA, 4)}));
+    server.multicast.clear();
+
+    // One second on, three of four seconds are left: listed. At three seconds, no longer.
+    Timer::advance(1000);
+    QCOMPARE(server.multicast.size(), 1);
+    QCOMPARE(server.multicast.last().records().size(), 1);
+    QCOMPARE(server.multicast.last().records().first().target(), StudioA);
+    QCOMPARE(server.multicast.last().records().first().ttl(), quint32(3));
+    Timer::advance(2000);
+    QVERIFY(server.multicast.last().queries().first().type() == PTR);
+    QVERIFY(server.multicast.last().records().isEmpty());
+}
+
+void tst_Browser::addedOnceThenUpdated()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    QSignalSpy updated(&browser, &Browser::serviceUpdated);
+
+    server.deliver(announcement());
+    server.deliver(announcement());
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(updated.count(), 0);
+    const Service service = serviceAt(added, 0);
+    QCOMPARE(service.name(), QByteArray("studio-a"));
+    QCOMPARE(service.type(), NodeType);
+    QCOMPARE(service.hostname(), QByteArray("studio-a.local."));
+    QCOMPARE(service.port(), quint16(8080));
+    QCOMPARE(service.attributes(), nodeTxt("v1.3"));
+
+    Timer::advance(2000);
+    server.deliver(announcement("v1.3,v2.0"));
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(serviceAt(updated, 0).attributes().value("api_ver"), QByteArray("v1.3,v2.0"));
+    // The flushed TXT record expiring a second later changes nothing.
+    Timer::advance(1000);
+    server.deliver(announcement("v1.3,v2.0"));
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(added.count(), 1);
+}
+
+void tst_Browser::asksForMissingRecords()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    server.multicast.clear();
+
+    server.deliver(records::response({records::ptr(NodeType, StudioA)}));
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(server.multicast.size(), 1);
+    const QList<Query> queries = server.multicast.first().queries();
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queries.at(0).name(), StudioA);
+    QCOMPARE(queries.at(0).type(), quint16(SRV));
+    QCOMPARE(queries.at(1).type(), quint16(TXT));
+
+    server.deliver(records::response({records::srv(StudioA, "studio-a.local.", 80)}));
+    QCOMPARE(added.count(), 0);
+    server.deliver(records::response({records::txt(StudioA, {})}));
+    QCOMPARE(added.count(), 1);
+    QVERIFY(serviceAt(added, 0).attributes().isEmpty());
+}
+
+void tst_Browser::removedOnGoodbye()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QSignalSpy removed(&browser, &Browser::serviceRemoved);
+    server.deliver(announcement());
+    server.deliver(announcement("v1.3", 0));
+    QCOMPARE(removed.count(), 0);
+    Timer::advance(1000);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(serviceAt(removed, 0).name(), QByteArray("studio-a"));
+    Timer::advance(10000000);
+    QCOMPARE(removed.count(), 1);
+}
+
+void tst_Browser::removedOnExpiry()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    QSignalSpy removed(&browser, &Browser::serviceRemoved);
+    server.deliver(announcement());
+    server.multicast.clear();
+
+    // Without answers the SRV record (120 s) runs out; its refresh queries went out first.
+    Timer::advance(120000);
+    QCOMPARE(removed.count(), 1);
+    const bool askedForSrv = std::any_of(
+        server.multicast.cbegin(), server.multicast.cend(), [](const Message &message) {
+            return message.queries().first().name() == StudioA
+                && message.queries().first().type() == SRV;
+        });
+    QVERIFY(askedForSrv);
+
+    // Announced again, it is a new service.
+    server.deliver(announcement());
+    QCOMPARE(added.count(), 2);
+}
+
+void tst_Browser::otherTypesIgnored()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    const QByteArray web = "web._http._tcp.local.";
+    server.deliver(records::response(
+        {records::ptr("_http._tcp.local.", web), records::ptr(NodeType, "x._http._tcp.local.")},
+        {records::srv(web, "h.local.", 80), records::txt(web, {})}));
+    QCOMPARE(added.count(), 0);
+
+    // Known answers in another host's query are no news.
+    Message query = announcement();
+    query.setResponse(false);
+    server.deliver(query);
+    QCOMPARE(added.count(), 0);
+}
+
+void tst_Browser::typeEnumeration()
+{
+    FakeServer server;
+    Browser browser(&server, ServiceTypeEnumeration);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    QSignalSpy removed(&browser, &Browser::serviceRemoved);
+    QCOMPARE(server.multicast.size(), 1);
+    QCOMPARE(server.multicast.first().queries().first().name(),
+             QByteArray(ServiceTypeEnumeration));
+    server.multicast.clear();
+
+    // RFC 6763 section 9: each PTR names a type, which is then browsed in turn.
+    server.deliver(records::response({records::ptr(ServiceTypeEnumeration, NodeType),
+                                      records::ptr(ServiceTypeEnumeration, "_http._tcp.local.")}));
+    QStringList asked;
+    for (const Message &message : qAsConst(server.multicast))
+        asked << QString::fromUtf8(message.queries().first().name());
+    asked.sort();
+    QCOMPARE(asked, QStringList({"_http._tcp.local.", "_nmos-node._tcp.local."}));
+
+    const QByteArray web = "web._http._tcp.local.";
+    server.deliver(announcement());
+    server.deliver(records::response({records::ptr("_http._tcp.local.", web)},
+                                     {records::srv(web, "h.local.", 80), records::txt(web, {})}));
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(serviceAt(added, 0).type(), NodeType);
+    QCOMPARE(serviceAt(added, 1).type(), QByteArray("_http._tcp.local."));
+    server.deliver(announcement("v1.3", 0));
+    Timer::advance(1000);
+    QCOMPARE(removed.count(), 1);
+}
+
+QTEST_MAIN(tst_Browser)
+#include "tst_browser.moc"
