@@ -1,5 +1,6 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 
 #include <QEventLoop>
@@ -186,14 +187,10 @@ QJsonArray NmosClient::getJsonArray(const QString &url)
 
 bool NmosClient::hasSenders(const QString &host)
 {
-    return !getJsonArray(QStringLiteral("http://%1/x-nmos/node/v1.3").arg(host)
-                         + QLatin1String("/senders/"))
-                .isEmpty();
+    return !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host)
 {
-    return !getJsonArray(QStringLiteral("http://%1/x-nmos/node/v1.3").arg(host)
-                         + QLatin1String("/receivers/"))
-                .isEmpty();
+    return !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
 }

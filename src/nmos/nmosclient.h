@@ -88,13 +88,20 @@ public:
     bool findSenderSiblings(SenderInfo &info);
     bool findReceiverSiblings(ReceiverInfo &info);
 
+    // Reads the sender's manifest; only an http or https URL is fetched.
     bool fetchSenderSdp(const SenderInfo &sender, QString &sdp);
     bool activateSender(const SenderInfo &sender, QString *errorText);
+    // Stages the sender's SDP on the receiver and activates it at once; a sender whose SDP
+    // cannot be read is activated first. A completed exchange with a status other than 2xx
+    // fails with "HTTP status <code>".
     bool patchReceiver(const SenderInfo &sender, const ReceiverInfo &receiver, QString *errorText);
     bool disableReceiver(const ReceiverInfo &receiver, QString *errorText);
+    // False when the staged endpoint cannot be read or its transport file holds null data.
     bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
 
 private:
+    bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
+
     QNetworkAccessManager *networkManager;
 };
 

@@ -1,0 +1,150 @@
+#include "nmos/nmosclient.h"
+
+#include "nmos/nmosapi.h"
+#include "nmos/nmoslogging.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QUrl>
+
+// Connection API (IS-05 v1.1) operations and the SDP texts they carry.
+
+namespace {
+
+const QLatin1String senderEndpoints("senders");
+const QLatin1String receiverEndpoints("receivers");
+
+const QString senderSdpFailure = QStringLiteral("Failed to fetch Sender SDP.");
+
+bool isSuccess(int status)
+{
+    return status / 100 == 2;
+}
+
+// A bare IPv6 host needs its brackets in a PATCH as much as in a GET.
+QUrl patchUrl(const QString &url)
+{
+    return QUrl(NmosClient::normalizeUrl(url), QUrl::TolerantMode);
+}
+
+// Staged and activated in the same request (IS-05 v1.1 activation "activate_immediate").
+QJsonObject immediateActivation()
+{
+    return {{QStringLiteral("mode"), QStringLiteral("activate_immediate")},
+            {QStringLiteral("requested_time"), QJsonValue::Null}};
+}
+
+// The manifest URL comes from the network: anything but HTTP(S) (file, qrc, data, ...) would
+// make the tool read local content and hand it to a receiver as the sender's SDP.
+bool isHttpUrl(const QString &url)
+{
+    const QString scheme = QUrl::fromUserInput(NmosClient::normalizeUrl(url)).scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
+{
+    if (!isHttpUrl(sender.manifestHref))
+        return false;
+    int status = 0;
+    const QByteArray body = blockingGet(networkManager, sender.manifestHref, &status);
+    if (!isSuccess(status) || body.isEmpty())
+        return false;
+    sdp = QString::fromUtf8(body);
+    return true;
+}
+
+bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
+{
+    const QJsonObject body {
+        {QStringLiteral("activation"),
+         QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
+    int status = 0;
+    const QUrl url = patchUrl(NmosApi::stagedUrl(sender.address, senderEndpoints, sender.id));
+    if (blockingPatch(networkManager, url, body, &status) && isSuccess(status))
+        return true;
+    if (errorText)
+        *errorText = senderSdpFailure;
+    return false;
+}
+
+bool NmosClient::patchReceiver(const SenderInfo &sender, const ReceiverInfo &receiver,
+                               QString *errorText)
+{
+    // A sender may publish its SDP only once it has been activated.
+    QString sdp;
+    if (!fetchSenderSdp(sender, sdp)) {
+        if (!activateSender(sender, errorText))
+            return false;
+        if (!fetchSenderSdp(sender, sdp)) {
+            if (errorText)
+                *errorText = senderSdpFailure;
+            return false;
+        }
+    }
+    const QJsonObject body {
+        {QStringLiteral("activation"), immediateActivation()},
+        {QStringLiteral("master_enable"), true},
+        {QStringLiteral("sender_id"), sender.id},
+        {QStringLiteral("transport_file"),
+         QJsonObject {{QStringLiteral("data"), sdp},
+                      {QStringLiteral("type"), QStringLiteral("application/sdp")}}}};
+    return stageReceiver(receiver, body, errorText);
+}
+
+bool NmosClient::disableReceiver(const ReceiverInfo &receiver, QString *errorText)
+{
+    const QJsonObject body {{QStringLiteral("activation"), immediateActivation()},
+                            {QStringLiteral("master_enable"), false},
+                            {QStringLiteral("transport_file"),
+                             QJsonObject {{QStringLiteral("data"), QJsonValue::Null},
+                                          {QStringLiteral("type"), QJsonValue::Null}}}};
+    return stageReceiver(receiver, body, errorText);
+}
+
+bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body,
+                               QString *errorText)
+{
+    int status = 0;
+    const QUrl url = patchUrl(NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id));
+    if (!blockingPatch(networkManager, url, body, &status, errorText))
+        return false;
+    if (isSuccess(status))
+        return true;
+    // The network layer raises no error for every status (a redirect, say); the operator must
+    // still learn what failed.
+    if (errorText)
+        *errorText = QStringLiteral("HTTP status %1").arg(status);
+    return false;
+}
+
+bool NmosClient::fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp)
+{
+    int status = 0;
+    QString error;
+    const QByteArray body = blockingGet(
+        networkManager, NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id),
+        &status, &error);
+    QJsonObject staged;
+    if (isSuccess(status)) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error == QJsonParseError::NoError && document.isObject())
+            staged = document.object();
+    } else {
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+    }
+    if (staged.isEmpty())
+        return false;
+
+    const QJsonValue data
+        = staged.value(QLatin1String("transport_file")).toObject().value(QLatin1String("data"));
+    // A null "data" means nothing is staged; any other value is taken as its text.
+    if (data.isNull())
+        return false;
+    sdp = data.toString();
+    return true;
+}

@@ -1,0 +1,232 @@
+#include "nmos/nmosclient.h"
+
+#include "nmos/nmosapi.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QSet>
+
+// Node API (IS-04 v1.3) queries. Only "id", "label", "format", "flow_id", "manifest_href" and
+// the devices' "senders" and "receivers" are read; missing or non-string values read as empty
+// text and simply fail to match.
+
+namespace {
+
+const QLatin1String devicesList("/devices/");
+const QLatin1String sendersList("/senders/");
+const QLatin1String receiversList("/receivers/");
+const QLatin1String flowsList("/flows/");
+
+const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
+const QString audioUrn = QStringLiteral("urn:x-nmos:format:audio");
+const QString dataUrn = QStringLiteral("urn:x-nmos:format:data");
+
+// Any value that is not a known kind stands for video.
+QString formatUrn(int kind)
+{
+    switch (kind) {
+    case NmosClient::Audio:
+        return audioUrn;
+    case NmosClient::Data:
+        return dataUrn;
+    default:
+        return videoUrn;
+    }
+}
+
+QString text(const QJsonValue &resource, const char *key)
+{
+    return resource.toObject().value(QLatin1String(key)).toString();
+}
+
+// A format matches only as a JSON string equal to the URN.
+bool hasFormat(const QJsonValue &resource, const QString &urn)
+{
+    const QJsonValue format = resource.toObject().value(QLatin1String("format"));
+    return format.isString() && format.toString() == urn;
+}
+
+QString displayText(const QString &nodeName, const QString &address, const QString &label)
+{
+    return nodeName + QLatin1String(" (") + address + QLatin1Char('-') + label + QLatin1Char(')');
+}
+
+// The id list ("senders" or "receivers") of the first device that lists the id.
+QJsonArray deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
+{
+    for (const QJsonValue &device : devices) {
+        const QJsonArray members = device.toObject().value(QLatin1String(key)).toArray();
+        if (members.contains(QJsonValue(id)))
+            return members;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
+                                                                 const QString &nodeName)
+{
+    QSet<QString> videoFlowIds;
+    for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(address, flowsList))) {
+        if (hasFormat(flow, videoUrn))
+            videoFlowIds.insert(text(flow, "id"));
+    }
+
+    // The first video sender with a label wins; senders of other formats use up no label.
+    QList<SenderConnection> connections;
+    QSet<QString> usedLabels;
+    for (const QJsonValue &sender : getJsonArray(NmosApi::nodeUrl(address, sendersList))) {
+        if (!videoFlowIds.contains(text(sender, "flow_id")))
+            continue;
+        const QString label = text(sender, "label");
+        if (label.isEmpty() || usedLabels.contains(label))
+            continue;
+        usedLabels.insert(label);
+        connections.append({text(sender, "id"), label, text(sender, "manifest_href"), address,
+                            displayText(nodeName, address, label)});
+    }
+    return connections;
+}
+
+QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QString &address,
+                                                                     const QString &nodeName)
+{
+    // The label is taken before the format is tested: a receiver of any format uses up its
+    // label, so an earlier audio receiver hides a later video receiver of the same label.
+    QList<ReceiverConnection> connections;
+    QSet<QString> usedLabels;
+    for (const QJsonValue &receiver : getJsonArray(NmosApi::nodeUrl(address, receiversList))) {
+        const QString label = text(receiver, "label");
+        if (label.isEmpty() || usedLabels.contains(label))
+            continue;
+        usedLabels.insert(label);
+        if (hasFormat(receiver, videoUrn))
+            connections.append(
+                {text(receiver, "id"), label, address, displayText(nodeName, address, label)});
+    }
+    return connections;
+}
+
+bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
+                            const QString &preferredId)
+{
+    out.id.clear();
+    out.manifestHref.clear();
+
+    QString flowId;
+    if (preferredId.isEmpty()) {
+        const QJsonArray flows = getJsonArray(NmosApi::nodeUrl(address, flowsList));
+        if (flows.isEmpty())
+            return false;
+        const QString urn = formatUrn(kind);
+        for (const QJsonValue &flow : flows) {
+            if (hasFormat(flow, urn)) {
+                flowId = text(flow, "id");
+                break;
+            }
+        }
+        // A sender with a null "flow_id" routes no flow (IS-04 v1.3 sender "flow_id"); with no
+        // flow of this format it must not be taken for one.
+        if (flowId.isEmpty())
+            return false;
+    }
+
+    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(address, sendersList));
+    if (senders.isEmpty())
+        return false;
+    for (const QJsonValue &sender : senders) {
+        // A preferred id picks its sender whatever the sender's format.
+        const bool match = preferredId.isEmpty() ? text(sender, "flow_id") == flowId
+                                                 : text(sender, "id") == preferredId;
+        if (!match)
+            continue;
+        out.id = text(sender, "id");
+        out.label = text(sender, "label");
+        out.manifestHref = text(sender, "manifest_href");
+        out.address = address;
+        break;
+    }
+    return !out.id.isEmpty() && !out.manifestHref.isEmpty();
+}
+
+bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &out,
+                              const QString &preferredId)
+{
+    out.id.clear();
+
+    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(address, receiversList));
+    if (receivers.isEmpty())
+        return false;
+    // Unlike for senders, a preferred id never overrides the format.
+    const QString urn = formatUrn(kind);
+    for (const QJsonValue &receiver : receivers) {
+        if (!hasFormat(receiver, urn))
+            continue;
+        if (!preferredId.isEmpty() && text(receiver, "id") != preferredId)
+            continue;
+        out.id = text(receiver, "id");
+        out.label = text(receiver, "label");
+        out.address = address;
+        break;
+    }
+    return !out.id.isEmpty();
+}
+
+bool NmosClient::findSenderSiblings(SenderInfo &info)
+{
+    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList));
+    if (devices.isEmpty())
+        return false;
+    const QJsonArray deviceSenders = deviceMembers(devices, "senders", info.id);
+
+    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(info.address, sendersList));
+    if (senders.isEmpty())
+        return false;
+    QHash<QString, QString> senderByFlow;
+    for (const QJsonValue &sender : senders) {
+        if (deviceSenders.contains(sender.toObject().value(QLatin1String("id"))))
+            senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
+    }
+
+    // Of several audio flows, the last one met before the walk ends wins; the walk ends as
+    // soon as one audio and one data sender have been seen.
+    QString audioId;
+    QString dataId;
+    for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(info.address, flowsList))) {
+        const auto sender = senderByFlow.constFind(text(flow, "id"));
+        if (sender == senderByFlow.constEnd())
+            continue;
+        if (hasFormat(flow, audioUrn))
+            audioId = *sender;
+        else if (hasFormat(flow, dataUrn))
+            dataId = *sender;
+        if (!audioId.isEmpty() && !dataId.isEmpty())
+            break;
+    }
+    info.dataSenderId = dataId;
+    info.audioSenderId = audioId;
+    return true;
+}
+
+bool NmosClient::findReceiverSiblings(ReceiverInfo &info)
+{
+    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList));
+    if (devices.isEmpty())
+        return false;
+    const QJsonArray deviceReceivers = deviceMembers(devices, "receivers", info.id);
+
+    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(info.address, receiversList));
+    if (receivers.isEmpty())
+        return false;
+    // The last receiver of each kind wins; a kind the device lacks keeps the field's value.
+    for (const QJsonValue &receiver : receivers) {
+        if (!deviceReceivers.contains(receiver.toObject().value(QLatin1String("id"))))
+            continue;
+        if (hasFormat(receiver, audioUrn))
+            info.audioReceiverId = text(receiver, "id");
+        else if (hasFormat(receiver, dataUrn))
+            info.dataReceiverId = text(receiver, "id");
+    }
+    return true;
+}

@@ -1,0 +1,420 @@
+#include "nmos/nmosclient.h"
+
+#include "support/fakenode.h"
+#include "support/freeport.h"
+#include "support/logcapture.h"
+#include "support/nodefixture.h"
+#include "support/schemacheck.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString senderId = QStringLiteral("5e000000-0000-4000-8000-000000000001");
+const QString receiverId = QStringLiteral("ec000000-0000-4000-8000-000000000002");
+const QByteArray sdpText = "v=0\r\no=- 1441704616 0 IN IP4 192.0.2.10\r\ns=Cam1\r\nt=0 0\r\n";
+
+NmosClient::SenderInfo senderOn(const FakeNode &node, const QString &address = {})
+{
+    NmosClient::SenderInfo sender;
+    sender.id = senderId;
+    sender.label = QStringLiteral("Cam1");
+    sender.manifestHref = node.url(manifestPath(senderId));
+    sender.address = address.isEmpty() ? node.address() : address;
+    return sender;
+}
+
+NmosClient::ReceiverInfo receiverOn(const QString &address)
+{
+    NmosClient::ReceiverInfo receiver;
+    receiver.id = receiverId;
+    receiver.label = QStringLiteral("Mon1");
+    receiver.address = address;
+    return receiver;
+}
+
+const QByteArray manifestGet = "GET " + manifestPath(senderId);
+const QByteArray senderPatch = "PATCH " + stagedPath("senders", senderId);
+const QByteArray receiverPatch = "PATCH " + stagedPath("receivers", receiverId);
+
+HttpResponse sdpResponse(const QByteArray &body = sdpText, int status = 200)
+{
+    return HttpResponse::text(body, status, "application/sdp");
+}
+
+// Tells whether a file was opened or read, through Linux inotify.
+class FileOpenWatch
+{
+public:
+    explicit FileOpenWatch(const QString &path)
+    {
+#ifdef Q_OS_LINUX
+        fd = inotify_init1(IN_NONBLOCK);
+        if (fd >= 0)
+            inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS);
+#else
+        Q_UNUSED(path)
+#endif
+    }
+    ~FileOpenWatch()
+    {
+#ifdef Q_OS_LINUX
+        if (fd >= 0)
+            close(fd);
+#endif
+    }
+    FileOpenWatch(const FileOpenWatch &) = delete;
+    FileOpenWatch &operator=(const FileOpenWatch &) = delete;
+
+    bool works() const
+    {
+        return fd >= 0;
+    }
+    // True when the file was opened or read since the last call.
+    bool touched()
+    {
+#ifdef Q_OS_LINUX
+        char events[4096];
+        bool any = false;
+        while (read(fd, events, sizeof events) > 0)
+            any = true;
+        return any;
+#else
+        return false;
+#endif
+    }
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
+class tst_ConnectionOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fetchSenderSdp_data();
+    void fetchSenderSdp();
+    void manifestOutsideHttpIsNeverRead();
+
+    void patchReceiverSequence_data();
+    void patchReceiverSequence();
+    void disableReceiver_data();
+    void disableReceiver();
+
+    void bodiesAsSent_data();
+    void bodiesAsSent();
+
+    void fetchReceiverStagedSdp_data();
+    void fetchReceiverStagedSdp();
+
+    void ipv6NodeAddress_data();
+    void ipv6NodeAddress();
+};
+
+void tst_ConnectionOperations::fetchSenderSdp_data()
+{
+    QTest::addColumn<QString>("href"); // %1: the fake node's address and the manifest path
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QString>("expectedSdp"); // "unchanged": false, out-parameter untouched
+    QTest::addColumn<int>("expectedRequests");
+
+    const QString sdp = QString::fromUtf8(sdpText);
+    QTest::newRow("ok") << "http://%1" << sdpResponse() << sdp << 1;
+    QTest::newRow("upper_case_scheme") << "HTTP://%1" << sdpResponse() << sdp << 1;
+    QTest::newRow("utf8") << "http://%1" << sdpResponse("s=Kamera \xc3\x9c\r\n")
+                          << QStringLiteral("s=Kamera \u00dc\r\n") << 1;
+    QTest::newRow("error_empty_body") << "http://%1" << sdpResponse("") << "unchanged" << 1;
+    QTest::newRow("error_404") << "http://%1" << sdpResponse("no", 404) << "unchanged" << 1;
+    QTest::newRow("error_redirect") << "http://%1" << sdpResponse("moved", 302) << "unchanged" << 1;
+    QTest::newRow("error_ftp_scheme") << "ftp://%1" << sdpResponse() << "unchanged" << 0;
+    QTest::newRow("error_data_scheme")
+        << "data:application/sdp,v=0" << sdpResponse() << "unchanged" << 0;
+    QTest::newRow("error_qrc_scheme") << "qrc:/stream.sdp" << sdpResponse() << "unchanged" << 0;
+    QTest::newRow("error_empty_href") << "" << sdpResponse() << "unchanged" << 0;
+}
+
+void tst_ConnectionOperations::fetchSenderSdp()
+{
+    QFETCH(QString, href);
+    QFETCH(HttpResponse, response);
+    QFETCH(QString, expectedSdp);
+    QFETCH(int, expectedRequests);
+
+    FakeNode node;
+    node.respond("GET", manifestPath(senderId), response);
+    NmosClient::SenderInfo sender = senderOn(node);
+    sender.manifestHref = href.arg(node.address() + QString::fromUtf8(manifestPath(senderId)));
+
+    NmosClient client;
+    QString sdp = QStringLiteral("unchanged");
+    QCOMPARE(client.fetchSenderSdp(sender, sdp), expectedSdp != QLatin1String("unchanged"));
+    QCOMPARE(sdp, expectedSdp);
+    QCOMPARE(node.requests().size(), expectedRequests);
+}
+
+// A node names a local file as its sender's manifest: the file must not be opened, let alone
+// sent to the receiver as an SDP.
+void tst_ConnectionOperations::manifestOutsideHttpIsNeverRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secret.txt"));
+    QFile secret(path);
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("v=0\r\ns=not a manifest\r\n");
+    secret.close();
+
+    FileOpenWatch watch(path);
+    if (!watch.works())
+        QSKIP("needs inotify to see file opens");
+    QFile(path).open(QIODevice::ReadOnly);
+    QVERIFY2(watch.touched(), "the watch must see an open");
+
+    FakeNode node;
+    node.respondJson("PATCH", stagedPath("senders", senderId), "{}");
+    node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
+    NmosClient::SenderInfo sender = senderOn(node);
+    sender.manifestHref = QUrl::fromLocalFile(path).toString();
+
+    NmosClient client;
+    QString error;
+    QVERIFY(!client.patchReceiver(sender, receiverOn(node.address()), &error));
+    QCOMPARE(error, QStringLiteral("Failed to fetch Sender SDP."));
+    QVERIFY(!watch.touched());
+    QCOMPARE(node.requestLines(), QList<QByteArray>({senderPatch}));
+}
+
+void tst_ConnectionOperations::patchReceiverSequence_data()
+{
+    QTest::addColumn<QList<HttpResponse>>("manifest"); // answers in turn
+    QTest::addColumn<int>("activationStatus");
+    QTest::addColumn<int>("receiverStatus");
+    QTest::addColumn<QString>("expectedError"); // regular expression; "earlier": untouched
+    QTest::addColumn<QList<QByteArray>>("expectedRequests");
+
+    const QList<HttpResponse> readable {sdpResponse()};
+    const QList<HttpResponse> afterActivation {sdpResponse("", 404), sdpResponse()};
+    const QList<HttpResponse> never {sdpResponse("", 404)};
+
+    QTest::newRow("manifest_answers")
+        << readable << 200 << 200 << "earlier" << QList<QByteArray> {manifestGet, receiverPatch};
+    QTest::newRow("receiver_202") << readable << 200 << 202 << "earlier"
+                                  << QList<QByteArray> {manifestGet, receiverPatch};
+    QTest::newRow("manifest_after_activation")
+        << afterActivation << 200 << 200 << "earlier"
+        << QList<QByteArray> {manifestGet, senderPatch, manifestGet, receiverPatch};
+    QTest::newRow("error_activation_refused")
+        << never << 400 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << QList<QByteArray> {manifestGet, senderPatch};
+    QTest::newRow("error_activation_redirected")
+        << never << 301 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << QList<QByteArray> {manifestGet, senderPatch};
+    QTest::newRow("error_manifest_never_readable")
+        << never << 200 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << QList<QByteArray> {manifestGet, senderPatch, manifestGet};
+    QTest::newRow("error_manifest_empty")
+        << QList<HttpResponse> {sdpResponse("")} << 200 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << QList<QByteArray> {manifestGet, senderPatch, manifestGet};
+    QTest::newRow("error_receiver_400") << readable << 200 << 400 << "Bad Request"
+                                        << QList<QByteArray> {manifestGet, receiverPatch};
+    QTest::newRow("error_receiver_301") << readable << 200 << 301 << "^HTTP status 301$"
+                                        << QList<QByteArray> {manifestGet, receiverPatch};
+}
+
+void tst_ConnectionOperations::patchReceiverSequence()
+{
+    QFETCH(QList<HttpResponse>, manifest);
+    QFETCH(int, activationStatus);
+    QFETCH(int, receiverStatus);
+    QFETCH(QString, expectedError);
+    QFETCH(QList<QByteArray>, expectedRequests);
+
+    FakeNode node;
+    node.respondInTurn("GET", manifestPath(senderId), manifest);
+    node.respondJson("PATCH", stagedPath("senders", senderId), "{}", activationStatus);
+    node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}", receiverStatus);
+
+    NmosClient client;
+    QString error = QStringLiteral("earlier");
+    const bool patched = client.patchReceiver(senderOn(node), receiverOn(node.address()), &error);
+    QCOMPARE(patched, expectedError == QLatin1String("earlier"));
+    QVERIFY2(QRegularExpression(expectedError).match(error).hasMatch(), qPrintable(error));
+    QCOMPARE(node.requestLines(), expectedRequests);
+}
+
+void tst_ConnectionOperations::disableReceiver_data()
+{
+    QTest::addColumn<int>("status"); // 0: nothing listens
+    QTest::addColumn<QString>("expectedError"); // regular expression; "earlier": untouched
+
+    QTest::newRow("ok_200") << 200 << "earlier";
+    QTest::newRow("error_500") << 500 << "Internal Server Error";
+    QTest::newRow("error_302") << 302 << "^HTTP status 302$";
+    QTest::newRow("error_nothing_listens") << 0 << "refused";
+}
+
+void tst_ConnectionOperations::disableReceiver()
+{
+    QFETCH(int, status);
+    QFETCH(QString, expectedError);
+
+    FakeNode node;
+    node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}", status);
+    const QString address
+        = status == 0 ? QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()) : node.address();
+    NmosClient client;
+    QString error = QStringLiteral("earlier");
+    QCOMPARE(client.disableReceiver(receiverOn(address), &error),
+             expectedError == QLatin1String("earlier"));
+    QVERIFY2(QRegularExpression(expectedError).match(error).hasMatch(), qPrintable(error));
+}
+
+void tst_ConnectionOperations::bodiesAsSent_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("expectedLine");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<QString>("schema");
+
+    QTest::newRow("sender_activation")
+        << "activate" << senderPatch
+        << QByteArray(R"({"activation":{"mode":"activate_immediate"}})")
+        << is05Schema("sender-stage-schema.json");
+    // The SDP's line breaks travel escaped inside the JSON string, otherwise unchanged.
+    QTest::newRow("receiver_patch")
+        << "patch" << receiverPatch
+        << QByteArray(R"({"activation":{"mode":"activate_immediate","requested_time":null},)"
+                      R"("master_enable":true,"sender_id":"5e000000-0000-4000-8000-000000000001",)"
+                      R"("transport_file":{"data":"v=0\r\no=- 1441704616 0 IN IP4 192.0.2.10\r\n)"
+                      R"(s=Cam1\r\nt=0 0\r\n","type":"application/sdp"}})")
+        << is05Schema("receiver-stage-schema.json");
+    QTest::newRow("receiver_disable")
+        << "disable" << receiverPatch
+        << QByteArray(R"({"activation":{"mode":"activate_immediate","requested_time":null},)"
+                      R"("master_enable":false,"transport_file":{"data":null,"type":null}})")
+        << is05Schema("receiver-stage-schema.json");
+}
+
+void tst_ConnectionOperations::bodiesAsSent()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, expectedLine);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(QString, schema);
+
+    FakeNode node;
+    node.respond("GET", manifestPath(senderId), sdpResponse());
+    node.respondJson("PATCH", stagedPath("senders", senderId), "{}");
+    node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
+    NmosClient client;
+    QString error;
+    if (operation == QLatin1String("activate"))
+        QVERIFY(client.activateSender(senderOn(node), &error));
+    else if (operation == QLatin1String("patch"))
+        QVERIFY(client.patchReceiver(senderOn(node), receiverOn(node.address()), &error));
+    else
+        QVERIFY(client.disableReceiver(receiverOn(node.address()), &error));
+
+    const HttpRequest &request = node.requests().last();
+    QCOMPARE(request.method + ' ' + request.target, expectedLine);
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(request.body, expectedBody);
+    const QString errors = schemaErrors(request.body, schema);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+}
+
+void tst_ConnectionOperations::fetchReceiverStagedSdp_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QString>("expectedSdp"); // "unchanged": false, out-parameter untouched
+    QTest::addColumn<int>("expectedWarnings");
+
+    QTest::newRow("sdp_string") << HttpResponse::json(stagedReceiver(senderId, sdpText))
+                                << QString::fromUtf8(sdpText) << 0;
+    QTest::newRow("missing_transport_file")
+        << HttpResponse::json(R"({"master_enable":true})") << "" << 0;
+    QTest::newRow("data_not_a_string")
+        << HttpResponse::json(R"({"transport_file":{"data":5,"type":"application/sdp"}})") << ""
+        << 0;
+    QTest::newRow("error_null_data")
+        << HttpResponse::json(stagedReceiver({}, {})) << "unchanged" << 0;
+    QTest::newRow("error_body_array") << HttpResponse::json("[]") << "unchanged" << 0;
+    QTest::newRow("error_body_not_json") << HttpResponse::text("<html/>") << "unchanged" << 0;
+    QTest::newRow("error_empty_object") << HttpResponse::json("{}") << "unchanged" << 0;
+    QTest::newRow("error_404") << HttpResponse::json("{}", 404) << "unchanged" << 1;
+}
+
+void tst_ConnectionOperations::fetchReceiverStagedSdp()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(QString, expectedSdp);
+    QFETCH(int, expectedWarnings);
+
+    FakeNode node;
+    node.respond("GET", stagedPath("receivers", receiverId), response);
+    NmosClient client;
+    LogCapture log;
+    QString sdp = QStringLiteral("unchanged");
+    QCOMPARE(client.fetchReceiverStagedSdp(receiverOn(node.address()), sdp),
+             expectedSdp != QLatin1String("unchanged"));
+    QCOMPARE(sdp, expectedSdp);
+    const QStringList warnings = log.messages(QtWarningMsg);
+    QCOMPARE(warnings.size(), expectedWarnings);
+    for (const QString &warning : warnings)
+        QVERIFY2(warning.startsWith(QLatin1String("Unable to connect:")), qPrintable(warning));
+}
+
+void tst_ConnectionOperations::ipv6NodeAddress_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("expectedLine");
+    QTest::newRow("activate") << "activate" << senderPatch;
+    QTest::newRow("patch") << "patch" << receiverPatch;
+    QTest::newRow("disable") << "disable" << receiverPatch;
+    QTest::newRow("staged_sdp") << "staged"
+                                << "GET " + stagedPath("receivers", receiverId);
+}
+
+// Discovery lists IPv6 nodes under a bare address ("::ffff:127.0.0.1:<port>"); the Connection
+// API must reach them as the Node API does. The IPv4-mapped form reaches the fake node on
+// 127.0.0.1.
+void tst_ConnectionOperations::ipv6NodeAddress()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, expectedLine);
+
+    FakeNode node;
+    node.respondJson("PATCH", stagedPath("senders", senderId), "{}");
+    node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
+    node.respond("GET", manifestPath(senderId), sdpResponse());
+    node.respondJson("GET", stagedPath("receivers", receiverId), stagedReceiver(senderId, sdpText));
+    const QString address = QStringLiteral("::ffff:127.0.0.1:%1").arg(node.port());
+
+    NmosClient client;
+    QString error;
+    QString sdp;
+    bool ok = false;
+    if (operation == QLatin1String("activate"))
+        ok = client.activateSender(senderOn(node, address), &error);
+    else if (operation == QLatin1String("patch"))
+        ok = client.patchReceiver(senderOn(node, address), receiverOn(address), &error);
+    else if (operation == QLatin1String("disable"))
+        ok = client.disableReceiver(receiverOn(address), &error);
+    else
+        ok = client.fetchReceiverStagedSdp(receiverOn(address), sdp);
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(node.requestLines().last(), expectedLine);
+}
+
+QTEST_MAIN(tst_ConnectionOperations)
+#include "tst_connectionoperations.moc"

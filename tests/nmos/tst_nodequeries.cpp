@@ -1,0 +1,413 @@
+#include "nmos/nmosclient.h"
+
+#include "support/fakenode.h"
+#include "support/nodefixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray flowsPath = "/x-nmos/node/v1.3/flows/";
+const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
+const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
+const QByteArray devicesPath = "/x-nmos/node/v1.3/devices/";
+
+// The fixture's flows with the one labelled `moved` put right after the one labelled `after`.
+QJsonArray flowsWithMoved(const NodeFixture &node, const QString &moved, const QString &after)
+{
+    QJsonArray flows = node.list(QStringLiteral("flows"));
+    QJsonValue flow;
+    for (int i = 0; i < flows.size(); ++i) {
+        if (flows.at(i).toObject().value("label").toString() == moved) {
+            flow = flows.takeAt(i);
+            break;
+        }
+    }
+    for (int i = 0; i < flows.size(); ++i) {
+        if (flows.at(i).toObject().value("label").toString() == after) {
+            flows.insert(i + 1, flow);
+            break;
+        }
+    }
+    return flows;
+}
+
+// Variants of a fixture node, named in the tables below.
+void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
+{
+    if (variant == QLatin1String("video_only"))
+        node.dropFormats({audioFormat, dataFormat});
+    else if (variant == QLatin1String("flows_audio_data_audio"))
+        node.setList("flows", flowsWithMoved(node, "Camera 1 audio 3-4", "Camera 1 timecode"));
+    node.serve(fake);
+    if (variant == QLatin1String("no_flows"))
+        fake.respondJson("GET", flowsPath, "[]");
+    else if (variant == QLatin1String("no_senders"))
+        fake.respondJson("GET", sendersPath, "[]");
+    else if (variant == QLatin1String("senders_404"))
+        fake.respondJson("GET", sendersPath, "{}", 404);
+    else if (variant == QLatin1String("no_receivers"))
+        fake.respondJson("GET", receiversPath, "[]");
+    else if (variant == QLatin1String("no_devices"))
+        fake.respondJson("GET", devicesPath, "[]");
+}
+
+QString idOf(const NodeFixture &node, const QString &list, const QString &label)
+{
+    return label.isEmpty() ? QString() : node.id(list, label);
+}
+
+QList<QByteArray> gets(std::initializer_list<QByteArray> paths)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &path : paths)
+        lines.append("GET " + path);
+    return lines;
+}
+
+} // namespace
+
+class tst_NodeQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listVideoSenders_data();
+    void listVideoSenders();
+    void listVideoReceivers_data();
+    void listVideoReceivers();
+
+    void findSender_data();
+    void findSender();
+    void findReceiver_data();
+    void findReceiver();
+    void findKeepsFieldsWithoutMatch();
+
+    void findSenderSiblings_data();
+    void findSenderSiblings();
+    void findReceiverSiblings_data();
+    void findReceiverSiblings();
+};
+
+void tst_NodeQueries::listVideoSenders_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QStringList>("expectedLabels");
+
+    // The later sender labelled Cam1 is left out, the one without a manifest is listed, the
+    // unrouted one and those of audio and data flows are not.
+    QTest::newRow("first_of_a_label_wins") << "" << QStringList {"Cam1", "Cam2", "Cam2 Clean"};
+    QTest::newRow("error_no_flows") << "no_flows" << QStringList();
+    QTest::newRow("error_no_senders") << "no_senders" << QStringList();
+    QTest::newRow("error_senders_404") << "senders_404" << QStringList();
+}
+
+void tst_NodeQueries::listVideoSenders()
+{
+    QFETCH(QString, variant);
+    QFETCH(QStringList, expectedLabels);
+
+    FakeNode fake;
+    const NodeFixture node("transmitter-node");
+    serveVariant(fake, node, variant);
+    NmosClient client;
+    const QList<NmosClient::SenderConnection> listed
+        = client.listVideoSenders(fake.address(), "Studio Tx");
+
+    QStringList labels;
+    for (const NmosClient::SenderConnection &sender : listed) {
+        labels.append(sender.label);
+        QCOMPARE(sender.id, node.id("senders", sender.label));
+        QCOMPARE(sender.address, fake.address());
+        QCOMPARE(sender.displayText,
+                 QStringLiteral("Studio Tx (%1-%2)").arg(fake.address(), sender.label));
+        const QString expectedHref = sender.label == QLatin1String("Cam2 Clean")
+            ? QString()
+            : fake.url(manifestPath(sender.id));
+        QCOMPARE(sender.manifestHref, expectedHref);
+    }
+    QCOMPARE(labels, expectedLabels);
+}
+
+void tst_NodeQueries::listVideoReceivers_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QStringList>("expectedLabels");
+
+    // The audio receiver labelled Mon2 comes first and hides the video receiver Mon2.
+    QTest::newRow("label_test_before_format") << "" << QStringList {"Mon1", "Mon3", "MV In"};
+    QTest::newRow("video_only") << "video_only" << QStringList {"Mon1", "Mon2", "Mon3", "MV In"};
+    QTest::newRow("error_no_receivers") << "no_receivers" << QStringList();
+}
+
+void tst_NodeQueries::listVideoReceivers()
+{
+    QFETCH(QString, variant);
+    QFETCH(QStringList, expectedLabels);
+
+    FakeNode fake;
+    const NodeFixture node("receiver-node");
+    serveVariant(fake, node, variant);
+    NmosClient client;
+    QStringList labels;
+    for (const NmosClient::ReceiverConnection &receiver :
+         client.listVideoReceivers(fake.address(), "Studio Rx")) {
+        labels.append(receiver.label);
+        QCOMPARE(receiver.address, fake.address());
+        QCOMPARE(receiver.displayText,
+                 QStringLiteral("Studio Rx (%1-%2)").arg(fake.address(), receiver.label));
+    }
+    QCOMPARE(labels, expectedLabels);
+    QCOMPARE(fake.requestLines(), gets({receiversPath}));
+}
+
+void tst_NodeQueries::findSender_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("preferredLabel"); // empty: no preferred id
+    QTest::addColumn<bool>("expectedFound");
+    QTest::addColumn<QString>("expectedLabel"); // empty: out.id empty
+    QTest::addColumn<QList<QByteArray>>("expectedRequests");
+
+    const auto flowsThenSenders = gets({flowsPath, sendersPath});
+    const auto sendersOnly = gets({sendersPath});
+    // Camera 2's flow comes first in /flows/, Camera 1's sender first in /senders/.
+    QTest::newRow("video_first_flow_not_first_sender")
+        << "" << int(NmosClient::Video) << "" << true << "Cam2" << flowsThenSenders;
+    QTest::newRow("audio_first_audio_flow")
+        << "" << int(NmosClient::Audio) << "" << true << "Cam1 Audio 1-2" << flowsThenSenders;
+    QTest::newRow("data_first_data_flow")
+        << "" << int(NmosClient::Data) << "" << true << "Cam1 Timecode" << flowsThenSenders;
+    QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam2" << flowsThenSenders;
+    QTest::newRow("preferred") << "" << int(NmosClient::Video) << "Cam1" << true << "Cam1"
+                               << sendersOnly;
+    QTest::newRow("preferred_overrides_format") << "" << int(NmosClient::Video) << "Cam1 Audio 3-4"
+                                                << true << "Cam1 Audio 3-4" << sendersOnly;
+    QTest::newRow("error_preferred_without_manifest")
+        << "" << int(NmosClient::Video) << "Cam2 Clean" << false << "Cam2 Clean" << sendersOnly;
+    // The unrouted sender has a null flow_id; it must not stand in for a missing data flow.
+    QTest::newRow("error_no_flow_of_kind")
+        << "video_only" << int(NmosClient::Data) << "" << false << "" << gets({flowsPath});
+    QTest::newRow("error_no_flows")
+        << "no_flows" << int(NmosClient::Video) << "" << false << "" << gets({flowsPath});
+    QTest::newRow("error_no_senders")
+        << "no_senders" << int(NmosClient::Video) << "Cam1" << false << "" << sendersOnly;
+    QTest::newRow("error_senders_404")
+        << "senders_404" << int(NmosClient::Video) << "" << false << "" << flowsThenSenders;
+}
+
+void tst_NodeQueries::findSender()
+{
+    QFETCH(QString, variant);
+    QFETCH(int, kind);
+    QFETCH(QString, preferredLabel);
+    QFETCH(bool, expectedFound);
+    QFETCH(QString, expectedLabel);
+    QFETCH(QList<QByteArray>, expectedRequests);
+
+    FakeNode fake;
+    const NodeFixture node("transmitter-node");
+    serveVariant(fake, node, variant);
+    NmosClient client;
+    NmosClient::SenderInfo out;
+    QCOMPARE(client.findSender(fake.address(), kind, out, idOf(node, "senders", preferredLabel)),
+             expectedFound);
+    QCOMPARE(out.id, idOf(node, "senders", expectedLabel));
+    if (!expectedLabel.isEmpty()) {
+        QCOMPARE(out.label, expectedLabel);
+        QCOMPARE(out.address, fake.address());
+        QCOMPARE(out.manifestHref, expectedFound ? fake.url(manifestPath(out.id)) : QString());
+    }
+    QCOMPARE(fake.requestLines(), expectedRequests);
+}
+
+void tst_NodeQueries::findReceiver_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("preferredLabel");
+    QTest::addColumn<QString>("expectedLabel"); // empty: not found
+
+    QTest::newRow("video_first") << "" << int(NmosClient::Video) << ""
+                                 << "Mon1";
+    QTest::newRow("audio_first") << "" << int(NmosClient::Audio) << ""
+                                 << "Mon2";
+    QTest::newRow("data_first") << "" << int(NmosClient::Data) << ""
+                                << "Mon Timecode";
+    QTest::newRow("unknown_kind_is_video") << "" << -1 << ""
+                                           << "Mon1";
+    QTest::newRow("preferred") << "" << int(NmosClient::Video) << "Mon3"
+                               << "Mon3";
+    // The first receiver labelled Mon2 is the audio one: a preferred id never overrides the
+    // format.
+    QTest::newRow("error_preferred_of_other_format") << "" << int(NmosClient::Video) << "Mon2"
+                                                     << "";
+    QTest::newRow("error_preferred_video_for_audio") << "" << int(NmosClient::Audio) << "Mon1"
+                                                     << "";
+    QTest::newRow("error_no_receiver_of_kind") << "video_only" << int(NmosClient::Audio) << ""
+                                               << "";
+    QTest::newRow("error_no_receivers") << "no_receivers" << int(NmosClient::Video) << ""
+                                        << "";
+}
+
+void tst_NodeQueries::findReceiver()
+{
+    QFETCH(QString, variant);
+    QFETCH(int, kind);
+    QFETCH(QString, preferredLabel);
+    QFETCH(QString, expectedLabel);
+
+    FakeNode fake;
+    const NodeFixture node("receiver-node");
+    serveVariant(fake, node, variant);
+    NmosClient client;
+    NmosClient::ReceiverInfo out;
+    QCOMPARE(
+        client.findReceiver(fake.address(), kind, out, idOf(node, "receivers", preferredLabel)),
+        !expectedLabel.isEmpty());
+    QCOMPARE(out.id, idOf(node, "receivers", expectedLabel));
+    if (!expectedLabel.isEmpty()) {
+        QCOMPARE(out.label, expectedLabel);
+        QCOMPARE(out.address, fake.address());
+    }
+    QCOMPARE(fake.requestLines(), gets({receiversPath}));
+}
+
+// Only the id (and a sender's manifest) is cleared; the other fields are written on a match.
+void tst_NodeQueries::findKeepsFieldsWithoutMatch()
+{
+    FakeNode fake;
+    NodeFixture("transmitter-node").serve(fake);
+    NmosClient client;
+    NmosClient::SenderInfo sender {"old id", "old label", "old href", "old address", "a", "d"};
+    QVERIFY(!client.findSender(fake.address(), NmosClient::Video, sender, "no such sender"));
+    QCOMPARE(sender.id, QString());
+    QCOMPARE(sender.manifestHref, QString());
+    QCOMPARE(sender.label, QStringLiteral("old label"));
+    QCOMPARE(sender.address, QStringLiteral("old address"));
+    QCOMPARE(sender.audioSenderId, QStringLiteral("a"));
+    QCOMPARE(sender.dataSenderId, QStringLiteral("d"));
+
+    NmosClient::ReceiverInfo receiver {"old id", "old label", "old address", "a", "d"};
+    QVERIFY(!client.findReceiver(fake.address(), NmosClient::Video, receiver, {}));
+    QCOMPARE(receiver.id, QString());
+    QCOMPARE(receiver.label, QStringLiteral("old label"));
+    QCOMPARE(receiver.address, QStringLiteral("old address"));
+    QCOMPARE(receiver.audioReceiverId, QStringLiteral("a"));
+    QCOMPARE(receiver.dataReceiverId, QStringLiteral("d"));
+}
+
+void tst_NodeQueries::findSenderSiblings_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("senderLabel"); // "unlisted": an id that no device lists
+    QTest::addColumn<bool>("expectedResult");
+    QTest::addColumn<QString>("expectedAudio"); // labels; "keep": the field was not written
+    QTest::addColumn<QString>("expectedData");
+
+    // Flows A1, A2, D: the walk meets both audio flows before the data flow.
+    QTest::newRow("last_audio_before_data") << ""
+                                            << "Cam1" << true << "Cam1 Audio 3-4"
+                                            << "Cam1 Timecode";
+    // Flows A1, D, A2: the walk ends at D.
+    QTest::newRow("walk_ends_at_data") << "flows_audio_data_audio"
+                                       << "Cam1" << true << "Cam1 Audio 1-2"
+                                       << "Cam1 Timecode";
+    QTest::newRow("audio_sender_finds_its_siblings") << ""
+                                                     << "Cam1 Audio 1-2" << true << "Cam1 Audio 3-4"
+                                                     << "Cam1 Timecode";
+    QTest::newRow("device_without_audio_or_data") << ""
+                                                  << "Cam2" << true << ""
+                                                  << "";
+    QTest::newRow("sender_on_no_device") << ""
+                                         << "unlisted" << true << ""
+                                         << "";
+    QTest::newRow("error_no_devices") << "no_devices"
+                                      << "Cam1" << false << "keep"
+                                      << "keep";
+    QTest::newRow("error_no_senders") << "no_senders"
+                                      << "Cam1" << false << "keep"
+                                      << "keep";
+}
+
+void tst_NodeQueries::findSenderSiblings()
+{
+    QFETCH(QString, variant);
+    QFETCH(QString, senderLabel);
+    QFETCH(bool, expectedResult);
+    QFETCH(QString, expectedAudio);
+    QFETCH(QString, expectedData);
+
+    FakeNode fake;
+    const NodeFixture node("transmitter-node");
+    serveVariant(fake, node, variant);
+    const auto resolve = [&](const QString &label) {
+        if (label == QLatin1String("keep"))
+            return label;
+        return idOf(node, "senders", label);
+    };
+    NmosClient::SenderInfo info;
+    info.id = senderLabel == QLatin1String("unlisted")
+        ? QStringLiteral("5e000000-0000-4000-8000-0000000000ff")
+        : node.id("senders", senderLabel);
+    info.address = fake.address();
+    info.audioSenderId = info.dataSenderId = QStringLiteral("keep");
+
+    NmosClient client;
+    QCOMPARE(client.findSenderSiblings(info), expectedResult);
+    QCOMPARE(info.audioSenderId, resolve(expectedAudio));
+    QCOMPARE(info.dataSenderId, resolve(expectedData));
+}
+
+void tst_NodeQueries::findReceiverSiblings_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("receiverLabel");
+    QTest::addColumn<bool>("expectedResult");
+    QTest::addColumn<QString>("expectedAudio"); // "keep": the field was not written
+    QTest::addColumn<QString>("expectedData");
+
+    // Two audio receivers on the device: the later one wins.
+    QTest::newRow("last_of_each_kind") << ""
+                                       << "Mon1" << true << "Mon Audio"
+                                       << "Mon Timecode";
+    // The fields are not cleared first.
+    QTest::newRow("device_without_audio_or_data") << ""
+                                                  << "MV In" << true << "keep"
+                                                  << "keep";
+    QTest::newRow("error_no_devices") << "no_devices"
+                                      << "Mon1" << false << "keep"
+                                      << "keep";
+    QTest::newRow("error_no_receivers") << "no_receivers"
+                                        << "Mon1" << false << "keep"
+                                        << "keep";
+}
+
+void tst_NodeQueries::findReceiverSiblings()
+{
+    QFETCH(QString, variant);
+    QFETCH(QString, receiverLabel);
+    QFETCH(bool, expectedResult);
+    QFETCH(QString, expectedAudio);
+    QFETCH(QString, expectedData);
+
+    FakeNode fake;
+    const NodeFixture node("receiver-node");
+    serveVariant(fake, node, variant);
+    const auto resolve = [&](const QString &label) {
+        return label == QLatin1String("keep") ? label : node.id("receivers", label);
+    };
+    NmosClient::ReceiverInfo info;
+    info.id = node.id("receivers", receiverLabel);
+    info.address = fake.address();
+    info.audioReceiverId = info.dataReceiverId = QStringLiteral("keep");
+
+    NmosClient client;
+    QCOMPARE(client.findReceiverSiblings(info), expectedResult);
+    QCOMPARE(info.audioReceiverId, resolve(expectedAudio));
+    QCOMPARE(info.dataReceiverId, resolve(expectedData));
+}
+
+QTEST_MAIN(tst_NodeQueries)
+#include "tst_nodequeries.moc"
