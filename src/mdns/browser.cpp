@@ -17,11 +17,9 @@ constexpr qint64 InstanceQueryHoldOff = 1000;
 } // namespace
 
 Browser::Browser(AbstractServer *server, const QByteArray &type, Cache *cache, QObject *parent)
-    : QObject(parent)
-    , m_server(server)
-    , m_type(type.endsWith('.') ? type : type + '.')
-    , m_cache(cache ? cache : new Cache(this))
-    , m_enumerating(sameName(type, ServiceTypeEnumeration))
+    : QObject(parent), m_server(server), m_type(type.endsWith('.') ? type : type + '.'),
+      m_cache(cache ? cache : new Cache(this)),
+      m_enumerating(sameName(type, ServiceTypeEnumeration))
 {
     qRegisterMetaType<Service>();
     connect(server, &AbstractServer::messageReceived, this, &Browser::onMessageReceived);

@@ -10,15 +10,7 @@ namespace QMdnsEngine {
 Q_DECLARE_LOGGING_CATEGORY(lcMdns)
 
 /// Resource record types (RFC 1035, RFC 2782, RFC 3596, RFC 4034) and the ANY query type.
-enum RecordType : quint16 {
-    A = 1,
-    PTR = 12,
-    TXT = 16,
-    AAAA = 28,
-    SRV = 33,
-    NSEC = 47,
-    ANY = 255
-};
+enum RecordType : quint16 { A = 1, PTR = 12, TXT = 16, AAAA = 28, SRV = 33, NSEC = 47, ANY = 255 };
 
 /// The multicast DNS port and groups (RFC 6762 section 3).
 constexpr quint16 MdnsPort = 5353;

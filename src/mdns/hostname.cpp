@@ -23,7 +23,8 @@ QList<QHostAddress> localAddresses()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning))
+        if (!flags.testFlag(QNetworkInterface::IsUp)
+            || !flags.testFlag(QNetworkInterface::IsRunning))
             continue;
         const auto entries = interface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
@@ -66,9 +67,8 @@ QList<Record> Hostname::addressRecords() const
 
 void Hostname::startProbing()
 {
-    m_hostname = joinLabels({m_attempt == 1 ? m_baseName
-                                            : m_baseName + '-' + QByteArray::number(m_attempt),
-                             "local"});
+    m_hostname = joinLabels(
+        {m_attempt == 1 ? m_baseName : m_baseName + '-' + QByteArray::number(m_attempt), "local"});
     m_probesSent = 0;
     m_announcements = 0;
     // RFC 6762 section 8.1: the first probe waits a random 0 to 250 ms.

@@ -143,15 +143,17 @@ bool readTxt(Reader &reader, int end, Record &record)
         const QByteArray key = equals < 0 ? entry : entry.left(equals);
         if (key.isEmpty() || attributes.contains(key))
             continue;
-        attributes.insert(key, equals < 0 ? QByteArray()
-                                          : QByteArray(entry.constData() + equals + 1,
-                                                       entry.size() - equals - 1));
+        attributes.insert(
+            key,
+            equals < 0 ? QByteArray()
+                       : QByteArray(entry.constData() + equals + 1, entry.size() - equals - 1));
     }
     record.setAttributes(attributes);
     return true;
 }
 
 // RFC 4034 section 4.1.2: window blocks in increasing order, each with 1 to 32 octets.
+// Only reads within the record; false for a bitmap that breaks these rules.
 bool readNsecTypes(Reader &reader, int end, Record &record)
 {
     QList<quint16> types;
@@ -160,13 +162,10 @@ bool readNsecTypes(Reader &reader, int end, Record &record)
         quint8 window = 0;
         quint8 length = 0;
         QByteArray bitmap;
-        if (!reader.readU8(window) || !reader.readU8(length))
+        if (reader.offset() + 2 > end || !reader.readU8(window) || !reader.readU8(length))
             return false;
-        if (window <= lastWindow || length < 1 || length > 32)
-            return reader.fail("bad NSEC type bitmap");
-        if (reader.offset() + length > end)
-            return reader.fail("NSEC bitmap runs past its record");
-        if (!reader.readBytes(length, bitmap))
+        if (window <= lastWindow || length < 1 || length > 32 || reader.offset() + length > end
+            || !reader.readBytes(length, bitmap))
             return false;
         lastWindow = window;
         for (int i = 0; i < length; ++i) {
@@ -180,7 +179,7 @@ bool readNsecTypes(Reader &reader, int end, Record &record)
     return true;
 }
 
-bool readRecordData(Reader &reader, int end, Record &record)
+bool readRecordData(Reader &reader, int end, Record &record, bool &keep)
 {
     QByteArray bytes;
     switch (record.type()) {
@@ -193,7 +192,8 @@ bool readRecordData(Reader &reader, int end, Record &record)
             return false;
         const auto *raw = reinterpret_cast<const quint8 *>(bytes.constData());
         if (record.type() == A)
-            record.setAddress(QHostAddress(quint32(raw[0] << 24 | raw[1] << 16 | raw[2] << 8 | raw[3])));
+            record.setAddress(
+                QHostAddress(quint32(raw[0] << 24 | raw[1] << 16 | raw[2] << 8 | raw[3])));
         else
             record.setAddress(QHostAddress(raw));
         return true;
@@ -228,7 +228,14 @@ bool readRecordData(Reader &reader, int end, Record &record)
         if (reader.offset() > end)
             return reader.fail("NSEC name runs past its record");
         record.setTarget(next);
-        return readNsecTypes(reader, end, record);
+        // Some responders write bitmaps with empty windows. The record length still frames
+        // the record, so only this record is dropped, not the answers around it.
+        if (!readNsecTypes(reader, end, record)) {
+            keep = false;
+            QByteArray rest;
+            return reader.readBytes(end - reader.offset(), rest);
+        }
+        return true;
     }
     default:
         if (!reader.readBytes(end - reader.offset(), bytes))
@@ -256,7 +263,7 @@ bool readRecord(Reader &reader, Record &record, bool &keep)
     record.setFlushCache(recordClass & TopBit);
     record.setTtl(ttl);
     keep = (recordClass & ~TopBit) == ClassIn;
-    return readRecordData(reader, end, record);
+    return readRecordData(reader, end, record, keep);
 }
 
 } // namespace

@@ -37,7 +37,10 @@ public:
     quint16 port() const { return m_port; }
     void setPort(quint16 port) { m_port = port; }
     QMap<QByteArray, QByteArray> attributes() const { return m_attributes; }
-    void setAttributes(const QMap<QByteArray, QByteArray> &attributes) { m_attributes = attributes; }
+    void setAttributes(const QMap<QByteArray, QByteArray> &attributes)
+    {
+        m_attributes = attributes;
+    }
     QList<quint16> nsecTypes() const { return m_nsecTypes; }
     void setNsecTypes(const QList<quint16> &types) { m_nsecTypes = types; }
     QByteArray data() const { return m_data; }

@@ -30,10 +30,8 @@ QHostAddress withScope(QHostAddress address, const Message &message)
 } // namespace
 
 Resolver::Resolver(AbstractServer *server, const QByteArray &name, Cache *cache, QObject *parent)
-    : QObject(parent)
-    , m_server(server)
-    , m_name(name.endsWith('.') ? name : name + '.')
-    , m_cache(cache ? cache : new Cache(this))
+    : QObject(parent), m_server(server), m_name(name.endsWith('.') ? name : name + '.'),
+      m_cache(cache ? cache : new Cache(this))
 {
     qRegisterMetaType<QHostAddress>();
     connect(server, &AbstractServer::messageReceived, this, &Resolver::onMessageReceived);
@@ -51,7 +49,8 @@ void Resolver::reportCached()
 {
     if (!m_cache)
         return;
-    const QList<Record> records = m_cache->lookupRecords(m_name, A) + m_cache->lookupRecords(m_name, AAAA);
+    const QList<Record> records
+        = m_cache->lookupRecords(m_name, A) + m_cache->lookupRecords(m_name, AAAA);
     for (const Record &record : records)
         emit resolved(record.address());
 }

@@ -45,15 +45,23 @@ void Server::openSockets()
 {
     const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
     if (!m_ipv4Socket.bind(QHostAddress::AnyIPv4, MdnsPort, mode))
-        emit error(tr("Cannot bind the IPv4 mDNS socket: %1").arg(m_ipv4Socket.errorString()));
+        reportError(tr("Cannot bind the IPv4 mDNS socket: %1").arg(m_ipv4Socket.errorString()));
     if (!m_ipv6Socket.bind(QHostAddress::AnyIPv6, MdnsPort, mode))
-        emit error(tr("Cannot bind the IPv6 mDNS socket: %1").arg(m_ipv6Socket.errorString()));
+        reportError(tr("Cannot bind the IPv6 mDNS socket: %1").arg(m_ipv6Socket.errorString()));
     // RFC 6762 section 11: mDNS packets go out with an IP TTL (hop limit) of 255.
     m_ipv4Socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 255);
     m_ipv6Socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 255);
     m_ipv4Socket.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
     m_ipv6Socket.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
     checkInterfaces();
+}
+
+void Server::reportError(const QString &message)
+{
+    qCWarning(lcMdns).noquote() << message;
+    // Queued: the sockets open in the constructor, before anyone can connect to error().
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit error(message); }, Qt::QueuedConnection);
 }
 
 void Server::checkInterfaces()

@@ -23,6 +23,7 @@ public:
 
 private:
     void openSockets();
+    void reportError(const QString &message);
     void checkInterfaces();
     void readDatagrams(QUdpSocket *socket);
     void send(QUdpSocket &socket, const QByteArray &packet, const QHostAddress &address,

@@ -49,8 +49,8 @@ inline QMdnsEngine::Record srv(const QByteArray &name, const QByteArray &host, q
     return record;
 }
 
-inline QMdnsEngine::Record txt(const QByteArray &name, const QMap<QByteArray, QByteArray> &attributes,
-                               quint32 ttl = 4500)
+inline QMdnsEngine::Record txt(const QByteArray &name,
+                               const QMap<QByteArray, QByteArray> &attributes, quint32 ttl = 4500)
 {
     QMdnsEngine::Record record = make(name, QMdnsEngine::TXT, ttl, true);
     record.setAttributes(attributes);

@@ -169,11 +169,11 @@ void tst_Browser::removedOnExpiry()
     // Without answers the SRV record (120 s) runs out; its refresh queries went out first.
     Timer::advance(120000);
     QCOMPARE(removed.count(), 1);
-    const bool askedForSrv = std::any_of(
-        server.multicast.cbegin(), server.multicast.cend(), [](const Message &message) {
-            return message.queries().first().name() == StudioA
-                && message.queries().first().type() == SRV;
-        });
+    const bool askedForSrv = std::any_of(server.multicast.cbegin(), server.multicast.cend(),
+                                         [](const Message &message) {
+                                             return message.queries().first().name() == StudioA
+                                                 && message.queries().first().type() == SRV;
+                                         });
     QVERIFY(askedForSrv);
 
     // Announced again, it is a new service.
@@ -206,8 +206,7 @@ void tst_Browser::typeEnumeration()
     QSignalSpy added(&browser, &Browser::serviceAdded);
     QSignalSpy removed(&browser, &Browser::serviceRemoved);
     QCOMPARE(server.multicast.size(), 1);
-    QCOMPARE(server.multicast.first().queries().first().name(),
-             QByteArray(ServiceTypeEnumeration));
+    QCOMPARE(server.multicast.first().queries().first().name(), QByteArray(ServiceTypeEnumeration));
     server.multicast.clear();
 
     // RFC 6763 section 9: each PTR names a type, which is then browsed in turn.

@@ -61,6 +61,8 @@ private slots:
     void headerAndQuestions();
     void compression();
     void readsCompressedLiteral();
+    void badNsecBitmap_data();
+    void badNsecBitmap();
     void malformed_data();
     void malformed();
 };
@@ -119,8 +121,8 @@ void tst_MessageParser::roundTrip()
 
     Message parsed;
     QVERIFY(parseMessage(writeMessage(message), parsed));
-    const QList<QList<Record>> sections{parsed.records(), parsed.authorityRecords(),
-                                        parsed.additionalRecords()};
+    const QList<QList<Record>> sections {parsed.records(), parsed.authorityRecords(),
+                                         parsed.additionalRecords()};
     for (const QList<Record> &section : sections) {
         QCOMPARE(section.size(), 1);
         const Record &copy = section.first();
@@ -191,6 +193,29 @@ void tst_MessageParser::readsCompressedLiteral()
     QCOMPARE(message.records().first().ttl(), quint32(4500));
 }
 
+void tst_MessageParser::badNsecBitmap_data()
+{
+    QTest::addColumn<QByteArray>("bitmap");
+    QTest::newRow("empty_window") << hex("0000 0004 00000008");
+    QTest::newRow("33_octets") << hex("0021") + QByteArray(33, '\xff');
+    QTest::newRow("windows_out_of_order") << hex("0101 40 0001 40");
+    QTest::newRow("window_header_cut") << hex("00");
+}
+
+// A bad bitmap drops its NSEC record only: the other answers of the packet stay usable.
+void tst_MessageParser::badNsecBitmap()
+{
+    QFETCH(QByteArray, bitmap);
+    const QByteArray packet = hex("0000 8400 0000 0002 0000 0000 01 61 00")
+        + hex("002f 8001 00001194") + char(0) + char(2 + bitmap.size()) + hex("c00c") + bitmap
+        + hex("c00c 0001 8001 00000078 0004 7f000001");
+    Message message;
+    QVERIFY(parseMessage(packet, message));
+    QCOMPARE(message.records().size(), 1);
+    QCOMPARE(message.records().first().type(), quint16(A));
+    QCOMPARE(message.records().first().address(), QHostAddress(QHostAddress::LocalHost));
+}
+
 void tst_MessageParser::malformed_data()
 {
     QTest::addColumn<QByteArray>("packet");
@@ -211,13 +236,15 @@ void tst_MessageParser::malformed_data()
     // Two names pointing at each other: the second leads back to the first, which leads on.
     QTest::newRow("pointer_loop_between_names")
         << hex("0000 0000 0002 0000 0000 0000") + hex("01 61 c012 000c 0001 01 62 c00c 000c 0001");
-    QTest::newRow("label_64_octets") << question + hex("40") + QByteArray(64, 'a') + hex("00 000c 0001");
+    QTest::newRow("label_64_octets")
+        << question + hex("40") + QByteArray(64, 'a') + hex("00 000c 0001");
     QTest::newRow("label_type_extended") << question + hex("80 00 000c 0001");
     QByteArray longName;
     for (int i = 0; i < 5; ++i)
         longName += char(60) + QByteArray(60, 'a');
     QTest::newRow("name_over_255_octets") << question + longName + hex("00 000c 0001");
-    QTest::newRow("question_count_beyond_data") << hex("0000 0000 ffff 0000 0000 0000 00 000c 0001");
+    QTest::newRow("question_count_beyond_data")
+        << hex("0000 0000 ffff 0000 0000 0000 00 000c 0001");
     QTest::newRow("record_count_beyond_data")
         << hex("0000 8400 0000 0100 0000 0000 00 0001 0001 00000078 0004 0a000007");
 
@@ -229,12 +256,9 @@ void tst_MessageParser::malformed_data()
         << answer + hex("0010 0001 00000078 0003 0a 6162") + QByteArray(10, 'x');
     QTest::newRow("srv_name_beyond_record")
         << answer + hex("0021 0001 00000078 0007 0000 0000 1f90 01 62 00");
-    QTest::newRow("ptr_name_shorter_than_record") << answer + hex("000c 0001 00000078 0004 01 62 00 00");
-    QTest::newRow("nsec_empty_bitmap") << answer + hex("002f 0001 00000078 0004 c00c 0000");
-    QTest::newRow("nsec_bitmap_33_octets")
-        << answer + hex("002f 0001 00000078 0025 c00c 0021") + QByteArray(33, '\xff');
-    QTest::newRow("nsec_windows_out_of_order")
-        << answer + hex("002f 0001 00000078 0008 c00c 0101 40 0001 40");
+    QTest::newRow("ptr_name_shorter_than_record")
+        << answer + hex("000c 0001 00000078 0004 01 62 00 00");
+    QTest::newRow("nsec_name_beyond_record") << answer + hex("002f 0001 00000078 0001 01 62 00");
 }
 
 void tst_MessageParser::malformed()

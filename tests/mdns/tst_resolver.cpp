@@ -51,10 +51,9 @@ void tst_Resolver::cacheFirstThenFreshAnswer()
     // The first query lists no known answers, so the responder answers afresh.
     QVERIFY(server.multicast.first().records().isEmpty());
 
-    server.deliver(records::response(
-        {records::address("studio-a.local.", "192.0.2.7"),
-         records::address("studio-a.local.", "2001:db8::7"),
-         records::address("other.local.", "192.0.2.99")}));
+    server.deliver(records::response({records::address("studio-a.local.", "192.0.2.7"),
+                                      records::address("studio-a.local.", "2001:db8::7"),
+                                      records::address("other.local.", "192.0.2.99")}));
     QCOMPARE(resolved.count(), 3);
     QCOMPARE(resolved.at(1).first().value<QHostAddress>(),
              QHostAddress(QStringLiteral("192.0.2.7")));
