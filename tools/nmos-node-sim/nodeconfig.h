@@ -20,4 +20,5 @@ struct NodeConfig
     quint16 port = 0; // 0: any free port
     int delayMs = 0;
     FaultMode fault = FaultMode::None;
+    int trickleIntervalMs = 20; // between the bytes of a trickled reply
 };

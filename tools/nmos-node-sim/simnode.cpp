@@ -119,6 +119,7 @@ HttpResponse SimNode::answer(const HttpRequest &request)
     case FaultMode::Trickle:
         response = route(request);
         response.delivery = HttpResponse::Delivery::Trickle;
+        response.trickleIntervalMs = nodeConfig.trickleIntervalMs;
         break;
     case FaultMode::None:
         response = route(request);
