@@ -271,10 +271,11 @@ void tst_ConnectionApi::scheduledActivationLocksUntilItHappens()
 
 void tst_ConnectionApi::cancelledActivationUnlocks()
 {
+    // As far ahead as the time format allows.
     QCOMPARE(
         call(
             "PATCH", receiverPath(videoReceiver, "staged"),
-            R"({"master_enable":true,"activation":{"mode":"activate_scheduled_relative","requested_time":"3600:0"}})")
+            R"({"master_enable":true,"activation":{"mode":"activate_scheduled_relative","requested_time":"9223372035:999999999"}})")
             .status,
         202);
     const HttpResponse cancel

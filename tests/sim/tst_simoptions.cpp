@@ -79,7 +79,6 @@ void tst_SimOptions::everyOption()
     const QList<NodeConfig> nodes = options.nodeConfigs();
     QCOMPARE(nodes.size(), 3);
     QCOMPARE(nodes.at(2).label, QStringLiteral("studio-3"));
-    QCOMPARE(nodes.at(2).index, 3);
     QCOMPARE(nodes.at(0).port, quint16(9000));
     QCOMPARE(nodes.at(2).port, quint16(9002));
     QCOMPARE(nodes.at(1).listenAddress, QHostAddress(QHostAddress::Any));

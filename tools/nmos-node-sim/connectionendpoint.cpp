@@ -122,9 +122,11 @@ ConnectionEndpoint::Reply ConnectionEndpoint::patch(const QJsonObject &body)
         return failure(400, QStringLiteral("A scheduled activation needs a requested_time"),
                        QStringLiteral("requested_time is \"<seconds>:<nanoseconds>\""));
     const qint64 now = TaiTime::now().totalNanoseconds();
-    const qint64 at = mode.toString() == scheduledAbsolute
-        ? requestedTime->totalNanoseconds()
-        : now + requestedTime->totalNanoseconds();
+    const qint64 requestedNs = requestedTime->totalNanoseconds();
+    const qint64 latest = std::numeric_limits<qint64>::max();
+    qint64 at = requestedNs;
+    if (mode.toString() != scheduledAbsolute)
+        at = requestedNs > latest - now ? latest : now + requestedNs;
     stagedState = next;
     stagedActivation = activationObject(mode, requested, TaiTime::fromNanoseconds(at).toString());
     scheduledAt = at;

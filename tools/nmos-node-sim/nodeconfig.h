@@ -9,7 +9,6 @@
 struct NodeConfig
 {
     QString label;
-    int index = 1; // position among the simulated nodes, from 1
     int videoSenders = 1;
     int audioSenders = 1;
     int dataSenders = 1;

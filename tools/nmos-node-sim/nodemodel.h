@@ -26,7 +26,7 @@ public:
     // Empty when the node has no such resource.
     QJsonObject find(ResourceKind kind, const QString &id, const QUrl &base) const;
 
-    // Senders or receivers, in list order.
+    // The ids of one collection, in list order.
     QStringList ids(ResourceKind kind) const;
     MediaProfile::Format format(ResourceKind kind, const QString &id) const;
     QString label(ResourceKind kind, const QString &id) const;

@@ -76,7 +76,6 @@ QList<NodeConfig> SimOptions::nodeConfigs() const
     for (int number = 1; number <= nodes; ++number) {
         NodeConfig config;
         config.label = QStringLiteral("%1-%2").arg(namePrefix).arg(number);
-        config.index = number;
         config.videoSenders = videoSenders;
         config.audioSenders = audioSenders;
         config.dataSenders = dataSenders;

@@ -27,7 +27,6 @@ public:
     // listen.
     bool start(QString *errorText);
     QList<SimNode *> nodes() const { return simNodes; }
-    QList<NodeAnnouncer *> announcers() const { return nodeAnnouncers; }
 
 private:
     SimOptions options;
