@@ -3,8 +3,8 @@
 #include "apiresponse.h"
 #include "connectionendpoint.h"
 #include "jsonschemavalidator.h"
-#include "mediaprofile.h"
 #include "nodemodel.h"
+#include "rtpsetup.h"
 #include "sdpbuilder.h"
 
 #include <QJsonArray>
@@ -51,11 +51,6 @@ QString stageSchema(ConnectionEndpoint::Role role)
                                                     : QStringLiteral("receiver-stage-schema.json");
 }
 
-QJsonObject constraint(const QJsonArray &allowed = {})
-{
-    return allowed.isEmpty() ? QJsonObject() : QJsonObject {{QStringLiteral("enum"), allowed}};
-}
-
 } // namespace
 
 ConnectionApi::ConnectionApi(NodeModel &model, const JsonSchemaValidator &validator,
@@ -68,44 +63,10 @@ ConnectionApi::ConnectionApi(NodeModel &model, const JsonSchemaValidator &valida
 
 void ConnectionApi::addEndpoints(ResourceKind kind)
 {
-    const QString interfaceIp = model.mediaInterfaceIp();
-    const int port = MediaProfile::rtpPort;
     for (const QString &id : model.ids(kind)) {
-        ConnectionEndpoint::Setup setup;
-        setup.id = id;
-        if (kind == ResourceKind::Sender) {
-            const QString group = model.defaultGroup(id);
-            setup.role = ConnectionEndpoint::Role::Sender;
-            setup.masterEnable = true;
-            setup.transportParams = {{QStringLiteral("source_ip"), interfaceIp},
-                                     {QStringLiteral("destination_ip"), group},
-                                     {QStringLiteral("source_port"), port},
-                                     {QStringLiteral("destination_port"), port},
-                                     {QStringLiteral("rtp_enabled"), true}};
-            setup.autoValues = {{QStringLiteral("source_ip"), interfaceIp},
-                                {QStringLiteral("destination_ip"), group},
-                                {QStringLiteral("source_port"), port},
-                                {QStringLiteral("destination_port"), port}};
-            setup.constraints = {{QStringLiteral("source_ip"), constraint({interfaceIp})},
-                                 {QStringLiteral("destination_ip"), constraint()},
-                                 {QStringLiteral("source_port"), constraint()},
-                                 {QStringLiteral("destination_port"), constraint()},
-                                 {QStringLiteral("rtp_enabled"), constraint()}};
-        } else {
-            setup.role = ConnectionEndpoint::Role::Receiver;
-            setup.transportParams = {{QStringLiteral("source_ip"), QJsonValue()},
-                                     {QStringLiteral("multicast_ip"), QJsonValue()},
-                                     {QStringLiteral("interface_ip"), QStringLiteral("auto")},
-                                     {QStringLiteral("destination_port"), QStringLiteral("auto")},
-                                     {QStringLiteral("rtp_enabled"), true}};
-            setup.autoValues = {{QStringLiteral("interface_ip"), interfaceIp},
-                                {QStringLiteral("destination_port"), port}};
-            setup.constraints = {{QStringLiteral("source_ip"), constraint()},
-                                 {QStringLiteral("multicast_ip"), constraint()},
-                                 {QStringLiteral("interface_ip"), constraint({interfaceIp})},
-                                 {QStringLiteral("destination_port"), constraint()},
-                                 {QStringLiteral("rtp_enabled"), constraint()}};
-        }
+        const ConnectionEndpoint::Setup setup = kind == ResourceKind::Sender
+            ? RtpSetup::sender(model, id)
+            : RtpSetup::receiver(model, id);
         auto *endpoint = new ConnectionEndpoint(setup, validator, this);
         connect(endpoint, &ConnectionEndpoint::activated, this,
                 [this, endpoint] { onActivated(endpoint); });
