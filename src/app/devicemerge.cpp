@@ -1,13 +1,91 @@
 #include "app/mainwindow.h"
 
+#include "app/mergequeue.h"
+#include "nmos/nmosclient.h"
+
+#include <QComboBox>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDevices, "patchdeck.devices")
+
+namespace {
+
+// Appends the records whose text is not listed yet; listed items are left as they are.
+template <typename Record> void mergeInto(QComboBox *combo, const QList<Record> &records)
+{
+    for (const Record &record : records) {
+        if (combo->findText(record.displayText, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            combo->addItem(record.displayText, QVariant::fromValue(record));
+    }
+}
+
+// Walks downwards so that the indices still to be visited stay valid; an index that a change
+// made meanwhile has pushed past the end holds no record and is skipped.
+template <typename Record> void removeEntriesOf(QComboBox *combo, const QString &address)
+{
+    for (int i = combo->count() - 1; i >= 0; --i) {
+        const QVariant data = combo->itemData(i);
+        if (data.userType() == qMetaTypeId<Record>() && data.value<Record>().address == address)
+            combo->removeItem(i);
+    }
+}
+
+// The item model of a QComboBox compares texts case-sensitively.
+void sortEntries(QComboBox *combo)
+{
+    combo->model()->sort(0);
+}
+
+} // namespace
+
 void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc)
 {
-    Q_UNUSED(serviceName)
-    Q_UNUSED(url)
     Q_UNUSED(selfDoc)
+    mergeQueue->run([this, serviceName, url] { mergeDiscoveredNode(serviceName, url); });
 }
 
 void MainWindow::probeManualDevice(const ManualDevice &device)
 {
-    Q_UNUSED(device)
+    mergeQueue->run([this, device] { mergeManualDevice(device); });
+}
+
+void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url)
+{
+    qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
+    const QString address
+        = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
+    mdnsAddresses.insert(address);
+
+    // Discovery's entries take the place of a manual device's at the same address.
+    if (manualAddresses.contains(address)) {
+        removeEntriesOf<NmosClient::SenderConnection>(txCombo, address);
+        removeEntriesOf<NmosClient::ReceiverConnection>(rxCombo, address);
+        manualAddresses.remove(address);
+    }
+
+    if (nmosClient->hasSenders(address))
+        mergeInto(txCombo, nmosClient->listVideoSenders(address, serviceName));
+    sortEntries(txCombo);
+    if (nmosClient->hasReceivers(address))
+        mergeInto(rxCombo, nmosClient->listVideoReceivers(address, serviceName));
+    sortEntries(rxCombo);
+}
+
+void MainWindow::mergeManualDevice(const ManualDevice &device)
+{
+    const QString key = device.key();
+    if (mdnsAddresses.contains(key))
+        return;
+    qCDebug(lcDevices).noquote() << "Probing manual device:" << key;
+
+    if (nmosClient->hasSenders(key)) {
+        mergeInto(txCombo, nmosClient->listVideoSenders(key, device.address));
+        manualAddresses.insert(key);
+    }
+    sortEntries(txCombo);
+    if (nmosClient->hasReceivers(key)) {
+        mergeInto(rxCombo, nmosClient->listVideoReceivers(key, device.address));
+        manualAddresses.insert(key);
+    }
+    sortEntries(rxCombo);
 }

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/mergequeue.h"
 #include "nmos/nmosclient.h"
 #include "widgets/appidentity.h"
 #include "widgets/lightindicator.h"
@@ -26,6 +27,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     nmosClient = new NmosClient(this);
     settings = new QSettings(QString::fromLatin1(AppIdentity::organisationName),
                              QString::fromLatin1(AppIdentity::applicationName), this);
+    mergeQueue = new MergeQueue(this);
 
     checkForUpdates();
 

@@ -11,6 +11,7 @@
 
 class BrowserWindow;
 class LightIndicator;
+class MergeQueue;
 class NMOSMdnsBrowser;
 class NmosClient;
 class ProductAdRotator;
@@ -48,11 +49,15 @@ private:
     void openBrowserWindow();
     void showAboutPanel();
     void hideAboutPanel();
+    // Lists the device's senders and receivers; while another merge runs, once that is done.
     void probeManualDevice(const ManualDevice &device);
     void loadManualDevices();
     void saveManualDevices();
     void checkForUpdates();
     void buildAboutPanel();
+
+    void mergeDiscoveredNode(const QString &serviceName, const QUrl &url);
+    void mergeManualDevice(const ManualDevice &device);
 
     using NodeProbe = bool (NmosClient::*)(const QString &);
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
@@ -79,4 +84,5 @@ private:
     QPushButton *aboutButton = nullptr;
     ProductAdRotator *adRotator = nullptr;
     QFrame *aboutPanel = nullptr;
+    MergeQueue *mergeQueue = nullptr;
 };

@@ -74,9 +74,13 @@ HttpResponse FakeNode::answer(const HttpRequest &request)
     received.append(request);
     emit requestReceived(request);
     auto route = routes.find(routeKey(request.method, request.path()));
+    HttpResponse response;
     if (route == routes.end())
-        return HttpResponse::json("{\"code\":404,\"error\":\"Not Found\",\"debug\":null}", 404);
-    if (route->size() > 1)
-        return route->takeFirst();
-    return route->first();
+        response = HttpResponse::json("{\"code\":404,\"error\":\"Not Found\",\"debug\":null}", 404);
+    else if (route->size() > 1)
+        response = route->takeFirst();
+    else
+        response = route->first();
+    response.delayMs += extraDelayMs;
+    return response;
 }

@@ -30,6 +30,8 @@ public:
     // Serves a small node: the Node API lists of a JSON document with "devices", "senders",
     // "flows" and "receivers" arrays, as GET of .../x-nmos/node/v1.3/<name>/.
     void serveNodeLists(const QJsonDocument &node);
+    // Every answer from now on comes this much later than programmed.
+    void delayAnswers(int ms) { extraDelayMs = ms; }
 
     const QList<HttpRequest> &requests() const { return received; }
     QList<QByteArray> requestLines() const; // "GET /path", in order
@@ -44,6 +46,7 @@ private:
     HttpServer server;
     QHash<QByteArray, QList<HttpResponse>> routes;
     QList<HttpRequest> received;
+    int extraDelayMs = 0;
 };
 
 // The Node API base path of the fake nodes.

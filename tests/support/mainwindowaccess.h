@@ -34,6 +34,10 @@ struct MainWindowAccess
     QString currentResourceId(QComboBox *combo) const { return w.currentResourceId(combo); }
     void openBrowserWindow() const { w.openBrowserWindow(); }
     void probeManualDevice(const ManualDevice &device) const { w.probeManualDevice(device); }
+    void mdnsDeviceFound(const QString &serviceName, const QUrl &url) const
+    {
+        w.onMdnsDeviceFound(serviceName, url, QJsonDocument());
+    }
 
     MainWindow &w;
 };

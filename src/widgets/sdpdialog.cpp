@@ -1,0 +1,41 @@
+#include "widgets/sdpdialog.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent)
+    : QDialog(parent), textView(new QTextEdit(this)),
+      copyButton(new QPushButton(tr("Copy SDP"), this)),
+      closeButton(new QPushButton(tr("Close"), this))
+{
+    setWindowTitle(title.isEmpty() ? tr("SDP") : tr("SDP \u2022 %1").arg(title));
+    resize(700, 500);
+
+    textView->setReadOnly(true);
+    textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Plain text: an SDP's line breaks and spacing show unchanged, and nothing in it is markup.
+    textView->setPlainText(sdp);
+
+    connect(copyButton, &QPushButton::clicked, this, &SdpDialog::copyToClipboard);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(0);
+    buttons->addWidget(copyButton);
+    buttons->addWidget(closeButton);
+
+    auto *layout = new QVBoxLayout;
+    layout->addWidget(textView, 0);
+    layout->addLayout(buttons);
+    setLayout(layout);
+}
+
+void SdpDialog::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setText(textView->toPlainText(), QClipboard::Clipboard);
+}

@@ -1,0 +1,102 @@
+#include "app/mainwindow.h"
+
+#include "support/modalcapture.h"
+#include "support/patchbench.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+class tst_DisconnectWorkflow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void disconnect_data();
+    void disconnect();
+};
+
+void tst_DisconnectWorkflow::disconnect_data()
+{
+    QTest::addColumn<QString>("rxLabel"); // empty: the node's address typed
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QStringList>("expectedPatches"); // receiver labels, in order
+    // "kind|text"; empty: no message. {video} and {audio} stand for the error texts of a PATCH
+    // to the selected video receiver and to the audio receiver.
+    QTest::addColumn<QString>("expectedMessage");
+
+    // Mon3 is the node's second video receiver; Mon1 must stay on air.
+    QTest::newRow("selected_receiver")
+        << "Mon3"
+        << "" << QStringList {"Mon3", "Mon Audio", "Mon Timecode"} << "";
+    QTest::newRow("typed_address_first_video_receiver")
+        << ""
+        << "" << QStringList {"Mon1", "Mon Audio", "Mon Timecode"} << "";
+    QTest::newRow("device_without_audio_or_data") << "MV In"
+                                                  << "video_only" << QStringList {"MV In"} << "";
+    QTest::newRow("error_audio_500")
+        << "Mon3"
+        << "audio_500" << QStringList {"Mon3", "Mon Audio", "Mon Timecode"}
+        << "information|Patch failed on audio:\n{audio}\n";
+    QTest::newRow("error_data_redirected")
+        << "Mon3"
+        << "data_302" << QStringList {"Mon3", "Mon Audio", "Mon Timecode"}
+        << "information|Patch failed on ancillary:\nHTTP status 302\n";
+    QTest::newRow("error_video_fails")
+        << "Mon3"
+        << "video_500" << QStringList {"Mon3"} << "critical|Patch failed on video:\n{video}";
+    QTest::newRow("error_only_audio_receiver")
+        << ""
+        << "audio_only" << QStringList() << "warning|No video receiver found on receiver node.";
+}
+
+void tst_DisconnectWorkflow::disconnect()
+{
+    QFETCH(QString, rxLabel);
+    QFETCH(QString, variant);
+    QFETCH(QStringList, expectedPatches);
+    QFETCH(QString, expectedMessage);
+
+    const NodeFixture rxIds("receiver-node");
+    const auto path = [&](const QString &label) {
+        return stagedPath("receivers", rxIds.id("receivers", label));
+    };
+    PatchBench bench;
+    if (variant == QLatin1String("video_only"))
+        bench.rxNode.dropFormats({audioFormat, dataFormat});
+    else if (variant == QLatin1String("audio_only"))
+        bench.rxNode.dropFormats({videoFormat, dataFormat});
+    bench.start("Cam1", rxLabel);
+    const QByteArray videoPath = path(rxLabel.isEmpty() ? "Mon1" : rxLabel);
+    if (variant == QLatin1String("audio_500"))
+        bench.rx.respondJson("PATCH", path("Mon Audio"), "{}", 500);
+    else if (variant == QLatin1String("data_302"))
+        bench.rx.respondJson("PATCH", path("Mon Timecode"), "{}", 302);
+    else if (variant == QLatin1String("video_500"))
+        bench.rx.respondJson("PATCH", videoPath, "{}", 500);
+
+    ModalCapture modals;
+    bench.access.disconnectButton()->click();
+
+    QList<QByteArray> expectedLines;
+    for (const QString &label : expectedPatches)
+        expectedLines.append("PATCH " + path(label));
+    QCOMPARE(bench.patches(bench.rx), expectedLines);
+    QVERIFY(bench.tx.requests().isEmpty());
+    for (const HttpRequest &request : bench.rx.requests()) {
+        if (request.method == "PATCH")
+            QVERIFY2(request.body.contains(R"("master_enable":false)"), request.body.constData());
+    }
+
+    QList<ModalRecord> expectedModals;
+    if (!expectedMessage.isEmpty()) {
+        const QString text = expectedMessage.section('|', 1)
+                                 .replace("{video}", bench.patchError(bench.rx, videoPath))
+                                 .replace("{audio}", bench.patchError(bench.rx, path("Mon Audio")));
+        expectedModals.append(messageBox(expectedMessage.section('|', 0, 0), "Disconnect", text));
+    }
+    QCOMPARE(modals.seen(), expectedModals);
+}
+
+QTEST_MAIN(tst_DisconnectWorkflow)
+#include "tst_disconnectworkflow.moc"

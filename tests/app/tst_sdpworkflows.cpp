@@ -1,0 +1,180 @@
+#include "app/mainwindow.h"
+
+#include "support/modalcapture.h"
+#include "support/patchbench.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// The dialog shows plain text, in which CR LF line ends read as line feeds.
+QString shown(const QByteArrayList &sdps)
+{
+    QString text;
+    for (const QByteArray &sdp : sdps)
+        text += QString::fromUtf8(sdp) + QLatin1String("\n\n\n");
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+ModalRecord sdpDialog(const QString &title, const QString &text)
+{
+    return {QStringLiteral("SdpDialog"), QStringLiteral("SDP \u2022 ") + title, text,
+            QMessageBox::NoButton};
+}
+
+HttpResponse notFound()
+{
+    return HttpResponse::json("{}", 404);
+}
+
+} // namespace
+
+class tst_SdpWorkflows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showTxSdp_data();
+    void showTxSdp();
+    void showRxSdp_data();
+    void showRxSdp();
+};
+
+void tst_SdpWorkflows::showTxSdp_data()
+{
+    QTest::addColumn<QString>("txLabel"); // empty: the node's address typed
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QStringList>("expectedSdps"); // labels of the senders shown, in order
+    QTest::addColumn<QStringList>("expectedActivations"); // labels of the senders activated
+    QTest::addColumn<QString>("expectedMessage"); // "kind|title|text"; empty: the dialog
+
+    const QStringList cam1 {"Cam1", "Cam1 Audio 3-4", "Cam1 Timecode"};
+    const QStringList none;
+    QTest::newRow("video_audio_data") << "Cam1" << QString() << cam1 << none << QString();
+    // Camera 2, the sender of the first video flow, has only video.
+    QTest::newRow("typed_address_video_only")
+        << QString() << QString() << QStringList {"Cam2"} << none << QString();
+    QTest::newRow("manifest_after_activation")
+        << "Cam1"
+        << "video_after_activation" << cam1 << QStringList {"Cam1"} << QString();
+    QTest::newRow("audio_manifest_fails")
+        << "Cam1"
+        << "audio_manifest_404" << QStringList {"Cam1", "Cam1 Timecode"}
+        << QStringList {"Cam1 Audio 3-4"} << QString();
+    QTest::newRow("error_video_manifest_fails")
+        << "Cam1"
+        << "video_manifest_404" << none << QStringList {"Cam1"}
+        << "warning|SDP|Failed to fetch SDP from sender.";
+    QTest::newRow("error_sender_without_manifest")
+        << "Cam2 Clean" << QString() << none << none
+        << "warning|No Sender|No sender found on transmitter node.";
+    QTest::newRow("error_no_sender") << QString() << "tx_typed_receiver_node" << none << none
+                                     << "warning|No Sender|No sender found on transmitter node.";
+}
+
+void tst_SdpWorkflows::showTxSdp()
+{
+    QFETCH(QString, txLabel);
+    QFETCH(QString, variant);
+    QFETCH(QStringList, expectedSdps);
+    QFETCH(QStringList, expectedActivations);
+    QFETCH(QString, expectedMessage);
+
+    PatchBench bench;
+    bench.start(txLabel, "Mon1");
+    const NodeFixture &node = bench.txNode;
+    const QByteArray cam1Manifest = manifestPath(node.id("senders", "Cam1"));
+    if (variant == QLatin1String("video_after_activation"))
+        bench.tx.respondInTurn(
+            "GET", cam1Manifest,
+            {notFound(), HttpResponse::text(node.sdp("Cam1"), 200, "application/sdp")});
+    else if (variant == QLatin1String("video_manifest_404"))
+        bench.tx.respond("GET", cam1Manifest, notFound());
+    else if (variant == QLatin1String("audio_manifest_404"))
+        bench.tx.respond("GET", manifestPath(node.id("senders", "Cam1 Audio 3-4")), notFound());
+    else if (variant == QLatin1String("tx_typed_receiver_node"))
+        PatchBench::typeAddress(bench.access.txCombo(), bench.rx.address());
+    bench.tx.clearRequests();
+
+    ModalCapture modals;
+    bench.access.txSdpButton()->click();
+
+    QByteArrayList sdps;
+    for (const QString &label : expectedSdps)
+        sdps.append(node.sdp(label));
+    const QList<ModalRecord> expected {
+        expectedMessage.isEmpty()
+            ? sdpDialog("Sender " + expectedSdps.value(0), shown(sdps))
+            : messageBox(expectedMessage.section('|', 0, 0), expectedMessage.section('|', 1, 1),
+                         expectedMessage.section('|', 2))};
+    QCOMPARE(modals.seen(), expected);
+    QList<QByteArray> activations;
+    for (const QString &label : expectedActivations)
+        activations.append("PATCH " + stagedPath("senders", node.id("senders", label)));
+    QCOMPARE(bench.patches(bench.tx), activations);
+    QCOMPARE(bench.patches(bench.rx), QList<QByteArray>());
+}
+
+void tst_SdpWorkflows::showRxSdp_data()
+{
+    QTest::addColumn<QString>("rxLabel"); // empty: the node's address typed
+    QTest::addColumn<QStringList>("staged"); // receiver label=SDP sender label, or =nothing
+    QTest::addColumn<QStringList>("expectedSdps"); // sender labels
+    QTest::addColumn<QString>("expectedMessage"); // "kind|title|text"; empty: the dialog
+
+    QTest::newRow("video_audio_data")
+        << "Mon1"
+        << QStringList {"Mon1=Cam1", "Mon Audio=Cam1 Audio 1-2", "Mon Timecode=Cam1 Timecode"}
+        << QStringList {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"} << "";
+    QTest::newRow("second_video_receiver")
+        << "Mon3" << QStringList {"Mon3=Cam2"} << QStringList {"Cam2"} << "";
+    QTest::newRow("audio_nothing_staged")
+        << "Mon1" << QStringList {"Mon1=Cam1", "Mon Timecode=Cam1 Timecode"}
+        << QStringList {"Cam1", "Cam1 Timecode"} << "";
+    QTest::newRow("error_video_nothing_staged")
+        << "Mon1" << QStringList {"Mon Audio=Cam1 Audio 1-2"} << QStringList()
+        << "warning|SDP|Nothing is connected/Failed to fetch SDP.";
+    QTest::newRow("error_no_video_receiver")
+        << "" << QStringList() << QStringList()
+        << "information|Info|No senders on the receiver node to display SDP from.";
+}
+
+void tst_SdpWorkflows::showRxSdp()
+{
+    QFETCH(QString, rxLabel);
+    QFETCH(QStringList, staged);
+    QFETCH(QStringList, expectedSdps);
+    QFETCH(QString, expectedMessage);
+
+    PatchBench bench;
+    if (rxLabel.isEmpty())
+        bench.rxNode.dropFormats({videoFormat});
+    bench.start("Cam1", rxLabel);
+    const NodeFixture &tx = bench.txNode;
+    for (const QString &entry : staged) {
+        const QString receiver = entry.section('=', 0, 0);
+        const QString sender = entry.section('=', 1);
+        bench.rx.respondJson(
+            "GET", stagedPath("receivers", bench.rxNode.id("receivers", receiver)),
+            stagedReceiver(tx.id("senders", sender), QString::fromUtf8(tx.sdp(sender))));
+    }
+
+    ModalCapture modals;
+    bench.access.rxSdpButton()->click();
+
+    QByteArrayList sdps;
+    for (const QString &label : expectedSdps)
+        sdps.append(tx.sdp(label));
+    const QList<ModalRecord> expected {
+        expectedMessage.isEmpty()
+            ? sdpDialog(QStringLiteral("Sender %1 (from receiver node)").arg(rxLabel), shown(sdps))
+            : messageBox(expectedMessage.section('|', 0, 0), expectedMessage.section('|', 1, 1),
+                         expectedMessage.section('|', 2))};
+    QCOMPARE(modals.seen(), expected);
+    QCOMPARE(bench.patches(bench.rx), QList<QByteArray>());
+}
+
+QTEST_MAIN(tst_SdpWorkflows)
+#include "tst_sdpworkflows.moc"
