@@ -90,6 +90,8 @@ QByteArray HttpServer::reasonPhrase(int status)
         return "Method Not Allowed";
     case 409:
         return "Conflict";
+    case 423:
+        return "Locked";
     case 413:
         return "Payload Too Large";
     case 500:
@@ -160,7 +162,9 @@ void HttpServer::readFrom(Connection *connection)
 
 void HttpServer::respond(Connection *connection, const HttpRequest &request)
 {
-    const HttpResponse response = handler(request);
+    HttpResponse response = handler(request);
+    // RFC 9110 section 9.3.2: a HEAD reply carries the GET reply's header fields, no content.
+    response.headOnly = request.method == "HEAD";
     if (response.delivery == HttpResponse::Delivery::NeverAnswer) {
         connection->busy = true;
         return;
@@ -184,20 +188,21 @@ void HttpServer::sendNow(Connection *connection, const HttpResponse &response)
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    const QByteArray body = response.headOnly ? QByteArray() : response.body;
 
     switch (response.delivery) {
     case HttpResponse::Delivery::CloseMidReply:
-        connection->socket->write(head + response.body.left(response.body.size() / 2));
+        connection->socket->write(head + body.left(body.size() / 2));
         connection->socket->flush();
         connection->socket->abort();
         return;
     case HttpResponse::Delivery::Trickle:
         connection->busy = true;
-        trickle(connection, head + response.body, response.trickleIntervalMs);
+        trickle(connection, head + body, response.trickleIntervalMs);
         return;
     case HttpResponse::Delivery::Normal:
     case HttpResponse::Delivery::NeverAnswer:
-        connection->socket->write(head + response.body);
+        connection->socket->write(head + body);
         finishReply(connection);
         return;
     }

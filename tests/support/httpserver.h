@@ -41,6 +41,7 @@ struct HttpResponse
     int delayMs = 0;
     Delivery delivery = Delivery::Normal;
     int trickleIntervalMs = 20;
+    bool headOnly = false; // set by the server for HEAD requests
 
     void addHeader(const QByteArray &name, const QByteArray &value)
     {

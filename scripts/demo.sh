@@ -1,0 +1,49 @@
+#!/bin/sh
+# Installs what is missing, builds, starts a simulated transmitter node and a simulated
+# receiver node on this machine (announced over multicast DNS), then the application, and
+# stops the two nodes when the application exits. PATCHDECK_DEMO_PORT moves the nodes from
+# ports 18080 and 18081.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+port=${PATCHDECK_DEMO_PORT:-18080}
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build"
+
+sim="$root/build/tools/nmos-node-sim/nmos-node-sim"
+if [ ! -x "$sim" ]; then
+    echo "The node simulator was not built: it needs the AMWA schemas (see the cmake output)." >&2
+    exit 1
+fi
+
+# The nodes listen on every address: discovery reaches them at the addresses their
+# announcement resolves to, the operator at 127.0.0.1.
+pids=""
+trap 'if [ -n "$pids" ]; then kill $pids 2>/dev/null || true; wait $pids 2>/dev/null || true; fi' EXIT
+trap 'exit 130' INT TERM
+start_node() {
+    log="$root/build/$1.log"
+    shift
+    "$sim" --listen any "$@" >"$log" 2>&1 &
+    pid=$!
+    pids="$pids $pid"
+    tries=0
+    until grep -q '^Node ' "$log"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge 100 ]; then
+            cat "$log" >&2
+            exit 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    sed -n 's/^Node /Simulated node /p' "$log"
+}
+start_node demo-tx --name demo-tx --port "$port" \
+    --video-receivers 0 --audio-receivers 0 --data-receivers 0
+start_node demo-rx --name demo-rx --port "$((port + 1))" \
+    --video-senders 0 --audio-senders 0 --data-senders 0
+echo "Type 127.0.0.1:$port as the transmitter and 127.0.0.1:$((port + 1)) as the receiver."
+echo "Node logs: $root/build/demo-tx.log, $root/build/demo-rx.log"
+
+status=0
+"$root/build/src/patchdeck" "$@" || status=$?
+exit "$status"

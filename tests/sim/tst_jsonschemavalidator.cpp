@@ -1,0 +1,181 @@
+#include "jsonschemavalidator.h"
+
+#include "is05schemas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+const QString is05Examples = QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-05-v1.1/examples");
+const QString is04Schemas
+    = QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-04-v1.3/APIs/schemas");
+
+// The schema each official example is an instance of, by the start of its name.
+const QList<QPair<const char *, const char *>> exampleSchemas = {
+    {"receiver-patch", "receiver-stage-schema.json"},
+    {"sender-patch", "sender-stage-schema.json"},
+    {"receiver-active-get", "receiver-response-schema.json"},
+    {"receiver-get", "receiver-response-schema.json"},
+    {"receiver-pending-get", "receiver-response-schema.json"},
+    {"receiver-stage-", "receiver-response-schema.json"},
+    {"sender-active-get", "sender-response-schema.json"},
+    {"sender-get", "sender-response-schema.json"},
+    {"sender-stage-", "sender-response-schema.json"},
+    {"receiver-constraints", "constraints-schema.json"},
+    {"sender-constraints", "constraints-schema.json"},
+    {"bulk-receiver-post", "bulk-receiver-post-schema.json"},
+    {"bulk-sender-post", "bulk-sender-post-schema.json"},
+    {"bulk-post-fail", "error.json"},
+    {"bulk-post-", "bulk-response-schema.json"},
+    {"stage-", "error.json"},
+    {"transporttype-get", "transporttype-response-schema.json"},
+};
+
+QJsonValue parse(const QByteArray &json)
+{
+    // The document's only item, so that bare strings and numbers can be tested too.
+    return QJsonDocument::fromJson("[" + json + "]").array().first();
+}
+
+} // namespace
+
+// The checker of staged requests must accept what the AMWA examples show and reject what
+// the schemas forbid, keyword by keyword.
+class tst_JsonSchemaValidator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void officialExamples_data();
+    void officialExamples();
+    void verdicts_data();
+    void verdicts();
+    void missingSchemaIsAnError();
+};
+
+void tst_JsonSchemaValidator::officialExamples_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("schema");
+    const QStringList files = QDir(is05Examples).entryList({QStringLiteral("*.json")});
+    for (const QString &file : files) {
+        for (const auto &entry : exampleSchemas) {
+            if (file.startsWith(QLatin1String(entry.first))) {
+                QTest::newRow(qPrintable(file)) << file << QString::fromLatin1(entry.second);
+                break;
+            }
+        }
+    }
+}
+
+void tst_JsonSchemaValidator::officialExamples()
+{
+    QFETCH(QString, example);
+    QFETCH(QString, schema);
+    QFile file(is05Examples + QLatin1Char('/') + example);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString error
+        = JsonSchemaValidator(is05SchemaDirectory()).validate(parse(file.readAll()), schema);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void tst_JsonSchemaValidator::verdicts_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error"); // the start of the expected error, empty when valid
+
+    const QString is05 = is05SchemaDirectory();
+    const QString stage = QStringLiteral("receiver-stage-schema.json");
+    QTest::newRow("empty_patch") << is05 << stage << QByteArray("{}") << QString();
+    QTest::newRow("auto_port") << is05 << stage
+                               << QByteArray(
+                                      R"({"transport_params":[{"destination_port":"auto"}]})")
+                               << QString();
+    QTest::newRow("ip6_interface")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"interface_ip":"fd00::2"}]})")
+        << QString();
+    QTest::newRow("error_type") << is05 << stage << QByteArray(R"({"master_enable":1})")
+                                << "/master_enable: wrong type";
+    QTest::newRow("error_additional")
+        << is05 << stage << QByteArray(R"({"extra":null})") << "/extra: is not an allowed member";
+    QTest::newRow("error_required")
+        << is05 << stage << QByteArray(R"({"transport_file":{"data":null}})")
+        << "/transport_file: lacks \"type\"";
+    QTest::newRow("error_pattern")
+        << is05 << stage << QByteArray(R"({"sender_id":"6D7F0A50-0000-4000-8000-000000000000"})")
+        << "/sender_id: does not match";
+    QTest::newRow("error_enum") << is05 << stage
+                                << QByteArray(R"({"activation":{"mode":"activate_later"}})")
+                                << "/activation/mode: no alternative matches";
+    QTest::newRow("error_ipv4_range")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"multicast_ip":"239.1.1.256"}]})")
+        << "/transport_params: no alternative matches";
+    QTest::newRow("error_ipv6_zone")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"source_ip":"fe80::1%eth0"}]})")
+        << "/transport_params: no alternative matches";
+    QTest::newRow("error_integer")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"destination_port":5004.5}]})")
+        << "/transport_params: no alternative matches";
+    QTest::newRow("error_maximum")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"destination_port":65536}]})")
+        << "/transport_params: no alternative matches";
+    QTest::newRow("error_pointer_ref")
+        << is05 << QStringLiteral("constraints-schema.json")
+        << QByteArray(R"([{"source_ip":{},"destination_port":{"min":1},"rtp_enabled":{}}])")
+        << "(root): no alternative matches";
+    QTest::newRow("error_one_of_none")
+        << is05 << QStringLiteral("transporttype-response-schema.json")
+        << QByteArray(R"("urn:x-nmos:transport:carrier-pigeon")")
+        << "(root): matches 0 alternatives";
+    QTest::newRow("error_unique_items")
+        << is05 << QStringLiteral("connectionapi-single.json")
+        << QByteArray(R"(["senders/","senders/"])") << "(root): items are not unique";
+    QTest::newRow("error_min_items") << is05 << QStringLiteral("connectionapi-single.json")
+                                     << QByteArray(R"(["senders/"])") << "(root): too few items";
+    QTest::newRow("is04_flow_sdianc")
+        << is04Schemas << QStringLiteral("flow.json")
+        << QByteArray(
+               R"({"id":"6d7f0a50-0000-4000-8000-000000000000","version":"1:0",)"
+               R"("label":"","description":"","tags":{},"format":"urn:x-nmos:format:data",)"
+               R"("media_type":"video/smpte291","source_id":"6d7f0a50-0000-4000-8000-000000000001",)"
+               R"("device_id":"6d7f0a50-0000-4000-8000-000000000002","parents":[]})")
+        << QString();
+    QTest::newRow("error_is04_not")
+        << is04Schemas << QStringLiteral("flow_data.json")
+        << QByteArray(
+               R"({"id":"6d7f0a50-0000-4000-8000-000000000000","version":"1:0",)"
+               R"("label":"","description":"","tags":{},"format":"urn:x-nmos:format:data",)"
+               R"("media_type":"video/smpte291","source_id":"6d7f0a50-0000-4000-8000-000000000001",)"
+               R"("device_id":"6d7f0a50-0000-4000-8000-000000000002","parents":[]})")
+        << "/media_type: matches a form that is not allowed";
+}
+
+void tst_JsonSchemaValidator::verdicts()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, schema);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+
+    const QString found = JsonSchemaValidator(directory).validate(parse(json), schema);
+    if (error.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.startsWith(error), qPrintable(found));
+}
+
+void tst_JsonSchemaValidator::missingSchemaIsAnError()
+{
+    const JsonSchemaValidator validator(is05SchemaDirectory());
+    QVERIFY(!validator.validate(QJsonValue(true), QStringLiteral("no-such-schema.json")).isEmpty());
+    const QJsonObject brokenRef {{"$ref", "no-such-schema.json"}};
+    QVERIFY(!validator.validate(QJsonValue(true), brokenRef).isEmpty());
+}
+
+QTEST_MAIN(tst_JsonSchemaValidator)
+#include "tst_jsonschemavalidator.moc"

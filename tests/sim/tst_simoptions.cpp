@@ -1,0 +1,168 @@
+#include "simoptions.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FaultMode)
+
+// The command line: what each option does to the nodes, and the refusals.
+class tst_SimOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void everyOption();
+    void faultsPerNode();
+    void refusals_data();
+    void refusals();
+    void help();
+};
+
+namespace {
+
+SimOptions::Outcome parse(const QStringList &arguments, SimOptions *options, QString *message)
+{
+    return SimOptions::parse(QStringList {QStringLiteral("nmos-node-sim")} + arguments, options,
+                             message);
+}
+
+} // namespace
+
+void tst_SimOptions::defaults()
+{
+    SimOptions options;
+    QString message;
+    QCOMPARE(parse({}, &options, &message), SimOptions::Outcome::Run);
+    const QList<NodeConfig> nodes = options.nodeConfigs();
+    QCOMPARE(nodes.size(), 1);
+    QCOMPARE(nodes.first().label, QStringLiteral("sim-node-1"));
+    QCOMPARE(nodes.first().listenAddress, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(nodes.first().port, quint16(8080));
+    QCOMPARE(nodes.first().videoSenders, 1);
+    QCOMPARE(nodes.first().dataReceivers, 1);
+    QCOMPARE(nodes.first().fault, FaultMode::None);
+    QVERIFY(options.announce);
+    QCOMPARE(options.priority, 100);
+}
+
+void tst_SimOptions::everyOption()
+{
+    SimOptions options;
+    QString message;
+    QCOMPARE(parse({"--nodes",
+                    "3",
+                    "--video-senders",
+                    "2",
+                    "--audio-senders",
+                    "0",
+                    "--data-senders",
+                    "4",
+                    "--video-receivers",
+                    "0",
+                    "--audio-receivers",
+                    "5",
+                    "--data-receivers",
+                    "6",
+                    "--listen",
+                    "any",
+                    "--port",
+                    "9000",
+                    "--name",
+                    "studio",
+                    "--delay",
+                    "250",
+                    "--priority",
+                    "7",
+                    "--no-announce"},
+                   &options, &message),
+             SimOptions::Outcome::Run);
+    const QList<NodeConfig> nodes = options.nodeConfigs();
+    QCOMPARE(nodes.size(), 3);
+    QCOMPARE(nodes.at(2).label, QStringLiteral("studio-3"));
+    QCOMPARE(nodes.at(0).port, quint16(9000));
+    QCOMPARE(nodes.at(2).port, quint16(9002));
+    QCOMPARE(nodes.at(1).listenAddress, QHostAddress(QHostAddress::Any));
+    QCOMPARE(nodes.at(1).videoSenders, 2);
+    QCOMPARE(nodes.at(1).audioSenders, 0);
+    QCOMPARE(nodes.at(1).dataSenders, 4);
+    QCOMPARE(nodes.at(1).videoReceivers, 0);
+    QCOMPARE(nodes.at(1).audioReceivers, 5);
+    QCOMPARE(nodes.at(1).dataReceivers, 6);
+    QCOMPARE(nodes.at(1).delayMs, 250);
+    QCOMPARE(options.priority, 7);
+    QVERIFY(!options.announce);
+
+    QCOMPARE(parse({"--nodes", "2", "--port", "0"}, &options, &message), SimOptions::Outcome::Run);
+    QCOMPARE(options.nodeConfigs().at(1).port, quint16(0));
+}
+
+void tst_SimOptions::faultsPerNode()
+{
+    SimOptions options;
+    QString message;
+    QCOMPARE(parse({"--nodes", "4", "--fault", "trickle", "--fault", "2:404", "--fault", "3:never",
+                    "--fault", "4:not-json"},
+                   &options, &message),
+             SimOptions::Outcome::Run);
+    const QList<NodeConfig> nodes = options.nodeConfigs();
+    QCOMPARE(nodes.at(0).fault, FaultMode::Trickle);
+    QCOMPARE(nodes.at(1).fault, FaultMode::NotFound);
+    QCOMPARE(nodes.at(2).fault, FaultMode::NeverAnswer);
+    QCOMPARE(nodes.at(3).fault, FaultMode::NotJson);
+
+    QCOMPARE(parse({"--fault", "500"}, &options, &message), SimOptions::Outcome::Run);
+    QCOMPARE(options.nodeConfigs().first().fault, FaultMode::ServerError);
+}
+
+void tst_SimOptions::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("mentions");
+
+    QTest::newRow("error_unknown_option") << QStringList {"--colour"} << "colour";
+    QTest::newRow("error_positional") << QStringList {"extra"} << "extra";
+    QTest::newRow("error_nodes_zero") << QStringList {"--nodes", "0"} << "--nodes";
+    QTest::newRow("error_nodes_text") << QStringList {"--nodes", "many"} << "--nodes";
+    QTest::newRow("error_negative_count")
+        << QStringList {"--audio-senders", "-1"} << "--audio-senders";
+    QTest::newRow("error_port_range") << QStringList {"--port", "65536"} << "--port";
+    QTest::newRow("error_ports_overflow")
+        << QStringList {"--nodes", "3", "--port", "65534"} << "--port";
+    QTest::newRow("error_listen") << QStringList {"--listen", "localhost"} << "--listen";
+    QTest::newRow("error_delay") << QStringList {"--delay", "-5"} << "--delay";
+    QTest::newRow("error_fault_mode")
+        << QStringList {"--fault", "slow"} << "404, 500, never, trickle, not-json";
+    QTest::newRow("error_fault_node")
+        << QStringList {"--nodes", "2", "--fault", "3:404"} << "no node 3";
+    QTest::newRow("error_fault_node_text") << QStringList {"--fault", "x:404"} << "no node x";
+    QTest::newRow("error_empty_name") << QStringList {"--name", ""} << "--name";
+    QTest::newRow("error_long_name")
+        << QStringList {"--name", QString(62, QLatin1Char('n'))} << "--name";
+    QTest::newRow("error_missing_value") << QStringList {"--port"} << "port";
+}
+
+void tst_SimOptions::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, mentions);
+
+    SimOptions options;
+    options.nodes = 42;
+    QString message;
+    QCOMPARE(parse(arguments, &options, &message), SimOptions::Outcome::Error);
+    QVERIFY2(message.contains(mentions), qPrintable(message));
+    QCOMPARE(options.nodes, 42);
+}
+
+void tst_SimOptions::help()
+{
+    SimOptions options;
+    QString message;
+    QCOMPARE(parse({"--help"}, &options, &message), SimOptions::Outcome::ShowHelp);
+    for (const char *option : {"--nodes", "--video-senders", "--audio-receivers", "--listen",
+                               "--port", "--name", "--delay", "--fault", "--no-announce"})
+        QVERIFY2(message.contains(QLatin1String(option)), option);
+}
+
+QTEST_MAIN(tst_SimOptions)
+#include "tst_simoptions.moc"

@@ -1,0 +1,224 @@
+#include "simulator.h"
+
+#include "connectionapi.h"
+#include "connectionendpoint.h"
+#include "httpexchange.h"
+#include "nodemodel.h"
+#include "simnode.h"
+
+#include "mdns/browser.h"
+#include "mdns/cache.h"
+#include "mdns/resolver.h"
+#include "mdns/server.h"
+#include "nmos/nmosclient.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+using QMdnsEngine::Service;
+
+namespace {
+
+constexpr int discoveryTimeoutMs = 15000;
+
+SimOptions twoNodes(bool announce)
+{
+    SimOptions options;
+    options.nodes = 2;
+    options.firstPort = 0;
+    options.namePrefix = QStringLiteral("studio");
+    options.announce = announce;
+    options.videoSenders = options.audioSenders = options.dataSenders = 2;
+    options.videoReceivers = options.audioReceivers = options.dataReceivers = 2;
+    return options;
+}
+
+} // namespace
+
+// Simulated nodes as the product meets them: its client connects and disconnects them, and
+// they are found over multicast DNS (in the test's private network namespace).
+class tst_Simulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clientConnectsEveryFormat_data();
+    void clientConnectsEveryFormat();
+    void clientDisconnectsReceivers();
+    void nodesAreDiscovered();
+    void startFailsOnABusyPort();
+};
+
+void tst_Simulator::clientConnectsEveryFormat_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::newRow("first_device") << 0;
+    QTest::newRow("second_device") << 1;
+}
+
+void tst_Simulator::clientConnectsEveryFormat()
+{
+    QFETCH(int, entry);
+
+    Simulator simulator(twoNodes(false));
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    SimNode *tx = simulator.nodes().at(0);
+    SimNode *rx = simulator.nodes().at(1);
+    NmosClient client;
+
+    // As the operator picks entries of the two lists and presses "Connect (Tx->Rx)".
+    const auto senders = client.listVideoSenders(tx->address(), QStringLiteral("studio-1"));
+    const auto receivers = client.listVideoReceivers(rx->address(), QStringLiteral("studio-2"));
+    QCOMPARE(senders.size(), 2);
+    QCOMPARE(receivers.size(), 2);
+    QCOMPARE(senders.at(entry).displayText,
+             QStringLiteral("studio-1 (%1-Video %2)").arg(tx->address()).arg(entry + 1));
+
+    NmosClient::SenderInfo video;
+    NmosClient::ReceiverInfo videoIn;
+    QVERIFY(client.findSender(tx->address(), NmosClient::Video, video, senders.at(entry).id));
+    QVERIFY(client.findSenderSiblings(video));
+    QVERIFY(client.findReceiver(rx->address(), NmosClient::Video, videoIn, receivers.at(entry).id));
+    QVERIFY(client.findReceiverSiblings(videoIn));
+
+    const QList<QPair<NmosClient::SenderInfo, NmosClient::ReceiverInfo>> pairs = [&] {
+        QList<QPair<NmosClient::SenderInfo, NmosClient::ReceiverInfo>> found {{video, videoIn}};
+        const QList<QPair<NmosClient::FormatKind, QPair<QString, QString>>> siblings
+            = {{NmosClient::Audio, {video.audioSenderId, videoIn.audioReceiverId}},
+               {NmosClient::Data, {video.dataSenderId, videoIn.dataReceiverId}}};
+        for (const auto &sibling : siblings) {
+            NmosClient::SenderInfo sender;
+            NmosClient::ReceiverInfo receiver;
+            if (client.findSender(tx->address(), sibling.first, sender, sibling.second.first)
+                && client.findReceiver(rx->address(), sibling.first, receiver,
+                                       sibling.second.second))
+                found.append({sender, receiver});
+        }
+        return found;
+    }();
+    QCOMPARE(pairs.size(), 3);
+
+    QNetworkAccessManager manager;
+    for (const auto &pair : pairs) {
+        // The siblings belong to the device of the chosen entry.
+        QCOMPARE(tx->model().label(ResourceKind::Sender, pair.first.id).section(' ', 1),
+                 QString::number(entry + 1));
+        QCOMPARE(rx->model().label(ResourceKind::Receiver, pair.second.id).section(' ', 1),
+                 QString::number(entry + 1));
+        QVERIFY2(client.patchReceiver(pair.first, pair.second, &error), qPrintable(error));
+
+        const HttpExchange active = HttpExchange::run(
+            manager, "GET",
+            QUrl(QStringLiteral("http://%1/x-nmos/connection/v1.1/single/receivers/%2/active")
+                     .arg(rx->address(), pair.second.id)));
+        QCOMPARE(active.json().object().value("sender_id").toString(), pair.first.id);
+        const HttpExchange receiver
+            = HttpExchange::run(manager, "GET",
+                                QUrl(QStringLiteral("http://%1/x-nmos/node/v1.3/receivers/%2")
+                                         .arg(rx->address(), pair.second.id)));
+        QCOMPARE(receiver.json().object().value("subscription").toObject(),
+                 (QJsonObject {{"sender_id", pair.first.id}, {"active", true}}));
+
+        QString senderSdp;
+        QString stagedSdp;
+        QVERIFY(client.fetchSenderSdp(pair.first, senderSdp));
+        QVERIFY(client.fetchReceiverStagedSdp(pair.second, stagedSdp));
+        QCOMPARE(stagedSdp, senderSdp);
+    }
+}
+
+void tst_Simulator::clientDisconnectsReceivers()
+{
+    Simulator simulator(twoNodes(false));
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    SimNode *tx = simulator.nodes().at(0);
+    SimNode *rx = simulator.nodes().at(1);
+    NmosClient client;
+
+    NmosClient::SenderInfo sender;
+    NmosClient::ReceiverInfo receiver;
+    QVERIFY(client.findSender(tx->address(), NmosClient::Audio, sender, QString()));
+    QVERIFY(client.findReceiver(rx->address(), NmosClient::Audio, receiver, QString()));
+    QVERIFY2(client.patchReceiver(sender, receiver, &error), qPrintable(error));
+    QVERIFY2(client.disableReceiver(receiver, &error), qPrintable(error));
+
+    const ConnectionEndpoint *endpoint
+        = rx->connectionApi().endpoint(ResourceKind::Receiver, receiver.id);
+    QCOMPARE(endpoint->active().value("master_enable").toBool(), false);
+    QCOMPARE(rx->model()
+                 .find(ResourceKind::Receiver, receiver.id, QUrl("http://x"))
+                 .value("subscription")["active"]
+                 .toBool(),
+             false);
+    QString sdp = QStringLiteral("unchanged");
+    QVERIFY(!client.fetchReceiverStagedSdp(receiver, sdp));
+    QCOMPARE(sdp, QStringLiteral("unchanged"));
+}
+
+void tst_Simulator::nodesAreDiscovered()
+{
+    Simulator simulator(twoNodes(true));
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+
+    QMdnsEngine::Server server;
+    QMdnsEngine::Cache cache;
+    QMdnsEngine::Browser browser(&server, "_nmos-node._tcp.local.", &cache);
+    QSignalSpy added(&browser, &QMdnsEngine::Browser::serviceAdded);
+    QSignalSpy updated(&browser, &QMdnsEngine::Browser::serviceUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, discoveryTimeoutMs);
+
+    QNetworkAccessManager manager;
+    for (const QList<QVariant> &event : qAsConst(added)) {
+        const Service service = event.first().value<Service>();
+        QCOMPARE(service.attributes().value("api_proto"), QByteArray("http"));
+        QCOMPARE(service.attributes().value("api_ver"), QByteArray("v1.3"));
+        QCOMPARE(service.attributes().value("pri"), QByteArray("100"));
+
+        QMdnsEngine::Resolver resolver(&server, service.hostname(), &cache);
+        QSignalSpy resolved(&resolver, &QMdnsEngine::Resolver::resolved);
+        QTRY_VERIFY_WITH_TIMEOUT(!resolved.isEmpty(), discoveryTimeoutMs);
+        QUrl self;
+        self.setScheme(QStringLiteral("http"));
+        self.setHost(resolved.first().first().value<QHostAddress>().toString());
+        self.setPort(service.port());
+        self.setPath(QStringLiteral("/x-nmos/node/v1.3/self"));
+        const HttpExchange reply = HttpExchange::run(manager, "GET", self);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.json().object().value("label").toString().toUtf8(), service.name());
+    }
+
+    // A connection changes the receivers: peer-to-peer clients learn it from "ver_rcv".
+    SimNode *rx = simulator.nodes().at(1);
+    const QString receiver = rx->model().ids(ResourceKind::Receiver).first();
+    rx->connectionApi()
+        .endpoint(ResourceKind::Receiver, receiver)
+        ->patch({{"master_enable", true},
+                 {"activation", QJsonObject {{"mode", "activate_immediate"}}}});
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(updated.begin(), updated.end(),
+                                         [](const QList<QVariant> &event) {
+                                             const Service service = event.first().value<Service>();
+                                             return service.name() == "studio-2"
+                                                 && service.attributes().value("ver_rcv") == "1";
+                                         }),
+                             discoveryTimeoutMs);
+}
+
+void tst_Simulator::startFailsOnABusyPort()
+{
+    Simulator first(twoNodes(false));
+    QString error;
+    QVERIFY2(first.start(&error), qPrintable(error));
+
+    SimOptions clash = twoNodes(false);
+    clash.firstPort = first.nodes().at(1)->port();
+    Simulator second(clash);
+    QVERIFY(!second.start(&error));
+    QVERIFY2(error.contains(QString::number(clash.firstPort)), qPrintable(error));
+}
+
+QTEST_MAIN(tst_Simulator)
+#include "tst_simulator.moc"

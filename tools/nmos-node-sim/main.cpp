@@ -1,0 +1,39 @@
+#include "quitonsignal.h"
+#include "simnode.h"
+#include "simoptions.h"
+#include "simulator.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("nmos-node-sim"));
+
+    SimOptions options;
+    QString message;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (SimOptions::parse(QCoreApplication::arguments(), &options, &message)) {
+    case SimOptions::Outcome::ShowHelp:
+        out << message;
+        return 0;
+    case SimOptions::Outcome::Error:
+        err << message << "\nTry --help.\n";
+        return 2;
+    case SimOptions::Outcome::Run:
+        break;
+    }
+
+    Simulator simulator(options);
+    if (!simulator.start(&message)) {
+        err << message << '\n';
+        return 1;
+    }
+    for (const SimNode *node : simulator.nodes())
+        out << "Node \"" << node->config().label << "\" at " << node->address() << Qt::endl;
+
+    QuitOnSignal quitOnSignal;
+    return app.exec();
+}

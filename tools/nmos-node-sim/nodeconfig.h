@@ -1,0 +1,23 @@
+#pragma once
+
+#include "faultmode.h"
+
+#include <QHostAddress>
+#include <QString>
+
+// How one simulated node is made up, where it listens and how it misbehaves.
+struct NodeConfig
+{
+    QString label;
+    int videoSenders = 1;
+    int audioSenders = 1;
+    int dataSenders = 1;
+    int videoReceivers = 1;
+    int audioReceivers = 1;
+    int dataReceivers = 1;
+    QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = 0; // 0: any free port
+    int delayMs = 0;
+    FaultMode fault = FaultMode::None;
+    int trickleIntervalMs = 20; // between the bytes of a trickled reply
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ends the event loop on SIGINT and SIGTERM, so that the nodes say goodbye over multicast
+// DNS before the process goes. The handler only writes to a socket pair; the quit happens
+// in the event loop.
+class QuitOnSignal : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QuitOnSignal(QObject *parent = nullptr);
+
+private:
+    static void handle(int signal);
+    void onSignal();
+
+    QSocketNotifier *notifier = nullptr;
+};

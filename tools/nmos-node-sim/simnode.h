@@ -1,0 +1,53 @@
+#pragma once
+
+#include "nodeconfig.h"
+#include "resourcekind.h"
+#include "support/httpserver.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+class ConnectionApi;
+class JsonSchemaValidator;
+class NodeApi;
+class NodeModel;
+
+// One simulated NMOS node on its own HTTP port: the Node API, the Connection API and the
+// senders' transport files, with the node's injected delay and fault applied to every reply.
+class SimNode : public QObject
+{
+    Q_OBJECT
+
+public:
+    SimNode(const NodeConfig &config, const JsonSchemaValidator &validator,
+            QObject *parent = nullptr);
+    ~SimNode() override;
+
+    // Listens and builds the resources (their ids depend on the port).
+    bool start(QString *errorText);
+
+    const NodeConfig &config() const { return nodeConfig; }
+    quint16 port() const;
+    // "host:port", as the application takes a node address.
+    QString address() const;
+    // Valid after start.
+    NodeModel &model() const { return *resources; }
+    ConnectionApi &connectionApi() const { return *connections; }
+
+signals:
+    void resourceChanged(ResourceKind kind);
+
+private:
+    HttpResponse answer(const HttpRequest &request);
+    HttpResponse route(const HttpRequest &request) const;
+    QUrl baseUrl(const HttpRequest &request) const;
+
+    NodeConfig nodeConfig;
+    const JsonSchemaValidator &validator;
+    HttpServer server;
+    std::unique_ptr<NodeModel> resources;
+    std::unique_ptr<NodeApi> nodeApi;
+    ConnectionApi *connections = nullptr;
+};
