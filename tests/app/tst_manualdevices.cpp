@@ -3,8 +3,9 @@
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
 #include "support/mainwindowaccess.h"
-#include "support/modalhandler.h"
+#include "support/modalcapture.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -57,33 +58,23 @@ void storeDevices(const QList<ManualDevice> &devices)
     settings.endArray();
 }
 
-void clickButton(QWidget *dialog, QDialogButtonBox::StandardButton which)
+void clickButton(QDialog *dialog, QDialogButtonBox::StandardButton which)
 {
     dialog->findChild<QDialogButtonBox *>()->button(which)->click();
 }
 
-// What a message box said, for the checks after it was closed.
-struct Message
+// Closes a message box that must offer one button only.
+void clickOnlyButton(QDialog *modal)
 {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title;
-    QString text;
-};
-
-ModalHandler::Action recordMessage(Message *message)
-{
-    return [message](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        *message = {box->icon(), box->windowTitle(), box->text()};
-        QCOMPARE(box->buttons().size(), 1);
-        box->buttons().first()->click();
-    };
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    QVERIFY(box);
+    QCOMPARE(box->buttons().size(), 1);
+    box->buttons().first()->click();
 }
 
-ModalHandler::Action fillAddDialog(const QString &address, int port, bool accept)
+ModalCapture::Action fillAddDialog(const QString &address, int port, bool accept)
 {
-    return [=](QWidget *dialog) {
+    return [=](QDialog *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(address);
         dialog->findChild<QSpinBox *>(QStringLiteral("portBox"))->setValue(port);
         clickButton(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
@@ -209,7 +200,7 @@ void tst_ManualDevices::addDialogLayout()
 {
     MainWindow window;
     MainWindowAccess access(window);
-    ModalHandler handler({[&](QWidget *dialog) {
+    ModalCapture modals({[&](QDialog *dialog) {
         QCOMPARE(dialog->parentWidget(), &window);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add Device"));
         auto *form = dialog->findChild<QFormLayout *>();
@@ -237,7 +228,7 @@ void tst_ManualDevices::addDialogLayout()
         clickButton(dialog, QDialogButtonBox::Cancel);
     }});
     access.doAddDevice();
-    QCOMPARE(handler.handled(), 1);
+    QCOMPARE(modals.seen().size(), 1);
     QVERIFY(access.manualDevices().isEmpty());
 }
 
@@ -283,18 +274,16 @@ void tst_ManualDevices::add()
 
     MainWindow window;
     MainWindowAccess access(window);
-    Message message;
-    ModalHandler handler({fillAddDialog(typed, port, accept), recordMessage(&message)});
+    ModalCapture modals({fillAddDialog(typed, port, accept), clickOnlyButton});
     access.doAddDevice();
 
     QCOMPARE(keysOf(access.manualDevices()), expected);
     QCOMPARE(storedKeys(), expected);
-    QCOMPARE(handler.handled(), duplicateMessage ? 2 : 1);
-    if (duplicateMessage) {
-        QCOMPARE(message.icon, QMessageBox::Information);
-        QCOMPARE(message.title, QStringLiteral("Add Device"));
-        QCOMPARE(message.text, QStringLiteral("This device is already in the manual device list."));
-    }
+    QList<ModalRecord> expectedModals {{"QDialog", "Add Device", "", QMessageBox::NoButton}};
+    if (duplicateMessage)
+        expectedModals.append(messageBox("information", "Add Device",
+                                         "This device is already in the manual device list."));
+    QCOMPARE(modals.seen(), expectedModals);
 }
 
 void tst_ManualDevices::removeDialogLists()
@@ -302,7 +291,7 @@ void tst_ManualDevices::removeDialogLists()
     storeDevices({{"10.0.0.5", 80}, {"10.0.0.6", 8080}});
     MainWindow window;
     MainWindowAccess access(window);
-    ModalHandler handler({[&](QWidget *dialog) {
+    ModalCapture modals({[&](QDialog *dialog) {
         QCOMPARE(dialog->parentWidget(), &window);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Remove Device"));
         QCOMPARE(dialog->findChild<QLabel *>()->text(),
@@ -315,7 +304,7 @@ void tst_ManualDevices::removeDialogLists()
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
     access.doRemoveDevice();
-    QCOMPARE(handler.handled(), 1);
+    QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.6:8080"}));
     QCOMPARE(storedKeys(), QStringList({"10.0.0.6:8080"}));
 }
@@ -346,7 +335,7 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
     rx->addItem("discovered mon", receiver("r2", key));
     rx->addItem("other mon", receiver("r3", "10.0.0.5:80"));
 
-    ModalHandler handler({[](QWidget *dialog) {
+    ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
@@ -387,7 +376,7 @@ void tst_ManualDevices::removeWhileTheListChanges()
     slowNode.clearRequests();
 
     QTimer::singleShot(50, &window, [&] { access.manualDevices().removeFirst(); });
-    ModalHandler handler({[](QWidget *dialog) {
+    ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
@@ -403,9 +392,9 @@ void tst_ManualDevices::removeCancelled()
     storeDevices({{"10.0.0.5", 80}});
     MainWindow window;
     MainWindowAccess access(window);
-    ModalHandler handler({[](QWidget *dialog) { clickButton(dialog, QDialogButtonBox::Cancel); }});
+    ModalCapture modals({[](QDialog *dialog) { clickButton(dialog, QDialogButtonBox::Cancel); }});
     access.doRemoveDevice();
-    QCOMPARE(handler.handled(), 1);
+    QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.5:80"}));
 }
 
@@ -415,20 +404,18 @@ void tst_ManualDevices::removeLastLeavesEmptyArray()
     MainWindow window;
     MainWindowAccess access(window);
     {
-        ModalHandler handler({[](QWidget *dialog) { clickButton(dialog, QDialogButtonBox::Ok); }});
+        ModalCapture modals({[](QDialog *dialog) { clickButton(dialog, QDialogButtonBox::Ok); }});
         access.doRemoveDevice();
     }
     QVERIFY(access.manualDevices().isEmpty());
     QCOMPARE(store().value("manualDevices/size").toInt(), 0);
     QVERIFY(storedKeys().isEmpty());
 
-    Message message;
-    ModalHandler handler({recordMessage(&message)});
+    ModalCapture modals({clickOnlyButton});
     access.doRemoveDevice();
-    QCOMPARE(handler.handled(), 1);
-    QCOMPARE(message.icon, QMessageBox::Information);
-    QCOMPARE(message.title, QStringLiteral("Remove Device"));
-    QCOMPARE(message.text, QStringLiteral("No manual devices have been added."));
+    QCOMPARE(modals.seen(),
+             QList<ModalRecord>({messageBox("information", "Remove Device",
+                                            "No manual devices have been added.")}));
 }
 
 QTEST_MAIN(tst_ManualDevices)
