@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <utility>
+
 namespace {
 
 QSettings store()
@@ -97,6 +99,8 @@ private slots:
     void load();
     void emptyAddressGoneAtNextSave();
     void startupProbeTimer();
+    void startupProbe_data();
+    void startupProbe();
 
     void addDialogLayout();
     void add_data();
@@ -194,6 +198,62 @@ void tst_ManualDevices::startupProbeTimer()
     QVERIFY(timer->isActive());
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->interval(), 4000);
+}
+
+void tst_ManualDevices::startupProbe_data()
+{
+    QTest::addColumn<int>("removedRow"); // the stored device the operator removes; -1: none
+    QTest::addColumn<bool>("whileProbing"); // removed during the first probe, else before
+    QTest::addColumn<QStringList>("expected"); // the nodes probed, in order
+
+    QTest::newRow("in_stored_order") << -1 << false << QStringList {"b", "a", "c"};
+    QTest::newRow("removed_before_timer") << 1 << false << QStringList {"b", "c"};
+    QTest::newRow("removed_while_probing") << 1 << true << QStringList {"b", "c"};
+}
+
+void tst_ManualDevices::startupProbe()
+{
+    QFETCH(int, removedRow);
+    QFETCH(bool, whileProbing);
+    QFETCH(QStringList, expected);
+
+    FakeNode a, b, c;
+    QStringList probed; // a node's name for each run of requests it got
+    const auto record = [&](FakeNode &node, const QString &name) {
+        connect(&node, &FakeNode::requestReceived, this, [&probed, name] {
+            if (probed.isEmpty() || probed.last() != name)
+                probed.append(name);
+        });
+    };
+    record(a, "a");
+    record(b, "b");
+    record(c, "c");
+    // Stored in another order than the nodes were made, so that only the stored one passes.
+    storeDevices({{"127.0.0.1", b.port()}, {"127.0.0.1", a.port()}, {"127.0.0.1", c.port()}});
+    MainWindow window;
+    MainWindowAccess access(window);
+    const auto removeChosen = [&] {
+        ModalCapture modals({[removedRow](QDialog *dialog) {
+            dialog->findChild<QListWidget *>()->setCurrentRow(removedRow);
+            clickButton(dialog, QDialogButtonBox::Ok);
+        }});
+        access.doRemoveDevice();
+    };
+    if (removedRow >= 0 && !whileProbing)
+        removeChosen();
+    bool removalStarted = false;
+    if (whileProbing) {
+        // The operator removes a later device while the first one's probe waits for its node.
+        connect(&b, &FakeNode::requestReceived, &window, [&] {
+            if (!std::exchange(removalStarted, true))
+                QTimer::singleShot(0, &window, removeChosen);
+        });
+    }
+    QVERIFY(probed.isEmpty());
+
+    access.expireManualDeviceProbeTimer();
+    QTRY_COMPARE(probed, expected);
+    QCOMPARE(access.manualDevices().size(), removedRow >= 0 ? 2 : 3);
 }
 
 void tst_ManualDevices::addDialogLayout()
