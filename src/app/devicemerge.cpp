@@ -57,11 +57,8 @@ void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url
     mdnsAddresses.insert(address);
 
     // Discovery's entries take the place of a manual device's at the same address.
-    if (manualAddresses.contains(address)) {
-        removeEntriesOf<NmosClient::SenderConnection>(txCombo, address);
-        removeEntriesOf<NmosClient::ReceiverConnection>(rxCombo, address);
-        manualAddresses.remove(address);
-    }
+    if (manualAddresses.contains(address))
+        removeNodeEntries(address);
 
     if (nmosClient->hasSenders(address))
         mergeInto(txCombo, nmosClient->listVideoSenders(address, serviceName));
@@ -69,6 +66,13 @@ void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url
     if (nmosClient->hasReceivers(address))
         mergeInto(rxCombo, nmosClient->listVideoReceivers(address, serviceName));
     sortEntries(rxCombo);
+}
+
+void MainWindow::removeNodeEntries(const QString &address)
+{
+    removeEntriesOf<NmosClient::SenderConnection>(txCombo, address);
+    removeEntriesOf<NmosClient::ReceiverConnection>(rxCombo, address);
+    manualAddresses.remove(address);
 }
 
 void MainWindow::mergeManualDevice(const ManualDevice &device)

@@ -59,6 +59,9 @@ private:
 
     void mergeDiscoveredNode(const QString &serviceName, const QUrl &url);
     void mergeManualDevice(const ManualDevice &device);
+    // Takes every entry whose record names the node address out of both device lists, and the
+    // address out of the manual devices' ones.
+    void removeNodeEntries(const QString &address);
 
     using NodeProbe = bool (NmosClient::*)(const QString &);
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,

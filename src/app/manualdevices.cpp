@@ -1,8 +1,5 @@
 #include "app/mainwindow.h"
 
-#include "nmos/nmosclient.h"
-
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -33,19 +30,6 @@ void addOkCancel(QDialog *dialog, QBoxLayout *layout)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-}
-
-// Removes the entries whose record of type T names the node address key, last first so
-// that the remaining indices stay valid.
-template <typename T>
-void removeEntriesOf(QComboBox *combo, const char *typeName, const QString &key)
-{
-    for (int i = combo->count() - 1; i >= 0; --i) {
-        const QVariant data = combo->itemData(i, Qt::UserRole);
-        if (data.typeName() && qstrcmp(data.typeName(), typeName) == 0
-            && data.value<T>().address == key)
-            combo->removeItem(i);
-    }
 }
 
 } // namespace
@@ -153,9 +137,7 @@ void MainWindow::doRemoveDevice()
 
     // Removing the current entry re-checks its row, and that check waits for the network:
     // the list may change meanwhile, so the device is looked up again afterwards.
-    removeEntriesOf<NmosClient::SenderConnection>(txCombo, "NmosClient::SenderConnection", key);
-    removeEntriesOf<NmosClient::ReceiverConnection>(rxCombo, "NmosClient::ReceiverConnection", key);
-    manualAddresses.remove(key);
+    removeNodeEntries(key);
 
     // Equal entries are interchangeable, so the first one equal to the chosen one goes.
     const auto it = std::find_if(manualDevices.begin(), manualDevices.end(),

@@ -10,8 +10,6 @@ namespace QMdnsEngine {
 
 namespace {
 
-// RFC 6762 section 5.2: intervals between queries double, up to one hour.
-constexpr qint64 MaximumQueryInterval = 60 * 60 * 1000;
 constexpr qint64 InstanceQueryHoldOff = 1000;
 
 } // namespace

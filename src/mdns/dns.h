@@ -17,6 +17,20 @@ constexpr quint16 MdnsPort = 5353;
 QHostAddress mdnsIpv4Address();
 QHostAddress mdnsIpv6Address();
 
+/// Claiming a name: three probes 250 ms apart, the first after a random 0 to 250 ms (RFC 6762
+/// section 8.1), then announcements one second apart (section 8.3).
+constexpr int ProbeCount = 3;
+constexpr qint64 ProbeInterval = 250;
+constexpr qint64 AnnounceInterval = 1000;
+
+/// Record lifetimes in seconds: 120 for records with a host name, 75 minutes for the others
+/// (RFC 6762 section 10).
+constexpr quint32 HostTtl = 120;
+constexpr quint32 OtherTtl = 4500;
+
+/// Intervals between continuous queries double, up to one hour (RFC 6762 section 5.2).
+constexpr qint64 MaximumQueryInterval = 60 * 60 * 1000;
+
 /// The name that DNS-SD type enumeration browses (RFC 6763 section 9).
 constexpr const char *ServiceTypeEnumeration = "_services._dns-sd._udp.local.";
 

@@ -10,12 +10,6 @@ namespace QMdnsEngine {
 
 namespace {
 
-constexpr int ProbeCount = 3;
-constexpr qint64 ProbeInterval = 250;
-constexpr qint64 AnnounceInterval = 1000;
-// RFC 6762 section 10: records that carry a host name live 120 seconds.
-constexpr quint32 HostTtl = 120;
-
 QList<QHostAddress> localAddresses()
 {
     QList<QHostAddress> addresses;

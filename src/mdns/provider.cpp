@@ -10,13 +10,6 @@ namespace QMdnsEngine {
 
 namespace {
 
-constexpr int ProbeCount = 3;
-constexpr qint64 ProbeInterval = 250;
-constexpr qint64 AnnounceInterval = 1000;
-// RFC 6762 section 10: 120 s for records with a host name, 75 minutes for the others.
-constexpr quint32 HostTtl = 120;
-constexpr quint32 OtherTtl = 4500;
-
 Record makeRecord(const QByteArray &name, quint16 type, quint32 ttl, bool unique)
 {
     Record record;

@@ -9,8 +9,6 @@ namespace QMdnsEngine {
 
 namespace {
 
-constexpr qint64 MaximumQueryInterval = 60 * 60 * 1000;
-
 // A link-local IPv6 address means nothing without the interface it was heard on.
 QHostAddress withScope(QHostAddress address, const Message &message)
 {

@@ -3,8 +3,9 @@
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
 #include "support/mainwindowaccess.h"
-#include "support/modalhandler.h"
+#include "support/modalcapture.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <utility>
 
 namespace {
 
@@ -57,33 +60,23 @@ void storeDevices(const QList<ManualDevice> &devices)
     settings.endArray();
 }
 
-void clickButton(QWidget *dialog, QDialogButtonBox::StandardButton which)
+void clickButton(QDialog *dialog, QDialogButtonBox::StandardButton which)
 {
     dialog->findChild<QDialogButtonBox *>()->button(which)->click();
 }
 
-// What a message box said, for the checks after it was closed.
-struct Message
+// Closes a message box that must offer one button only.
+void clickOnlyButton(QDialog *modal)
 {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title;
-    QString text;
-};
-
-ModalHandler::Action recordMessage(Message *message)
-{
-    return [message](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        *message = {box->icon(), box->windowTitle(), box->text()};
-        QCOMPARE(box->buttons().size(), 1);
-        box->buttons().first()->click();
-    };
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    QVERIFY(box);
+    QCOMPARE(box->buttons().size(), 1);
+    box->buttons().first()->click();
 }
 
-ModalHandler::Action fillAddDialog(const QString &address, int port, bool accept)
+ModalCapture::Action fillAddDialog(const QString &address, int port, bool accept)
 {
-    return [=](QWidget *dialog) {
+    return [=](QDialog *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(address);
         dialog->findChild<QSpinBox *>(QStringLiteral("portBox"))->setValue(port);
         clickButton(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
@@ -106,6 +99,8 @@ private slots:
     void load();
     void emptyAddressGoneAtNextSave();
     void startupProbeTimer();
+    void startupProbe_data();
+    void startupProbe();
 
     void addDialogLayout();
     void add_data();
@@ -205,11 +200,67 @@ void tst_ManualDevices::startupProbeTimer()
     QCOMPARE(timer->interval(), 4000);
 }
 
+void tst_ManualDevices::startupProbe_data()
+{
+    QTest::addColumn<int>("removedRow"); // the stored device the operator removes; -1: none
+    QTest::addColumn<bool>("whileProbing"); // removed during the first probe, else before
+    QTest::addColumn<QStringList>("expected"); // the nodes probed, in order
+
+    QTest::newRow("in_stored_order") << -1 << false << QStringList {"b", "a", "c"};
+    QTest::newRow("removed_before_timer") << 1 << false << QStringList {"b", "c"};
+    QTest::newRow("removed_while_probing") << 1 << true << QStringList {"b", "c"};
+}
+
+void tst_ManualDevices::startupProbe()
+{
+    QFETCH(int, removedRow);
+    QFETCH(bool, whileProbing);
+    QFETCH(QStringList, expected);
+
+    FakeNode a, b, c;
+    QStringList probed; // a node's name for each run of requests it got
+    const auto record = [&](FakeNode &node, const QString &name) {
+        connect(&node, &FakeNode::requestReceived, this, [&probed, name] {
+            if (probed.isEmpty() || probed.last() != name)
+                probed.append(name);
+        });
+    };
+    record(a, "a");
+    record(b, "b");
+    record(c, "c");
+    // Stored in another order than the nodes were made, so that only the stored one passes.
+    storeDevices({{"127.0.0.1", b.port()}, {"127.0.0.1", a.port()}, {"127.0.0.1", c.port()}});
+    MainWindow window;
+    MainWindowAccess access(window);
+    const auto removeChosen = [&] {
+        ModalCapture modals({[removedRow](QDialog *dialog) {
+            dialog->findChild<QListWidget *>()->setCurrentRow(removedRow);
+            clickButton(dialog, QDialogButtonBox::Ok);
+        }});
+        access.doRemoveDevice();
+    };
+    if (removedRow >= 0 && !whileProbing)
+        removeChosen();
+    bool removalStarted = false;
+    if (whileProbing) {
+        // The operator removes a later device while the first one's probe waits for its node.
+        connect(&b, &FakeNode::requestReceived, &window, [&] {
+            if (!std::exchange(removalStarted, true))
+                QTimer::singleShot(0, &window, removeChosen);
+        });
+    }
+    QVERIFY(probed.isEmpty());
+
+    access.expireManualDeviceProbeTimer();
+    QTRY_COMPARE(probed, expected);
+    QCOMPARE(access.manualDevices().size(), removedRow >= 0 ? 2 : 3);
+}
+
 void tst_ManualDevices::addDialogLayout()
 {
     MainWindow window;
     MainWindowAccess access(window);
-    ModalHandler handler({[&](QWidget *dialog) {
+    ModalCapture modals({[&](QDialog *dialog) {
         QCOMPARE(dialog->parentWidget(), &window);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add Device"));
         auto *form = dialog->findChild<QFormLayout *>();
@@ -237,7 +288,7 @@ void tst_ManualDevices::addDialogLayout()
         clickButton(dialog, QDialogButtonBox::Cancel);
     }});
     access.doAddDevice();
-    QCOMPARE(handler.handled(), 1);
+    QCOMPARE(modals.seen().size(), 1);
     QVERIFY(access.manualDevices().isEmpty());
 }
 
@@ -283,18 +334,16 @@ void tst_ManualDevices::add()
 
     MainWindow window;
     MainWindowAccess access(window);
-    Message message;
-    ModalHandler handler({fillAddDialog(typed, port, accept), recordMessage(&message)});
+    ModalCapture modals({fillAddDialog(typed, port, accept), clickOnlyButton});
     access.doAddDevice();
 
     QCOMPARE(keysOf(access.manualDevices()), expected);
     QCOMPARE(storedKeys(), expected);
-    QCOMPARE(handler.handled(), duplicateMessage ? 2 : 1);
-    if (duplicateMessage) {
-        QCOMPARE(message.icon, QMessageBox::Information);
-        QCOMPARE(message.title, QStringLiteral("Add Device"));
-        QCOMPARE(message.text, QStringLiteral("This device is already in the manual device list."));
-    }
+    QList<ModalRecord> expectedModals {{"QDialog", "Add Device", "", QMessageBox::NoButton}};
+    if (duplicateMessage)
+        expectedModals.append(messageBox("information", "Add Device",
+                                         "This device is already in the manual device list."));
+    QCOMPARE(modals.seen(), expectedModals);
 }
 
 void tst_ManualDevices::removeDialogLists()
@@ -302,7 +351,7 @@ void tst_ManualDevices::removeDialogLists()
     storeDevices({{"10.0.0.5", 80}, {"10.0.0.6", 8080}});
     MainWindow window;
     MainWindowAccess access(window);
-    ModalHandler handler({[&](QWidget *dialog) {
+    ModalCapture modals({[&](QDialog *dialog) {
         QCOMPARE(dialog->parentWidget(), &window);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Remove Device"));
         QCOMPARE(dialog->findChild<QLabel *>()->text(),
@@ -315,7 +364,7 @@ void tst_ManualDevices::removeDialogLists()
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
     access.doRemoveDevice();
-    QCOMPARE(handler.handled(), 1);
+    QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.6:8080"}));
     QCOMPARE(storedKeys(), QStringList({"10.0.0.6:8080"}));
 }
@@ -346,7 +395,7 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
     rx->addItem("discovered mon", receiver("r2", key));
     rx->addItem("other mon", receiver("r3", "10.0.0.5:80"));
 
-    ModalHandler handler({[](QWidget *dialog) {
+    ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
@@ -387,7 +436,7 @@ void tst_ManualDevices::removeWhileTheListChanges()
     slowNode.clearRequests();
 
     QTimer::singleShot(50, &window, [&] { access.manualDevices().removeFirst(); });
-    ModalHandler handler({[](QWidget *dialog) {
+    ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
@@ -403,9 +452,9 @@ void tst_ManualDevices::removeCancelled()
     storeDevices({{"10.0.0.5", 80}});
     MainWindow window;
     MainWindowAccess access(window);
-    ModalHandler handler({[](QWidget *dialog) { clickButton(dialog, QDialogButtonBox::Cancel); }});
+    ModalCapture modals({[](QDialog *dialog) { clickButton(dialog, QDialogButtonBox::Cancel); }});
     access.doRemoveDevice();
-    QCOMPARE(handler.handled(), 1);
+    QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.5:80"}));
 }
 
@@ -415,20 +464,18 @@ void tst_ManualDevices::removeLastLeavesEmptyArray()
     MainWindow window;
     MainWindowAccess access(window);
     {
-        ModalHandler handler({[](QWidget *dialog) { clickButton(dialog, QDialogButtonBox::Ok); }});
+        ModalCapture modals({[](QDialog *dialog) { clickButton(dialog, QDialogButtonBox::Ok); }});
         access.doRemoveDevice();
     }
     QVERIFY(access.manualDevices().isEmpty());
     QCOMPARE(store().value("manualDevices/size").toInt(), 0);
     QVERIFY(storedKeys().isEmpty());
 
-    Message message;
-    ModalHandler handler({recordMessage(&message)});
+    ModalCapture modals({clickOnlyButton});
     access.doRemoveDevice();
-    QCOMPARE(handler.handled(), 1);
-    QCOMPARE(message.icon, QMessageBox::Information);
-    QCOMPARE(message.title, QStringLiteral("Remove Device"));
-    QCOMPARE(message.text, QStringLiteral("No manual devices have been added."));
+    QCOMPARE(modals.seen(),
+             QList<ModalRecord>({messageBox("information", "Remove Device",
+                                            "No manual devices have been added.")}));
 }
 
 QTEST_MAIN(tst_ManualDevices)

@@ -18,10 +18,19 @@ QString shown(const QByteArrayList &sdps)
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
-ModalRecord sdpDialog(const QString &title, const QString &text)
+// What a button shows: the message "kind|title|text" when one is expected, else the SDP
+// dialog titled "SDP • <title>" with the transmitter's SDPs of the labelled senders.
+QList<ModalRecord> expectedModals(const QString &message, const QString &title,
+                                  const NodeFixture &tx, const QStringList &sdpLabels)
 {
-    return {QStringLiteral("SdpDialog"), QStringLiteral("SDP \u2022 ") + title, text,
-            QMessageBox::NoButton};
+    if (!message.isEmpty())
+        return {messageBox(message.section('|', 0, 0), message.section('|', 1, 1),
+                           message.section('|', 2))};
+    QByteArrayList sdps;
+    for (const QString &label : sdpLabels)
+        sdps.append(tx.sdp(label));
+    return {{QStringLiteral("SdpDialog"), QStringLiteral("SDP \u2022 ") + title, shown(sdps),
+             QMessageBox::NoButton}};
 }
 
 HttpResponse notFound()
@@ -101,15 +110,9 @@ void tst_SdpWorkflows::showTxSdp()
     ModalCapture modals;
     bench.access.txSdpButton()->click();
 
-    QByteArrayList sdps;
-    for (const QString &label : expectedSdps)
-        sdps.append(node.sdp(label));
-    const QList<ModalRecord> expected {
-        expectedMessage.isEmpty()
-            ? sdpDialog("Sender " + expectedSdps.value(0), shown(sdps))
-            : messageBox(expectedMessage.section('|', 0, 0), expectedMessage.section('|', 1, 1),
-                         expectedMessage.section('|', 2))};
-    QCOMPARE(modals.seen(), expected);
+    QCOMPARE(
+        modals.seen(),
+        expectedModals(expectedMessage, "Sender " + expectedSdps.value(0), node, expectedSdps));
     QList<QByteArray> activations;
     for (const QString &label : expectedActivations)
         activations.append("PATCH " + stagedPath("senders", node.id("senders", label)));
@@ -164,15 +167,10 @@ void tst_SdpWorkflows::showRxSdp()
     ModalCapture modals;
     bench.access.rxSdpButton()->click();
 
-    QByteArrayList sdps;
-    for (const QString &label : expectedSdps)
-        sdps.append(tx.sdp(label));
-    const QList<ModalRecord> expected {
-        expectedMessage.isEmpty()
-            ? sdpDialog(QStringLiteral("Sender %1 (from receiver node)").arg(rxLabel), shown(sdps))
-            : messageBox(expectedMessage.section('|', 0, 0), expectedMessage.section('|', 1, 1),
-                         expectedMessage.section('|', 2))};
-    QCOMPARE(modals.seen(), expected);
+    QCOMPARE(modals.seen(),
+             expectedModals(expectedMessage,
+                            QStringLiteral("Sender %1 (from receiver node)").arg(rxLabel), tx,
+                            expectedSdps));
     QCOMPARE(bench.patches(bench.rx), QList<QByteArray>());
 }
 

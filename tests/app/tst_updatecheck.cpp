@@ -2,8 +2,9 @@
 
 #include "app/updatecheckenvironment.h"
 #include "support/mainwindowaccess.h"
-#include "support/modalhandler.h"
+#include "support/modalcapture.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -160,15 +161,10 @@ void tst_UpdateCheck::offer()
     library.download = download;
     library.downloadNull = download.isEmpty();
 
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title, text;
     QStringList buttons;
-    ModalHandler handler({[&](QWidget *modal) {
+    ModalCapture modals({[&](QDialog *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
-        icon = box->icon();
-        title = box->windowTitle();
-        text = box->text();
         for (QAbstractButton *button : box->buttons()) {
             buttons.append(button->text() + '/' + QString::number(box->buttonRole(button)));
             if (button->text() == answer)
@@ -179,10 +175,11 @@ void tst_UpdateCheck::offer()
     }});
     MainWindow window;
 
-    QCOMPARE(handler.handled(), 1);
-    QCOMPARE(icon, QMessageBox::Information);
-    QCOMPARE(title, QStringLiteral("VelmoraPatchdeck"));
-    QCOMPARE(text.split('\n'),
+    QCOMPARE(modals.seen().size(), 1);
+    const ModalRecord &offer = modals.seen().first();
+    QCOMPARE(offer.kind, QStringLiteral("information"));
+    QCOMPARE(offer.title, QStringLiteral("VelmoraPatchdeck"));
+    QCOMPARE(offer.text.split('\n'),
              QStringList({"A new version is available.", "Version: 8.1.0 ",
                           "Would you like to download now?"}));
     buttons.sort();
@@ -209,10 +206,10 @@ void tst_UpdateCheck::noOfferNoMessage()
     library.version = "9.0.0";
     library.download = "https://www.velmora.example/downloads/patchdeck";
 
-    ModalHandler handler({[](QWidget *modal) { modal->close(); }});
+    ModalCapture modals;
     MainWindow window;
     QCOMPARE(library.calls, 1);
-    QCOMPARE(handler.handled(), 0);
+    QCOMPARE(modals.seen(), QList<ModalRecord>());
     QVERIFY(opened.isEmpty());
     QCOMPARE(store().value("LastUpdateTime").toULongLong(), today);
 }

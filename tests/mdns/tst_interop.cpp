@@ -3,66 +3,16 @@
 #include "mdns/provider.h"
 #include "mdns/resolver.h"
 #include "mdns/server.h"
+#include "support/zeroconfpeer.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 using namespace QMdnsEngine;
 
 namespace {
-
 const QByteArray NodeType = "_nmos-node._tcp.local.";
 constexpr int PeerTimeout = 15000;
-
-// python3-zeroconf as the independent peer; it reports events as JSON lines.
-class Peer
-{
-public:
-    explicit Peer(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QStringLiteral("/usr/bin/python3"),
-            QStringList {QStringLiteral(PATCHDECK_SOURCE_DIR "/tests/mdns/zeroconf_peer.py")}
-                + arguments);
-    }
-
-    ~Peer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    void write(const QByteArray &line) { m_process.write(line + '\n'); }
-
-    // Waits for the next event called \a event; earlier other events are skipped.
-    QJsonObject waitFor(const QString &event)
-    {
-        QJsonObject found;
-        const bool ok = QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine()) {
-                    const QJsonObject object
-                        = QJsonDocument::fromJson(m_process.readLine()).object();
-                    if (object.value(QLatin1String("event")).toString() == event) {
-                        found = object;
-                        return true;
-                    }
-                }
-                return m_process.state() == QProcess::NotRunning;
-            },
-            PeerTimeout);
-        return ok ? found : QJsonObject();
-    }
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 class tst_Interop : public QObject
@@ -76,8 +26,12 @@ private slots:
 
 void tst_Interop::findsZeroconfService()
 {
-    Peer peer({"register", "zc-node", "8080", "api_proto=http", "api_ver=v1.2,v1.3", "pri=100"});
-    QVERIFY(!peer.waitFor("registered").isEmpty());
+    ZeroconfPeer peer;
+    QVERIFY2(peer.start(), qPrintable(peer.errors()));
+    QVERIFY2(peer.registerService("zc-node", NodeType, 8080,
+                                  {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}, {"pri", "100"}},
+                                  "zc-host.local."),
+             qPrintable(peer.errors()));
 
     Server server;
     Cache cache;
@@ -99,16 +53,16 @@ void tst_Interop::findsZeroconfService()
     QTRY_VERIFY_WITH_TIMEOUT(!resolved.isEmpty(), PeerTimeout);
     QCOMPARE(resolved.first().first().value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
 
-    peer.write("unregister");
-    QVERIFY(!peer.waitFor("unregistered").isEmpty());
+    QVERIFY(peer.unregisterService("zc-node", NodeType));
     QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, PeerTimeout);
     QCOMPARE(removed.first().first().value<Service>().name(), QByteArray("zc-node"));
 }
 
 void tst_Interop::zeroconfFindsProvider()
 {
-    Peer peer({"browse", QString::fromLatin1(NodeType)});
-    QVERIFY(!peer.waitFor("browsing").isEmpty());
+    ZeroconfPeer peer;
+    QVERIFY2(peer.start(), qPrintable(peer.errors()));
+    QVERIFY2(peer.browse(NodeType), qPrintable(peer.errors()));
 
     Server server;
     Hostname hostname(&server);
@@ -127,7 +81,7 @@ void tst_Interop::zeroconfFindsProvider()
 
     QMap<QString, QJsonObject> found;
     while (found.size() < 2) {
-        const QJsonObject event = peer.waitFor("found");
+        const QJsonObject event = peer.waitForEvent("found", PeerTimeout);
         QVERIFY2(!event.isEmpty(), "zeroconf did not find both services");
         found.insert(event.value(QLatin1String("name")).toString(), event);
     }
@@ -148,7 +102,7 @@ void tst_Interop::zeroconfFindsProvider()
              9002);
 
     delete providers.takeFirst();
-    const QJsonObject gone = peer.waitFor("removed");
+    const QJsonObject gone = peer.waitForEvent("removed", PeerTimeout);
     QCOMPARE(gone.value(QLatin1String("name")).toString(),
              QStringLiteral("qt-node-1._nmos-node._tcp.local."));
     qDeleteAll(providers);

@@ -43,11 +43,10 @@ struct MainWindowAccess
     void checkForUpdates() const { w.checkForUpdates(); }
     QTimer *aboutHideTimer() const { return w.aboutHideTimer; }
 
-    // The single-shot hide timer running out: it stops, then times out.
-    void expireAboutHideTimer() const
+    void expireAboutHideTimer() const { expire(w.aboutHideTimer); }
+    void expireManualDeviceProbeTimer() const
     {
-        w.aboutHideTimer->stop();
-        QMetaObject::invokeMethod(w.aboutHideTimer, "timeout", Qt::DirectConnection);
+        expire(w.findChild<QTimer *>(QStringLiteral("manualDeviceProbeTimer")));
     }
     void mdnsDeviceFound(const QString &serviceName, const QUrl &url) const
     {
@@ -55,4 +54,12 @@ struct MainWindowAccess
     }
 
     MainWindow &w;
+
+private:
+    // A single-shot timer running out: it stops, then times out.
+    static void expire(QTimer *timer)
+    {
+        timer->stop();
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    }
 };

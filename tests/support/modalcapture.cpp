@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -40,7 +41,7 @@ char *toString(const ModalRecord &record)
                                .arg(int(record.buttons), 0, 16));
 }
 
-ModalCapture::ModalCapture(Closer closer) : closer(std::move(closer))
+ModalCapture::ModalCapture(QList<Action> actions) : actions(std::move(actions))
 {
     // A modal dialog runs its own event loop, in which this timer goes on firing.
     timer.setInterval(10);
@@ -50,27 +51,29 @@ ModalCapture::ModalCapture(Closer closer) : closer(std::move(closer))
 
 void ModalCapture::poll()
 {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible())
         return;
 
     ModalRecord record;
     record.title = dialog->windowTitle();
-    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    if (box) {
         record.kind = iconKind(box->icon());
         record.text = box->text();
         record.buttons = box->standardButtons();
-        records.append(record);
-        box->buttons().first()->click();
-        return;
+    } else {
+        record.kind = QString::fromLatin1(dialog->metaObject()->className());
+        if (auto *view = dialog->findChild<QTextEdit *>())
+            record.text = view->toPlainText();
     }
-    record.kind = QString::fromLatin1(dialog->metaObject()->className());
-    if (auto *view = dialog->findChild<QTextEdit *>())
-        record.text = view->toPlainText();
     records.append(record);
-    if (closer)
-        closer(dialog);
-    else
+
+    if (!actions.isEmpty())
+        actions.takeFirst()(dialog);
+    else if (box)
+        box->buttons().first()->click();
+    if (dialog && dialog->isVisible())
         dialog->reject();
 }
 

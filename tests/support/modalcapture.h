@@ -24,23 +24,25 @@ struct ModalRecord
 };
 char *toString(const ModalRecord &record);
 
-// While it lives, records every modal dialog that opens and then closes it: a message box by
-// its first button, any other dialog by the given closer (by default reject()).
+// While it lives, records every modal dialog that opens and then hands it to the next action,
+// in order, to drive its widgets and close it. With no action left, a message box is closed by
+// its first button and any other dialog rejected. A dialog that an action left open (a failed
+// check inside it) is rejected, so the test fails instead of hanging.
 class ModalCapture : public QObject
 {
     Q_OBJECT
 
 public:
-    using Closer = std::function<void(QDialog *)>;
+    using Action = std::function<void(QDialog *)>;
 
-    explicit ModalCapture(Closer closer = {});
+    explicit ModalCapture(QList<Action> actions = {});
 
     const QList<ModalRecord> &seen() const { return records; }
 
 private:
     void poll();
 
-    Closer closer;
+    QList<Action> actions;
     QTimer timer;
     QList<ModalRecord> records;
 };

@@ -114,12 +114,12 @@ void tst_SdpDialog::closing()
     QFETCH(bool, byEscape);
     QFETCH(int, expected);
     SdpDialog dialog("Sender Cam1", "v=0\n", nullptr);
-    ModalCapture modals([byEscape](QDialog *shown) {
+    ModalCapture modals({[byEscape](QDialog *shown) {
         if (byEscape)
             QTest::keyClick(shown, Qt::Key_Escape);
         else
             button(shown, "Close")->click();
-    });
+    }});
     QCOMPARE(dialog.exec(), expected);
     QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(modals.seen().first().kind, QStringLiteral("SdpDialog"));
