@@ -46,7 +46,13 @@ void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument 
 
 void MainWindow::probeManualDevice(const ManualDevice &device)
 {
-    mergeQueue->run([this, device] { mergeManualDevice(device); });
+    // A listed device that the operator removes while its probe waits in the queue must not
+    // bring its entries back.
+    const bool listed = manualDevices.contains(device);
+    mergeQueue->run([this, device, listed] {
+        if (!listed || manualDevices.contains(device))
+            mergeManualDevice(device);
+    });
 }
 
 void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url)

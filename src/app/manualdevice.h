@@ -10,4 +10,10 @@ struct ManualDevice
 
     // "address:port", the node address under which its entries are listed.
     QString key() const { return address + QLatin1Char(':') + QString::number(port); }
+
+    // The same entry: address compared exactly, letter case included.
+    bool operator==(const ManualDevice &other) const
+    {
+        return address == other.address && port == other.port;
+    }
 };

@@ -11,18 +11,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 const QString arrayName = QStringLiteral("manualDevices");
 const QString addressKey = QStringLiteral("address");
 const QString portKey = QStringLiteral("port");
-
-bool sameDevice(const ManualDevice &a, const ManualDevice &b)
-{
-    return a.address == b.address && a.port == b.port;
-}
 
 void addOkCancel(QDialog *dialog, QBoxLayout *layout)
 {
@@ -65,8 +58,7 @@ void MainWindow::probeStoredManualDevices()
     // a copy and skip what has gone.
     const QList<ManualDevice> devices = manualDevices;
     for (const ManualDevice &device : devices) {
-        if (std::any_of(manualDevices.cbegin(), manualDevices.cend(),
-                        [&](const ManualDevice &d) { return sameDevice(d, device); }))
+        if (manualDevices.contains(device))
             probeManualDevice(device);
     }
 }
@@ -97,8 +89,7 @@ void MainWindow::doAddDevice()
     if (device.address.isEmpty())
         return;
 
-    if (std::any_of(manualDevices.cbegin(), manualDevices.cend(),
-                    [&](const ManualDevice &known) { return sameDevice(known, device); })) {
+    if (manualDevices.contains(device)) {
         QMessageBox::information(this, tr("Add Device"),
                                  tr("This device is already in the manual device list."));
         return;
@@ -140,10 +131,7 @@ void MainWindow::doRemoveDevice()
     removeNodeEntries(key);
 
     // Equal entries are interchangeable, so the first one equal to the chosen one goes.
-    const auto it = std::find_if(manualDevices.begin(), manualDevices.end(),
-                                 [&](const ManualDevice &d) { return sameDevice(d, device); });
-    if (it == manualDevices.end())
+    if (!manualDevices.removeOne(device))
         return;
-    manualDevices.erase(it);
     saveManualDevices();
 }

@@ -203,18 +203,20 @@ void tst_ManualDevices::startupProbeTimer()
 void tst_ManualDevices::startupProbe_data()
 {
     QTest::addColumn<int>("removedRow"); // the stored device the operator removes; -1: none
-    QTest::addColumn<bool>("whileProbing"); // removed during the first probe, else before
+    QTest::addColumn<QString>("removal"); // when: "before_timer", "while_probing", "while_queued"
     QTest::addColumn<QStringList>("expected"); // the nodes probed, in order
 
-    QTest::newRow("in_stored_order") << -1 << false << QStringList {"b", "a", "c"};
-    QTest::newRow("removed_before_timer") << 1 << false << QStringList {"b", "c"};
-    QTest::newRow("removed_while_probing") << 1 << true << QStringList {"b", "c"};
+    QTest::newRow("in_stored_order") << -1 << "" << QStringList {"b", "a", "c"};
+    QTest::newRow("removed_before_timer") << 1 << "before_timer" << QStringList {"b", "c"};
+    QTest::newRow("removed_while_probing") << 1 << "while_probing" << QStringList {"b", "c"};
+    // The timer fires while a discovered node's merge runs, so every probe waits in the queue.
+    QTest::newRow("removed_while_queued") << 1 << "while_queued" << QStringList {"b", "c"};
 }
 
 void tst_ManualDevices::startupProbe()
 {
     QFETCH(int, removedRow);
-    QFETCH(bool, whileProbing);
+    QFETCH(QString, removal);
     QFETCH(QStringList, expected);
 
     FakeNode a, b, c;
@@ -239,10 +241,10 @@ void tst_ManualDevices::startupProbe()
         }});
         access.doRemoveDevice();
     };
-    if (removedRow >= 0 && !whileProbing)
+    if (removal == "before_timer")
         removeChosen();
     bool removalStarted = false;
-    if (whileProbing) {
+    if (removal == "while_probing") {
         // The operator removes a later device while the first one's probe waits for its node.
         connect(&b, &FakeNode::requestReceived, &window, [&] {
             if (!std::exchange(removalStarted, true))
@@ -251,7 +253,23 @@ void tst_ManualDevices::startupProbe()
     }
     QVERIFY(probed.isEmpty());
 
-    access.expireManualDeviceProbeTimer();
+    if (removal == "while_queued") {
+        FakeNode discovered;
+        HttpResponse slow = HttpResponse::json("[]");
+        slow.delayMs = 400;
+        discovered.respond("GET", "/x-nmos/node/v1.3/senders/", slow);
+        discovered.respond("GET", "/x-nmos/node/v1.3/receivers/", slow);
+        connect(&discovered, &FakeNode::requestReceived, &window, [&] {
+            if (std::exchange(removalStarted, true))
+                return;
+            QTimer::singleShot(0, &window, [&] { access.expireManualDeviceProbeTimer(); });
+            QTimer::singleShot(100, &window, removeChosen);
+        });
+        access.mdnsDeviceFound("discovered", QUrl(discovered.url("/x-nmos/node/v1.3/self")));
+        QVERIFY(removalStarted);
+    } else {
+        access.expireManualDeviceProbeTimer();
+    }
     QTRY_COMPARE(probed, expected);
     QCOMPARE(access.manualDevices().size(), removedRow >= 0 ? 2 : 3);
 }
