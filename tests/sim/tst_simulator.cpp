@@ -29,8 +29,10 @@ SimOptions twoNodes(bool announce)
     options.firstPort = 0;
     options.namePrefix = QStringLiteral("studio");
     options.announce = announce;
-    options.videoSenders = options.audioSenders = options.dataSenders = 2;
-    options.videoReceivers = options.audioReceivers = options.dataReceivers = 2;
+    options.endpoints.videoSenders = options.endpoints.audioSenders = options.endpoints.dataSenders
+        = 2;
+    options.endpoints.videoReceivers = options.endpoints.audioReceivers
+        = options.endpoints.dataReceivers = 2;
     return options;
 }
 

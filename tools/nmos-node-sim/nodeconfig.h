@@ -5,16 +5,22 @@
 #include <QHostAddress>
 #include <QString>
 
-// How one simulated node is made up, where it listens and how it misbehaves.
-struct NodeConfig
+// How many senders and receivers of each format a node has.
+struct EndpointCounts
 {
-    QString label;
     int videoSenders = 1;
     int audioSenders = 1;
     int dataSenders = 1;
     int videoReceivers = 1;
     int audioReceivers = 1;
     int dataReceivers = 1;
+};
+
+// How one simulated node is made up, where it listens and how it misbehaves.
+struct NodeConfig
+{
+    QString label;
+    EndpointCounts endpoints;
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0; // 0: any free port
     int delayMs = 0;

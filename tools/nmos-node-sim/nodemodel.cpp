@@ -125,9 +125,10 @@ void NodeModel::build()
                                          {QStringLiteral("port_id"), macAddress(port)},
                                          {QStringLiteral("name"), interfaceName}}});
 
-    const int senderCounts[] = {config.videoSenders, config.audioSenders, config.dataSenders};
-    const int receiverCounts[]
-        = {config.videoReceivers, config.audioReceivers, config.dataReceivers};
+    const int senderCounts[] = {config.endpoints.videoSenders, config.endpoints.audioSenders,
+                                config.endpoints.dataSenders};
+    const int receiverCounts[] = {config.endpoints.videoReceivers, config.endpoints.audioReceivers,
+                                  config.endpoints.dataReceivers};
     const int deviceCount = std::max({senderCounts[0], senderCounts[1], senderCounts[2],
                                       receiverCounts[0], receiverCounts[1], receiverCounts[2]});
     const MediaProfile::Format formats[]

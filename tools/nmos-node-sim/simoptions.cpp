@@ -13,16 +13,16 @@ constexpr int maxInstanceNameBytes = 63;
 struct CountOption
 {
     const char *name;
-    int SimOptions::*field;
+    int EndpointCounts::*field;
 };
 
 const CountOption countOptions[] = {
-    {"video-senders", &SimOptions::videoSenders},
-    {"audio-senders", &SimOptions::audioSenders},
-    {"data-senders", &SimOptions::dataSenders},
-    {"video-receivers", &SimOptions::videoReceivers},
-    {"audio-receivers", &SimOptions::audioReceivers},
-    {"data-receivers", &SimOptions::dataReceivers},
+    {"video-senders", &EndpointCounts::videoSenders},
+    {"audio-senders", &EndpointCounts::audioSenders},
+    {"data-senders", &EndpointCounts::dataSenders},
+    {"video-receivers", &EndpointCounts::videoReceivers},
+    {"audio-receivers", &EndpointCounts::audioReceivers},
+    {"data-receivers", &EndpointCounts::dataReceivers},
 };
 
 bool readInt(const QCommandLineParser &parser, const QString &name, int minimum, int maximum,
@@ -76,12 +76,7 @@ QList<NodeConfig> SimOptions::nodeConfigs() const
     for (int number = 1; number <= nodes; ++number) {
         NodeConfig config;
         config.label = QStringLiteral("%1-%2").arg(namePrefix).arg(number);
-        config.videoSenders = videoSenders;
-        config.audioSenders = audioSenders;
-        config.dataSenders = dataSenders;
-        config.videoReceivers = videoReceivers;
-        config.audioReceivers = audioReceivers;
-        config.dataReceivers = dataReceivers;
+        config.endpoints = endpoints;
         config.listenAddress = listenAddress;
         config.port = firstPort == 0 ? 0 : static_cast<quint16>(firstPort + number - 1);
         config.delayMs = delayMs;
@@ -158,8 +153,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
         || !readInt(parser, QStringLiteral("priority"), 0, 65535, &result.priority, message))
         return Outcome::Error;
     for (const CountOption &count : countOptions) {
-        if (!readInt(parser, QLatin1String(count.name), 0, maxPerFormat, &(result.*count.field),
-                     message))
+        if (!readInt(parser, QLatin1String(count.name), 0, maxPerFormat,
+                     &(result.endpoints.*count.field), message))
             return Outcome::Error;
     }
     if (port != 0 && port + result.nodes - 1 > 65535) {

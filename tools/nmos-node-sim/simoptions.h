@@ -15,12 +15,7 @@ struct SimOptions
     enum class Outcome { Run, ShowHelp, Error };
 
     int nodes = 1;
-    int videoSenders = 1;
-    int audioSenders = 1;
-    int dataSenders = 1;
-    int videoReceivers = 1;
-    int audioReceivers = 1;
-    int dataReceivers = 1;
+    EndpointCounts endpoints; // the same for every node
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 firstPort = 8080; // node n listens on firstPort + n - 1; 0: any free ports
     QString namePrefix = QStringLiteral("sim-node");
