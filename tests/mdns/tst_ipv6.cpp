@@ -1,10 +1,15 @@
 #include "mdns/browser.h"
 #include "mdns/dns.h"
 #include "mdns/hostname.h"
+#include "mdns/messageparser.h"
+#include "mdns/messagewriter.h"
 #include "mdns/provider.h"
 #include "mdns/resolver.h"
 #include "mdns/server.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QThread>
@@ -22,8 +27,10 @@ namespace {
 
 const QByteArray NodeType = "_nmos-node._tcp.local.";
 const QString NearInterface = QStringLiteral("mdns-near");
+const QString FarInterface = QStringLiteral("mdns-far");
 const QHostAddress FarAddress(QStringLiteral("fe80::2"));
 constexpr int LinkTimeout = 10000;
+constexpr int PeerTimeout = 15000;
 // Servers look at the interfaces every five seconds; a browser asks 1, 3 and 7 s after start.
 constexpr int RejoinTimeout = 20000;
 
@@ -72,13 +79,65 @@ private:
     pid_t m_threadId = 0;
 };
 
+// python3-zeroconf on one host, over IPv6 only; it reports events as JSON lines.
+class ZeroconfPeer
+{
+public:
+    ZeroconfPeer(pid_t hostThread, const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            QStringLiteral("nsenter"),
+            QStringList {QStringLiteral("--net=/proc/%1/ns/net").arg(hostThread),
+                         QStringLiteral("/usr/bin/python3"),
+                         QStringLiteral(PATCHDECK_SOURCE_DIR "/tests/mdns/ipv6_zeroconf_peer.py")}
+                + arguments);
+    }
+
+    ~ZeroconfPeer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    void write(const QByteArray &line) { m_process.write(line + '\n'); }
+
+    // Waits for the next event called \a event; other events before it are skipped.
+    QJsonObject waitFor(const QString &event)
+    {
+        QJsonObject found;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QJsonObject object
+                        = QJsonDocument::fromJson(m_process.readLine()).object();
+                    if (object.value(QLatin1String("event")).toString() == event) {
+                        found = object;
+                        return true;
+                    }
+                }
+                return m_process.state() == QProcess::NotRunning;
+            },
+            PeerTimeout);
+        return ended ? found : QJsonObject();
+    }
+
+private:
+    QProcess m_process;
+};
+
+const QMap<QByteArray, QByteArray> NodeTxt {
+    {"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}, {"pri", "100"}};
+
 Service farNode()
 {
     Service service;
     service.setName("far-node");
     service.setType(NodeType);
     service.setPort(9001);
-    service.setAttributes({{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}, {"pri", "100"}});
+    service.setAttributes(NodeTxt);
     return service;
 }
 
@@ -93,7 +152,10 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void providerFoundOverIpv6();
+    void legacyUnicastQuery();
     void linkFlap();
+    void findsZeroconfService();
+    void zeroconfFindsProvider();
 
 private:
     // Publishes farNode() on the far host; returns the far host name.
@@ -205,6 +267,47 @@ void tst_Ipv6::providerFoundOverIpv6()
     QVERIFY(fromFar);
 }
 
+void tst_Ipv6::legacyUnicastQuery()
+{
+    publish();
+    Server server;
+    Browser browser(&server, NodeType);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, LinkTimeout);
+
+    // A one-shot query from another port is answered by unicast to its scoped source
+    // (RFC 6762 section 6.7).
+    QUdpSocket asker;
+    QHostAddress nearAddress(QStringLiteral("fe80::1"));
+    nearAddress.setScopeId(NearInterface);
+    QVERIFY(asker.bind(nearAddress, 0));
+    Message query;
+    query.setTransactionId(4242);
+    query.addQuery(Query("far-node._nmos-node._tcp.local.", SRV));
+    QHostAddress group = mdnsIpv6Address();
+    group.setScopeId(NearInterface);
+    QVERIFY(asker.writeDatagram(writeMessage(query), group, MdnsPort) > 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(asker.hasPendingDatagrams(), LinkTimeout);
+    QHostAddress sender;
+    QByteArray packet(int(asker.pendingDatagramSize()), 0);
+    asker.readDatagram(packet.data(), packet.size(), &sender);
+    QCOMPARE(sender, FarAddress);
+    Message reply;
+    QVERIFY(parseMessage(packet, reply));
+    QCOMPARE(reply.transactionId(), quint16(4242));
+    QCOMPARE(reply.records().size(), 1);
+    QCOMPARE(reply.records().first().port(), quint16(9001));
+    QVERIFY(reply.records().first().ttl() <= 10);
+    QList<QHostAddress> addresses;
+    const auto additional = reply.additionalRecords();
+    for (const Record &record : additional) {
+        if (record.type() == AAAA || record.type() == A)
+            addresses.append(record.address());
+    }
+    QCOMPARE(addresses, QList<QHostAddress>({FarAddress}));
+}
+
 void tst_Ipv6::linkFlap()
 {
     publish();
@@ -228,6 +331,63 @@ void tst_Ipv6::linkFlap()
     Browser later(&server, NodeType, &fresh);
     QSignalSpy again(&later, &Browser::serviceAdded);
     QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, RejoinTimeout);
+}
+
+void tst_Ipv6::findsZeroconfService()
+{
+    Server server;
+    Cache cache;
+    Browser browser(&server, NodeType, &cache);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    QSignalSpy removed(&browser, &Browser::serviceRemoved);
+    ZeroconfPeer peer(m_far->threadId(),
+                      {"register", FarInterface, "zc-node", "8080", FarAddress.toString(),
+                       "api_proto=http", "api_ver=v1.2,v1.3", "pri=100"});
+    QVERIFY(!peer.waitFor("registered").isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, PeerTimeout);
+    const Service service = added.first().first().value<Service>();
+    QCOMPARE(service.name(), QByteArray("zc-node"));
+    QCOMPARE(service.hostname(), QByteArray("zc-far.local."));
+    QCOMPARE(service.port(), quint16(8080));
+    QCOMPARE(service.attributes(), NodeTxt);
+
+    Resolver resolver(&server, service.hostname(), &cache);
+    QSignalSpy resolved(&resolver, &Resolver::resolved);
+    QTRY_VERIFY_WITH_TIMEOUT(!resolved.isEmpty(), PeerTimeout);
+    const QHostAddress address = resolved.first().first().value<QHostAddress>();
+    QCOMPARE(address, FarAddress);
+    QCOMPARE(address.scopeId(), NearInterface);
+
+    peer.write("unregister");
+    QVERIFY(!peer.waitFor("unregistered").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, PeerTimeout);
+}
+
+void tst_Ipv6::zeroconfFindsProvider()
+{
+    ZeroconfPeer peer(m_far->threadId(), {"browse", FarInterface, QString::fromLatin1(NodeType)});
+    QVERIFY(!peer.waitFor("browsing").isEmpty());
+    Server server;
+    Hostname hostname(&server);
+    Provider provider(&server, &hostname);
+    Service service = farNode();
+    service.setName("near-node");
+    provider.update(service);
+
+    const QJsonObject found = peer.waitFor("found");
+    QVERIFY2(!found.isEmpty(), "zeroconf did not find the service");
+    QCOMPARE(found.value(QLatin1String("name")).toString(),
+             QStringLiteral("near-node._nmos-node._tcp.local."));
+    QCOMPARE(found.value(QLatin1String("port")).toInt(), 9001);
+    QCOMPARE(found.value(QLatin1String("server")).toString(),
+             QString::fromUtf8(hostname.hostname()));
+    // Only the address on this link, scoped to the far end of it.
+    QCOMPARE(found.value(QLatin1String("addresses")).toArray(),
+             QJsonArray({QStringLiteral("fe80::1%") + FarInterface}));
+    const QJsonObject txt = found.value(QLatin1String("txt")).toObject();
+    QCOMPARE(txt.value(QLatin1String("api_ver")).toString(), QStringLiteral("v1.2,v1.3"));
+    QCOMPARE(txt.value(QLatin1String("pri")).toString(), QStringLiteral("100"));
 }
 
 QTEST_MAIN(tst_Ipv6)
