@@ -1,6 +1,7 @@
 #include "mdns/server.h"
 
 #include "mdns/dns.h"
+#include "mdns/localaddresses.h"
 #include "mdns/messageparser.h"
 #include "mdns/messagewriter.h"
 
@@ -28,6 +29,12 @@ bool hasIpv4Address(const QNetworkInterface &interface)
     return std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry &entry) {
         return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
     });
+}
+
+// A response whose answers were all addresses of other interfaces has nothing to say here.
+bool answersNothing(const Message &message, const Message &own)
+{
+    return message.isResponse() && !message.records().isEmpty() && own.records().isEmpty();
 }
 
 } // namespace
@@ -66,35 +73,41 @@ void Server::reportError(const QString &message)
 
 void Server::checkInterfaces()
 {
-    QSet<int> seen4;
-    QSet<int> seen6;
+    QSet<int> present;
+    QSet<int> usable4;
+    QSet<int> usable6;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
+        const int index = interface.index();
+        present.insert(index);
         if (!usable(interface))
             continue;
-        const int index = interface.index();
-        if (m_ipv4Socket.state() == QAbstractSocket::BoundState && hasIpv4Address(interface)) {
-            seen4.insert(index);
-            if (!m_ipv4Interfaces.contains(index)) {
-                if (m_ipv4Socket.joinMulticastGroup(mdnsIpv4Address(), interface))
-                    qCDebug(lcMdns) << "Joined 224.0.0.251 on" << interface.name();
-                else
-                    seen4.remove(index);
-            }
-        }
-        if (m_ipv6Socket.state() == QAbstractSocket::BoundState) {
-            seen6.insert(index);
-            if (!m_ipv6Interfaces.contains(index)) {
-                if (m_ipv6Socket.joinMulticastGroup(mdnsIpv6Address(), interface))
-                    qCDebug(lcMdns) << "Joined ff02::fb on" << interface.name();
-                else
-                    seen6.remove(index);
-            }
-        }
+        if (m_ipv4Socket.state() == QAbstractSocket::BoundState && hasIpv4Address(interface)
+            && join(m_ipv4Socket, m_ipv4Joined, mdnsIpv4Address(), interface))
+            usable4.insert(index);
+        if (m_ipv6Socket.state() == QAbstractSocket::BoundState
+            && join(m_ipv6Socket, m_ipv6Joined, mdnsIpv6Address(), interface))
+            usable6.insert(index);
     }
     // Interfaces that went away left their groups with them.
-    m_ipv4Interfaces = seen4;
-    m_ipv6Interfaces = seen6;
+    m_ipv4Joined.intersect(present);
+    m_ipv6Joined.intersect(present);
+    m_ipv4Interfaces = usable4;
+    m_ipv6Interfaces = usable6;
+}
+
+bool Server::join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &group,
+                  const QNetworkInterface &interface)
+{
+    // The kernel keeps a membership while its interface is down or without an address and
+    // refuses a second one, so a group is joined once for as long as the interface exists.
+    if (joined.contains(interface.index()))
+        return true;
+    if (!socket.joinMulticastGroup(group, interface))
+        return false;
+    qCDebug(lcMdns).noquote() << "Joined" << group.toString() << "on" << interface.name();
+    joined.insert(interface.index());
+    return true;
 }
 
 void Server::readDatagrams(QUdpSocket *socket)
@@ -126,22 +139,31 @@ void Server::send(QUdpSocket &socket, const QByteArray &packet, const QHostAddre
 
 void Server::sendMessage(const Message &message)
 {
-    const QByteArray packet = writeMessage(message);
+    Message own = message;
+    if (message.interfaceIndex() > 0) {
+        own = LocalAddresses::current().forInterface(message, message.interfaceIndex());
+        if (answersNothing(message, own))
+            return;
+    }
     const bool ipv4 = message.address().protocol() == QAbstractSocket::IPv4Protocol;
-    send(ipv4 ? m_ipv4Socket : m_ipv6Socket, packet, message.address(), message.port());
+    send(ipv4 ? m_ipv4Socket : m_ipv6Socket, writeMessage(own), message.address(), message.port());
 }
 
 void Server::sendMessageToAll(const Message &message)
 {
-    const QByteArray packet = writeMessage(message);
-    for (const int index : qAsConst(m_ipv4Interfaces)) {
-        m_ipv4Socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
-        send(m_ipv4Socket, packet, mdnsIpv4Address(), MdnsPort);
-    }
-    for (const int index : qAsConst(m_ipv6Interfaces)) {
-        m_ipv6Socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
-        send(m_ipv6Socket, packet, mdnsIpv6Address(), MdnsPort);
-    }
+    const LocalAddresses local = LocalAddresses::current();
+    const auto sendToGroup
+        = [&](QUdpSocket &socket, const QSet<int> &interfaces, const QHostAddress &group) {
+              for (const int index : interfaces) {
+                  const Message own = local.forInterface(message, index);
+                  if (answersNothing(message, own))
+                      continue;
+                  socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
+                  send(socket, writeMessage(own), group, MdnsPort);
+              }
+          };
+    sendToGroup(m_ipv4Socket, m_ipv4Interfaces, mdnsIpv4Address());
+    sendToGroup(m_ipv6Socket, m_ipv6Interfaces, mdnsIpv6Address());
 }
 
 } // namespace QMdnsEngine

@@ -24,9 +24,12 @@ ManualClock &manualClock()
 
 qint64 systemNow()
 {
-    static QElapsedTimer elapsed;
-    if (!elapsed.isValid())
-        elapsed.start();
+    // Started by its thread-safe initialisation: servers may run in more than one thread.
+    static const QElapsedTimer elapsed = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
     return elapsed.elapsed();
 }
 
