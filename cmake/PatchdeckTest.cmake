@@ -7,7 +7,7 @@ function(patchdeck_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test patchdeck_warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     target_compile_definitions(${name} PRIVATE PATCHDECK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                               PATCHDECK_SHARED_DIR="${PATCHDECK_SHARED_DIR}")
+                                               PATCHDECK_AMWA_DIR="${PATCHDECK_AMWA_DIR}")
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-in-netns.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
     if(T_LABELS)

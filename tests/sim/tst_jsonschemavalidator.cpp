@@ -9,9 +9,8 @@
 
 namespace {
 
-const QString is05Examples = QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-05-v1.1/examples");
-const QString is04Schemas
-    = QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-04-v1.3/APIs/schemas");
+const QString is05Examples = QStringLiteral(PATCHDECK_AMWA_DIR "/is-05-v1.1/examples");
+const QString is04Schemas = QStringLiteral(PATCHDECK_AMWA_DIR "/is-04-v1.3/APIs/schemas");
 
 // The schema each official example is an instance of, by the start of its name.
 const QList<QPair<const char *, const char *>> exampleSchemas = {

@@ -23,15 +23,15 @@ QString schemaErrors(const QByteArray &json, const QString &schemaFile)
 
 QString is04Schema(const QString &name)
 {
-    return QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-04-v1.3/APIs/schemas/") + name;
+    return QStringLiteral(PATCHDECK_AMWA_DIR "/is-04-v1.3/APIs/schemas/") + name;
 }
 
 QString is05Schema(const QString &name)
 {
-    return QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-05-v1.1/APIs/schemas/") + name;
+    return QStringLiteral(PATCHDECK_AMWA_DIR "/is-05-v1.1/APIs/schemas/") + name;
 }
 
 QString is04Example(const QString &name)
 {
-    return QStringLiteral(PATCHDECK_SHARED_DIR "/nmos-specs/is-04-v1.3/examples/") + name;
+    return QStringLiteral(PATCHDECK_AMWA_DIR "/is-04-v1.3/examples/") + name;
 }

@@ -7,9 +7,9 @@
 // python3-jsonschema. Returns an empty string when the document is valid, else the errors.
 QString schemaErrors(const QByteArray &json, const QString &schemaFile);
 
-// "<shared>/nmos-specs/is-04-v1.3/APIs/schemas/<name>"
+// "<AMWA folder>/is-04-v1.3/APIs/schemas/<name>"
 QString is04Schema(const QString &name);
-// "<shared>/nmos-specs/is-05-v1.1/APIs/schemas/<name>"
+// "<AMWA folder>/is-05-v1.1/APIs/schemas/<name>"
 QString is05Schema(const QString &name);
-// "<shared>/nmos-specs/is-04-v1.3/examples/<name>"
+// "<AMWA folder>/is-04-v1.3/examples/<name>"
 QString is04Example(const QString &name);
