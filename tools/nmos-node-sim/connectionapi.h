@@ -1,7 +1,7 @@
 #pragma once
 
 #include "resourcekind.h"
-#include "support/httpserver.h"
+#include "httpserver.h"
 
 #include <QHash>
 #include <QObject>

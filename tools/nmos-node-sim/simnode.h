@@ -2,7 +2,7 @@
 
 #include "nodeconfig.h"
 #include "resourcekind.h"
-#include "support/httpserver.h"
+#include "httpserver.h"
 
 #include <QObject>
 #include <QUrl>
