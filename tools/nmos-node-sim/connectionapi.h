@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resourcekind.h"
 #include "httpserver.h"
+#include "resourcekind.h"
 
 #include <QHash>
 #include <QObject>
