@@ -1,9 +1,11 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -56,6 +58,14 @@ QString timeoutText()
         .arg(NmosClient::transferTimeoutMs / 1000);
 }
 
+// A status of 400 or more is itself the failure, told with the node's error response; any
+// other failure is the network's.
+QString failureText(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 400 ? httpFailureText(status, reply->readAll()) : reply->errorString();
+}
+
 } // namespace
 
 NmosClient::NmosClient(QObject *parent)
@@ -88,7 +98,7 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString
         if (httpStatus)
             *httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     } else if (errorText) {
-        *errorText = answered ? reply->errorString() : timeoutText();
+        *errorText = answered ? failureText(reply) : timeoutText();
     }
     reply->deleteLater();
     return body;
@@ -112,7 +122,7 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
 
     const bool failed = reply->error() != QNetworkReply::NoError;
     if (failed && errorText)
-        *errorText = answered ? reply->errorString() : timeoutText();
+        *errorText = answered ? failureText(reply) : timeoutText();
     if (httpStatus)
         *httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
@@ -149,12 +159,13 @@ QString NmosClient::normalizeUrl(const QString &url)
         address = host.left(percent) + (zoneEnd < 0 ? QString() : host.mid(zoneEnd));
     }
 
-    // Ambiguous address:port: a trailing group of decimal digits is always the port.
+    // Ambiguous address:port: a trailing group of decimal digits is the port, as long as what
+    // stays before it is still an IPv6 address ("fe80::1234" and "::1" have no port).
     QString port;
     const int lastColon = address.lastIndexOf(QLatin1Char(':'));
     bool isNumber = false;
     address.mid(lastColon + 1).toInt(&isNumber, 10);
-    if (isNumber) {
+    if (isNumber && QHostAddress(address.left(lastColon)).protocol() == QAbstractSocket::IPv6Protocol) {
         port = address.mid(lastColon + 1);
         address.truncate(lastColon);
     }
@@ -169,19 +180,26 @@ QString NmosClient::normalizeUrl(const QString &url)
     return scheme + QLatin1String("://") + bracketed + tail;
 }
 
-QJsonArray NmosClient::getJsonArray(const QString &url)
+QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
 {
     int status = 0;
     QString error;
     const QByteArray body = blockingGet(networkManager, url, &status, &error);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+        if (errorText)
+            *errorText = error.isEmpty() ? httpFailureText(status, body) : error;
         return {};
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        if (errorText)
+            *errorText = parseError.error != QJsonParseError::NoError
+                ? QStringLiteral("Answer is not JSON")
+                : QStringLiteral("Answer is not a JSON array");
         return {};
+    }
     return document.array();
 }
 

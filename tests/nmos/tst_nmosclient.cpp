@@ -185,7 +185,7 @@ void tst_NmosClient::getJsonArrayFailures_data()
     QTest::newRow("array") << HttpResponse::json("[{\"id\":\"a\"}]")
                            << QByteArray("[{\"id\":\"a\"}]") << QString();
     QTest::newRow("error_404") << HttpResponse::json("{}", 404) << QByteArray("[]")
-                               << "^Unable to connect: .*Not Found";
+                               << "^Unable to connect: HTTP status 404$";
     QTest::newRow("error_3xx_empty_error_text")
         << HttpResponse::text("", 302) << QByteArray("[]") << "^Unable to connect: ?$";
     QTest::newRow("error_2xx_not_json")
