@@ -168,6 +168,7 @@ void tst_MainWindow::check()
     node.respondJson("GET", s.path, "[{\"id\":\"a\"}]", replyStatus);
 
     s.combo->setEditText(typed.arg(node.address()));
+    access.settleChecks();
 
     QCOMPARE(s.light->isOn(), expectedLight);
     QCOMPARE(access.settings()->value(s.key).toString(), expectedStored.arg(node.address()));
@@ -179,20 +180,35 @@ void tst_MainWindow::check()
 void tst_MainWindow::checkProbesSelectedRecord_data()
 {
     QTest::addColumn<bool>("tx");
-    QTest::newRow("tx") << true;
-    QTest::newRow("rx") << false;
+    QTest::addColumn<QString>("typed"); // typed over the entry; %1: the other node's address
+    QTest::addColumn<bool>("expectedLight");
+    QTest::addColumn<int>("entryNodeRequests");
+    QTest::addColumn<int>("otherNodeRequests");
+
+    for (const bool tx : {true, false}) {
+        const QByteArray prefix = tx ? "tx_" : "rx_";
+        QTest::newRow(prefix + "entry_shown") << tx << QString() << true << 1 << 0;
+        QTest::newRow(prefix + "typed_other_node") << tx << "%1" << true << 1 << 1;
+        QTest::newRow(prefix + "error_typed_not_an_address")
+            << tx << "%1/x?y=" << false << 1 << 0;
+    }
 }
 
-// With a listed record current, the record's node address is probed whatever the box text
-// says; the stored value is still the box text.
+// A listed record counts while the box shows its text; text typed over it names the node.
 void tst_MainWindow::checkProbesSelectedRecord()
 {
     QFETCH(bool, tx);
+    QFETCH(QString, typed);
+    QFETCH(bool, expectedLight);
+    QFETCH(int, entryNodeRequests);
+    QFETCH(int, otherNodeRequests);
     FakeNode node;
+    FakeNode other;
     MainWindow window;
     MainWindowAccess access(window);
     const Side s = side(access, tx);
     node.respondJson("GET", s.path, "[{\"id\":\"a\"}]");
+    other.respondJson("GET", s.path, "[{\"id\":\"b\"}]");
 
     const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
     QVariant record;
@@ -203,13 +219,17 @@ void tst_MainWindow::checkProbesSelectedRecord()
         record = QVariant::fromValue(
             NmosClient::ReceiverConnection {"r1", "Cam1", node.address(), display});
     s.combo->addItem(display, record);
-    QTRY_VERIFY(s.light->isOn());
+    access.settleChecks();
+    QVERIFY(s.light->isOn());
     QCOMPARE(access.settings()->value(s.key).toString(), display);
 
-    s.combo->setEditText(QStringLiteral("no such host"));
-    QVERIFY(s.light->isOn());
-    QCOMPARE(access.settings()->value(s.key).toString(), QStringLiteral("no such host"));
-    QCOMPARE(node.requests().size(), 2);
+    if (!typed.isEmpty()) {
+        s.combo->setEditText(typed.arg(other.address()));
+        access.settleChecks();
+    }
+    QCOMPARE(s.light->isOn(), expectedLight);
+    QCOMPARE(node.requests().size(), entryNodeRequests);
+    QCOMPARE(other.requests().size(), otherNodeRequests);
 }
 
 void tst_MainWindow::staleCheckLeavesLightAndSettings_data()
@@ -245,6 +265,7 @@ void tst_MainWindow::staleCheckLeavesLightAndSettings()
 
     QTimer::singleShot(100, &window, [&] { s.combo->setEditText(fastNode.address()); });
     s.combo->setEditText(slowNode.address());
+    access.settleChecks();
 
     QCOMPARE(slowNode.requests().size(), 1);
     QCOMPARE(fastNode.requests().size(), 1);
@@ -272,9 +293,11 @@ void tst_MainWindow::selectionReaders()
         "Node (10.0.0.2:80-Cam1)",
         QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "", "10.0.0.2:80", "x"}));
     tx->setCurrentIndex(0);
-    tx->setEditText(QStringLiteral("typed over"));
     QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.2:80"));
     QCOMPARE(access.currentResourceId(tx), QStringLiteral("s1"));
+    tx->setEditText(QStringLiteral("10.0.0.7 typed over"));
+    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.7"));
+    QCOMPARE(access.currentResourceId(tx), QString());
 
     rx->addItem(
         "Node (10.0.0.3:80-Mon1)",
@@ -283,7 +306,7 @@ void tst_MainWindow::selectionReaders()
     QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("10.0.0.3:80"));
     QCOMPARE(access.currentResourceId(rx), QStringLiteral("r1"));
     rx->setCurrentIndex(1);
-    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("plain item"));
+    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("plain"));
     QCOMPARE(access.currentResourceId(rx), QString());
 }
 
