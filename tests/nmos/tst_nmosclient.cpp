@@ -74,6 +74,11 @@ void tst_NmosClient::normalizeUrl_data()
                                            << "http://[fe80::1%252]:80/x";
     QTest::newRow("ip6_zone_no_port") << "http://fe80::abcd%eth0/x"
                                       << "http://[fe80::abcd%25eth0]/x";
+    // A decimal last group is no port when the rest would not be an address.
+    QTest::newRow("ip6_decimal_last_group_no_port") << "http://fe80::1234/x"
+                                                    << "http://[fe80::1234]/x";
+    QTest::newRow("ip6_loopback_no_port") << "http://::1/x"
+                                          << "http://[::1]/x";
 }
 
 void tst_NmosClient::normalizeUrl()
