@@ -2,6 +2,7 @@
 
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
+#include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
 #include "widgets/lightindicator.h"
 
@@ -48,6 +49,10 @@ private slots:
     void checkProbesSelectedRecord();
     void staleCheckLeavesLightAndSettings_data();
     void staleCheckLeavesLightAndSettings();
+
+    void typingChecksOnlyWholeAddress_data();
+    void typingChecksOnlyWholeAddress();
+    void pickChecksAtOnce();
 
     void selectionReaders();
 
@@ -273,6 +278,55 @@ void tst_MainWindow::staleCheckLeavesLightAndSettings()
     QCOMPARE(s.light->isOn(), expectedLight);
     QCOMPARE(access.settings()->value(s.key).toString(),
              expectedLight ? fastNode.address() : QString());
+}
+
+void tst_MainWindow::typingChecksOnlyWholeAddress_data()
+{
+    QTest::addColumn<bool>("tx");
+    QTest::newRow("tx") << true;
+    QTest::newRow("rx") << false;
+}
+
+// Partial texts ("1", "127.", "127.0.0.1:4", ...) are other hosts and ports: none of them
+// may be asked, only the address once it has been typed in full.
+void tst_MainWindow::typingChecksOnlyWholeAddress()
+{
+    QFETCH(bool, tx);
+    FakeNode node;
+    MainWindow window;
+    MainWindowAccess access(window);
+    const Side s = side(access, tx);
+    node.respondJson("GET", s.path, "[{\"id\":\"a\"}]");
+    LogCapture log;
+
+    QTest::keyClicks(s.combo->lineEdit(), node.address(), Qt::NoModifier, 10);
+
+    QTRY_VERIFY(s.light->isOn());
+    QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + s.path}));
+    QVERIFY2(log.messages(QtWarningMsg).isEmpty(), qPrintable(log.messages(QtWarningMsg).join('\n')));
+}
+
+// A pick from the list is checked at once, without waiting for the text to settle.
+void tst_MainWindow::pickChecksAtOnce()
+{
+    FakeNode node;
+    MainWindow window;
+    MainWindowAccess access(window);
+    node.respondJson("GET", sendersPath, "[{\"id\":\"a\"}]");
+    QComboBox *combo = access.txCombo();
+    combo->addItem(QStringLiteral("- pick one -"));
+    const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
+    combo->addItem(display,
+                   QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "",
+                                                                     node.address(), display}));
+    combo->setCurrentIndex(0);
+    access.settleChecks();
+
+    QTest::keyClick(combo, Qt::Key_Down);
+
+    QCOMPARE(combo->currentText(), display);
+    QCOMPARE(node.requests().size(), 1);
+    QVERIFY(access.txLight()->isOn());
 }
 
 void tst_MainWindow::selectionReaders()
