@@ -23,10 +23,12 @@ QString connectEssence(NmosClient &client, const QString &txAddress, const QStri
     NmosClient::SenderInfo sender;
     QString cause;
     if (!client.findSender(txAddress, kind, sender, senderId, &cause))
-        return cause.isEmpty() ? QString() : failureText.arg(txAddress + QLatin1String(": ") + cause);
+        return cause.isEmpty() ? QString()
+                               : failureText.arg(txAddress + QLatin1String(": ") + cause);
     NmosClient::ReceiverInfo receiver;
     if (!client.findReceiver(rxAddress, kind, receiver, receiverId, &cause))
-        return cause.isEmpty() ? QString() : failureText.arg(rxAddress + QLatin1String(": ") + cause);
+        return cause.isEmpty() ? QString()
+                               : failureText.arg(rxAddress + QLatin1String(": ") + cause);
     QString error;
     if (client.patchReceiver(sender, receiver, &error))
         return {};
@@ -58,8 +60,8 @@ void MainWindow::doConnect()
                                 &cause))
         return warn(withCause(noSender, tx.nodeAddress, cause));
     NmosClient::ReceiverInfo videoReceiver;
-    if (!nmosClient->findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver,
-                                  rx.resourceId, &cause))
+    if (!nmosClient->findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
+                                  &cause))
         return warn(withCause(noReceiver, rx.nodeAddress, cause));
     QString txSiblingsCause;
     QString rxSiblingsCause;

@@ -20,7 +20,8 @@ QString disconnectEssence(NmosClient &client, const QString &rxAddress, int kind
     NmosClient::ReceiverInfo receiver;
     QString cause;
     if (!client.findReceiver(rxAddress, kind, receiver, receiverId, &cause))
-        return cause.isEmpty() ? QString() : failureText.arg(rxAddress + QLatin1String(": ") + cause);
+        return cause.isEmpty() ? QString()
+                               : failureText.arg(rxAddress + QLatin1String(": ") + cause);
     QString error;
     if (client.disableReceiver(receiver, &error))
         return {};
@@ -65,9 +66,9 @@ void MainWindow::doDisconnect()
                       .arg(rx.nodeAddress, siblingsCause);
     report += disconnectEssence(*nmosClient, rx.nodeAddress, NmosClient::Audio,
                                 videoReceiver.audioReceiverId, tr("Patch failed on audio:\n%1\n"));
-    report += disconnectEssence(*nmosClient, rx.nodeAddress, NmosClient::Data,
-                                videoReceiver.dataReceiverId,
-                                tr("Patch failed on ancillary:\n%1\n"));
+    report
+        += disconnectEssence(*nmosClient, rx.nodeAddress, NmosClient::Data,
+                             videoReceiver.dataReceiverId, tr("Patch failed on ancillary:\n%1\n"));
     if (!report.isEmpty())
         QMessageBox::information(this, tr("Disconnect"), report, QMessageBox::Ok);
 }

@@ -38,8 +38,7 @@ void MainWindow::showTxSdp()
 
     NmosClient::SenderInfo video;
     QString cause;
-    if (!nmosClient->findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId,
-                                &cause)) {
+    if (!nmosClient->findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId, &cause)) {
         QMessageBox::warning(this, tr("No Sender"), withCause(noSender, tx.nodeAddress, cause),
                              QMessageBox::Ok);
         return;

@@ -165,7 +165,8 @@ QString NmosClient::normalizeUrl(const QString &url)
     const int lastColon = address.lastIndexOf(QLatin1Char(':'));
     bool isNumber = false;
     address.mid(lastColon + 1).toInt(&isNumber, 10);
-    if (isNumber && QHostAddress(address.left(lastColon)).protocol() == QAbstractSocket::IPv6Protocol) {
+    if (isNumber
+        && QHostAddress(address.left(lastColon)).protocol() == QAbstractSocket::IPv6Protocol) {
         port = address.mid(lastColon + 1);
         address.truncate(lastColon);
     }

@@ -73,7 +73,8 @@ QString NodeAddress::toString() const
 {
     if (isNull())
         return {};
-    const QString host
-        = hostName.contains(QLatin1Char(':')) ? QLatin1Char('[') + hostName + QLatin1Char(']') : hostName;
+    const QString host = hostName.contains(QLatin1Char(':'))
+        ? QLatin1Char('[') + hostName + QLatin1Char(']')
+        : hostName;
     return portNumber < 0 ? host : host + QLatin1Char(':') + QString::number(portNumber);
 }

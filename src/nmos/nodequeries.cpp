@@ -159,8 +159,7 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 {
     out.id.clear();
 
-    const QJsonArray receivers
-        = getJsonArray(NmosApi::nodeUrl(address, receiversList), errorText);
+    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(address, receiversList), errorText);
     if (receivers.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
@@ -180,14 +179,12 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 
 bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 {
-    const QJsonArray devices
-        = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
+    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
     if (devices.isEmpty())
         return false;
     const QJsonArray deviceSenders = deviceMembers(devices, "senders", info.id);
 
-    const QJsonArray senders
-        = getJsonArray(NmosApi::nodeUrl(info.address, sendersList), errorText);
+    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(info.address, sendersList), errorText);
     if (senders.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
@@ -219,8 +216,7 @@ bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 
 bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
 {
-    const QJsonArray devices
-        = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
+    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
     if (devices.isEmpty())
         return false;
     const QJsonArray deviceReceivers = deviceMembers(devices, "receivers", info.id);

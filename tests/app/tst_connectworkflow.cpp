@@ -25,11 +25,9 @@ QStringList videoPatches(const FakeNode &node, const NodeFixture &rxIds)
     QStringList lines;
     for (const HttpRequest &request : node.requests()) {
         if (request.method == "PATCH" && request.target == videoPath)
-            lines.append(QString::fromUtf8(request.target) + ' '
-                         + QJsonDocument::fromJson(request.body)
-                               .object()
-                               .value("sender_id")
-                               .toString());
+            lines.append(
+                QString::fromUtf8(request.target) + ' '
+                + QJsonDocument::fromJson(request.body).object().value("sender_id").toString());
     }
     return lines;
 }
@@ -95,10 +93,9 @@ void tst_ConnectWorkflow::connect_data()
         << QStringList {"Cam1", "Cam1 Timecode"} << "";
     // The first video flow's sender and the first video receiver; Camera 2 has no audio or
     // data, and another device's never stand in.
-    QTest::newRow("typed_addresses")
-        << ""
-        << ""
-        << "" << QStringList {"Mon1"} << QStringList {"Cam2"} << "";
+    QTest::newRow("typed_addresses") << ""
+                                     << ""
+                                     << "" << QStringList {"Mon1"} << QStringList {"Cam2"} << "";
     // The multiviewer's device has only a video receiver; the monitor wall's audio and data
     // receivers on the same node stay as they are.
     QTest::newRow("receiver_device_video_only")
@@ -263,8 +260,8 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
     bench.access.connectButton()->click();
 
     const QString senderId = bench.txNode.id("senders", expectOther ? "Cam1" : "Cam2");
-    const QStringList expected {QString::fromUtf8(stagedPath("receivers", rxIds.id("receivers", "Mon1")))
-                                + ' ' + senderId};
+    const QStringList expected {
+        QString::fromUtf8(stagedPath("receivers", rxIds.id("receivers", "Mon1"))) + ' ' + senderId};
     QCOMPARE(videoPatches(expectOther ? other : bench.rx, rxIds), expected);
     QCOMPARE(videoPatches(expectOther ? bench.rx : other, rxIds), QStringList());
     QCOMPARE(bench.patches(other).isEmpty(), !expectOther);
@@ -314,10 +311,10 @@ void tst_ConnectWorkflow::failureCauses_data()
         R"({"code":500,"error":"Receiver store locked","debug":"commit timed out"})", 500);
     const QString notFound = QStringLiteral("warning|No video receiver found on receiver node.");
 
-    QTest::newRow("error_refused") << "refused" << fixture << fixture
-                                   << notFound + "\n\n%1: Connection refused";
-    QTest::newRow("error_timeout") << "%1" << hung << fixture
-                                   << notFound + "\n\n%1: No answer from the node within 5 seconds";
+    QTest::newRow("error_refused")
+        << "refused" << fixture << fixture << notFound + "\n\n%1: Connection refused";
+    QTest::newRow("error_timeout")
+        << "%1" << hung << fixture << notFound + "\n\n%1: No answer from the node within 5 seconds";
     QTest::newRow("error_404") << "%1" << HttpResponse::text("", 404) << fixture
                                << notFound + "\n\n%1: HTTP status 404";
     QTest::newRow("error_500_error_body")
@@ -326,11 +323,11 @@ void tst_ConnectWorkflow::failureCauses_data()
     QTest::newRow("error_not_json") << "%1" << HttpResponse::text("<html/>") << fixture
                                     << notFound + "\n\n%1: Answer is not JSON";
     QTest::newRow("error_patch_400_error_body")
-        << "%1" << fixture << HttpResponse::json(R"({"code":400,"error":"Bad SDP","debug":null})", 400)
+        << "%1" << fixture
+        << HttpResponse::json(R"({"code":400,"error":"Bad SDP","debug":null})", 400)
         << "critical|Patch failed on video:\nHTTP status 400: Bad SDP";
-    QTest::newRow("error_not_a_node_address")
-        << "127.0.0.1:18090/steal?x=" << fixture << fixture
-        << notFound
+    QTest::newRow("error_not_a_node_address") << "127.0.0.1:18090/steal?x=" << fixture << fixture
+                                              << notFound
             + "\n\n\"127.0.0.1:18090/steal?x=\" is not a node address (host, host:port, IPv6 "
               "address or [IPv6]:port).";
 }
@@ -346,8 +343,8 @@ void tst_ConnectWorkflow::failureCauses()
     PatchBench bench;
     bench.start("Cam1", "");
     const bool refused = rxBox == QLatin1String("refused");
-    const QString address = refused ? QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort())
-                                    : bench.rx.address();
+    const QString address
+        = refused ? QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()) : bench.rx.address();
     PatchBench::typeAddress(bench.access.rxCombo(), refused ? address : rxBox.arg(address));
     bench.access.settleChecks();
     const HttpResponse fixture;

@@ -39,7 +39,8 @@ void tst_DisconnectWorkflow::disconnect_data()
     QTest::newRow("device_video_only_beside_others") << "MV In"
                                                      << "" << QStringList {"MV In"} << "";
     QTest::newRow("error_refused")
-        << "" << "refused" << QStringList()
+        << ""
+        << "refused" << QStringList()
         << "warning|No video receiver found on receiver node.\n\n{address}: Connection refused";
     QTest::newRow("error_audio_500")
         << "Mon3"

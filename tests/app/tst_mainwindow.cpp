@@ -194,8 +194,7 @@ void tst_MainWindow::checkProbesSelectedRecord_data()
         const QByteArray prefix = tx ? "tx_" : "rx_";
         QTest::newRow(prefix + "entry_shown") << tx << QString() << true << 1 << 0;
         QTest::newRow(prefix + "typed_other_node") << tx << "%1" << true << 1 << 1;
-        QTest::newRow(prefix + "error_typed_not_an_address")
-            << tx << "%1/x?y=" << false << 1 << 0;
+        QTest::newRow(prefix + "error_typed_not_an_address") << tx << "%1/x?y=" << false << 1 << 0;
     }
 }
 
@@ -303,7 +302,8 @@ void tst_MainWindow::typingChecksOnlyWholeAddress()
 
     QTRY_VERIFY(s.light->isOn());
     QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + s.path}));
-    QVERIFY2(log.messages(QtWarningMsg).isEmpty(), qPrintable(log.messages(QtWarningMsg).join('\n')));
+    QVERIFY2(log.messages(QtWarningMsg).isEmpty(),
+             qPrintable(log.messages(QtWarningMsg).join('\n')));
 }
 
 // A pick from the list is checked at once, without waiting for the text to settle.
@@ -317,8 +317,8 @@ void tst_MainWindow::pickChecksAtOnce()
     combo->addItem(QStringLiteral("- pick one -"));
     const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
     combo->addItem(display,
-                   QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "",
-                                                                     node.address(), display}));
+                   QVariant::fromValue(
+                       NmosClient::SenderConnection {"s1", "Cam1", "", node.address(), display}));
     combo->setCurrentIndex(0);
     access.settleChecks();
 

@@ -30,12 +30,11 @@ void tst_HttpFailure::text_data()
         << 400 << R"({"code":400,"error":")" + QByteArray(300, 'x') + R"(","debug":null})"
         << "HTTP status 400: " + QString(199, 'x') + QChar(0x2026);
     QTest::newRow("empty_body") << 404 << QByteArray() << "HTTP status 404";
-    QTest::newRow("not_json") << 502 << QByteArray("<html>Bad Gateway</html>")
-                              << "HTTP status 502";
+    QTest::newRow("not_json") << 502 << QByteArray("<html>Bad Gateway</html>") << "HTTP status 502";
     QTest::newRow("no_code") << 400 << QByteArray(R"({"error":"Bad","debug":null})")
                              << "HTTP status 400";
-    QTest::newRow("error_not_text") << 400 << QByteArray(R"({"code":400,"error":{},"debug":null})")
-                                    << "HTTP status 400";
+    QTest::newRow("error_not_text")
+        << 400 << QByteArray(R"({"code":400,"error":{},"debug":null})") << "HTTP status 400";
     QTest::newRow("empty_error") << 400 << QByteArray(R"({"code":400,"error":" ","debug":"x"})")
                                  << "HTTP status 400";
 }
