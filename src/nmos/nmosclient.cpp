@@ -3,15 +3,14 @@
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
+#include "nmos/nmosreply.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcNmos, "patchdeck.nmos")
@@ -32,38 +31,32 @@ public:
     DepthGuard &operator=(const DepthGuard &) = delete;
 };
 
-// Runs a local event loop until the reply finishes or the transfer time runs out; in the
-// latter case the reply is aborted and false is returned.
-bool waitForReply(QNetworkReply *reply)
+// Runs a local event loop until the exchange has finished. A loop ended from outside (the
+// application quitting) abandons the exchange.
+NmosReply::Result waitFor(NmosReply *reply)
 {
-    if (reply->isFinished())
-        return true;
+    NmosReply::Result result;
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(NmosClient::transferTimeoutMs);
+    QObject::connect(reply, &NmosReply::finished, &loop,
+                     [&result, &loop](const NmosReply::Result &finished) {
+                         result = finished;
+                         loop.quit();
+                     });
+    QPointer<NmosReply> pending(reply);
     loop.exec(QEventLoop::AllEvents);
-    return !timedOut;
+    delete pending;
+    return result;
 }
 
-QString timeoutText()
+// A status of 400 or more is itself the failure, told with the node's error response; a
+// timeout, an answer over its limit and the network's failures keep their own text.
+QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
 {
-    return QStringLiteral("No answer from the node within %1 seconds")
-        .arg(NmosClient::transferTimeoutMs / 1000);
-}
-
-// A status of 400 or more is itself the failure, told with the node's error response; any
-// other failure is the network's.
-QString failureText(QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 400 ? httpFailureText(status, reply->readAll()) : reply->errorString();
+    const bool cutShort = result.error == QNetworkReply::TimeoutError
+        || result.errorText == NmosReply::tooLargeText(sizeLimit);
+    if (result.httpStatus >= 400 && !cutShort)
+        return httpFailureText(result.httpStatus, result.body);
+    return result.errorText;
 }
 
 } // namespace
@@ -79,7 +72,7 @@ int NmosClient::currentRequestDepth()
 }
 
 QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString &url,
-                                   int *httpStatus, QString *errorText)
+                                   int *httpStatus, QString *errorText, qint64 sizeLimit)
 {
     if (requestDepth >= maxRequestDepth) {
         if (errorText)
@@ -88,20 +81,16 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString
     }
     DepthGuard depth;
 
-    QNetworkRequest request(QUrl::fromUserInput(normalizeUrl(url)));
-    QNetworkReply *reply = manager->get(request);
-    const bool answered = waitForReply(reply);
-
-    QByteArray body;
-    if (reply->error() == QNetworkReply::NoError) {
-        body = reply->readAll();
-        if (httpStatus)
-            *httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    } else if (errorText) {
-        *errorText = answered ? failureText(reply) : timeoutText();
+    const NmosReply::Result result
+        = waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit));
+    if (!result.ok()) {
+        if (errorText)
+            *errorText = failureText(result, sizeLimit);
+        return {};
     }
-    reply->deleteLater();
-    return body;
+    if (httpStatus)
+        *httpStatus = result.httpStatus;
+    return result.body;
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -114,19 +103,14 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     }
     DepthGuard depth;
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    QNetworkReply *reply = manager->sendCustomRequest(request, "PATCH", bytes);
-    const bool answered = waitForReply(reply);
-
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    if (failed && errorText)
-        *errorText = answered ? failureText(reply) : timeoutText();
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const NmosReply::Result result
+        = waitFor(NmosReply::patch(manager, url, json, NmosReply::documentLimit));
+    if (!result.ok() && errorText)
+        *errorText = failureText(result, NmosReply::documentLimit);
     if (httpStatus)
-        *httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-    return !failed;
+        *httpStatus = result.httpStatus;
+    return result.ok();
 }
 
 QString NmosClient::normalizeUrl(const QString &url)
