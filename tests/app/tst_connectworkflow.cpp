@@ -245,7 +245,11 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
         QTest::keyClicks(edit, other.address());
         QTest::keyClick(edit, Qt::Key_Tab);
     } else {
-        bench.start("", "");
+        // Empty lists: a combo box makes the first item added to an empty list current.
+        bench.txNode.serve(bench.tx);
+        bench.rxNode.serve(bench.rx);
+        PatchBench::typeAddress(bench.access.txCombo(), bench.tx.address());
+        PatchBench::typeAddress(bench.access.rxCombo(), bench.rx.address());
         if (sequence == QLatin1String("manual_device"))
             bench.access.probeManualDevice({"127.0.0.1", other.port()});
         else
