@@ -1,7 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/devicelists.h"
 #include "app/endpointchoice.h"
-#include "app/mergequeue.h"
+#include "app/nodemerge.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
@@ -42,7 +43,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     nmosClient = new NmosClient(this);
     settings = new QSettings(QString::fromLatin1(AppIdentity::organisationName),
                              QString::fromLatin1(AppIdentity::applicationName), this);
-    mergeQueue = new MergeQueue(this);
 
     checkForUpdates();
 
@@ -57,8 +57,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->setSpacing(12);
     layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
     layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
+    txCombo->setObjectName(QStringLiteral("txCombo"));
+    rxCombo->setObjectName(QStringLiteral("rxCombo"));
+    deviceLists = new DeviceLists(txCombo, rxCombo, this);
+    nodeMerge = new NodeMerge(deviceLists, this);
 
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
     aboutButton = new QPushButton(tr("About"), this);
     browseButton = new QPushButton(tr("Browse"), this);
@@ -206,6 +211,21 @@ QString MainWindow::currentResourceId(QComboBox *combo)
 QList<QPushButton *> MainWindow::workflowButtons() const
 {
     return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+}
+
+void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc)
+{
+    Q_UNUSED(selfDoc)
+    nodeMerge->mergeDiscovered(serviceName, url);
+}
+
+void MainWindow::probeManualDevice(const ManualDevice &device)
+{
+    // A listed device that the operator removes while its node answers must not bring its
+    // entries back.
+    const bool listed = manualDevices.contains(device);
+    nodeMerge->mergeManual(
+        device, [this, device, listed] { return !listed || manualDevices.contains(device); });
 }
 
 void MainWindow::openBrowserWindow()

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/applogging.h"
+#include "app/devicelists.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -136,9 +137,7 @@ void MainWindow::doRemoveDevice()
     const ManualDevice device = manualDevices.at(row);
     const QString key = device.nodeAddress();
 
-    // Removing the current entry re-checks its row, and that check waits for the network:
-    // the list may change meanwhile, so the device is looked up again afterwards.
-    removeNodeEntries(key);
+    deviceLists->removeNode(key);
 
     // Equal entries are interchangeable, so the first one equal to the chosen one goes.
     if (!manualDevices.removeOne(device))

@@ -2,8 +2,11 @@
 
 #include "app/applogging.h"
 #include "app/devicelists.h"
+#include "nmos/nodeaddress.h"
 
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(lcDevices, "patchdeck.devices")
 
 NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lists(lists)
 {
@@ -13,11 +16,14 @@ NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lis
 void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
-    const QString address
+    // Requests go to the resolved address and port as they are, never to a re-reading of the
+    // joined text, which for IPv6 is ambiguous; the entries show the joined text.
+    const QString address = NodeAddress(url.host(QUrl::FullyDecoded), url.port()).toString();
+    const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
     // Discovery's entries take the place of a manual device's at the same address.
     lists->addDiscoveredAddress(address);
-    queue.list({address, serviceName, address}, [this](const NodeListing::Result &result) {
+    queue.list({address, serviceName, shown}, [this](const NodeListing::Result &result) {
         lists->addSenders(result.senders);
         lists->addReceivers(result.receivers);
     });
@@ -25,11 +31,15 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
 
 void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> stillWanted)
 {
-    const QString key = device.key();
+    const QString key = device.nodeAddress();
     if (lists->isDiscovered(key))
         return;
-    qCDebug(lcDevices).noquote() << "Probing manual device:" << key;
-    queue.list({key, device.address, key},
+    qCDebug(lcDevices).noquote() << "Probing manual device:" << device.key();
+    if (key.isEmpty()) {
+        qCWarning(lcDevices).noquote() << "Not a node address:" << device.key();
+        return;
+    }
+    queue.list({key, device.address, device.key()},
                [this, key, stillWanted](const NodeListing::Result &result) {
                    if (stillWanted && !stillWanted())
                        return;

@@ -189,7 +189,8 @@ void tst_NodeMerge::ipv4AndIpv6AddressesListedSeparately()
         = entries("Studio Tx", tx.address(), txLabels) + entries("Studio Tx", ip6Address, txLabels);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(texts(lists.tx), expected);
-    QVERIFY(lists.lists.isDiscovered(ip6Address));
+    // Requests and records take the address in brackets; the texts show it without.
+    QVERIFY(lists.lists.isDiscovered(QStringLiteral("[::ffff:127.0.0.1]:%1").arg(tx.port())));
 }
 
 void tst_NodeMerge::manualDevice_data()
