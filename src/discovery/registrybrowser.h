@@ -1,0 +1,65 @@
+#pragma once
+
+#include "discovery/registrychooser.h"
+#include "discovery/registryfailure.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QHostAddress;
+class QRandomGenerator;
+
+namespace QMdnsEngine {
+class AbstractServer;
+class Browser;
+class Cache;
+class Resolver;
+class Service;
+} // namespace QMdnsEngine
+
+// Finds the plant's Query APIs announced as "_nmos-query._tcp.local.", keeps the one in use
+// and fails over to the next when it fails. With none left the caller falls back to
+// peer-to-peer discovery.
+class RegistryBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Without a server, the multicast DNS sockets are opened here.
+    explicit RegistryBrowser(QMdnsEngine::AbstractServer *server = nullptr,
+                             QRandomGenerator *random = nullptr, QObject *parent = nullptr);
+    ~RegistryBrowser() override;
+
+    std::optional<RegistryCandidate> current() const { return chosen; }
+    QString statusText() const { return status; }
+
+    // The registry in use failed in this way: the next one is chosen, or none is left.
+    void reportFailure(RegistryFailure failure, const QString &detail = QString());
+
+signals:
+    void registryChosen(const RegistryCandidate &registry);
+    void statusTextChanged(const QString &text);
+    // No usable registry is left: peer-to-peer discovery takes over.
+    void fallBackToPeerToPeer();
+
+private:
+    void onServiceUpdated(const QMdnsEngine::Service &service);
+    void onServiceRemoved(const QMdnsEngine::Service &service);
+    void onResolved(const QMdnsEngine::Service &service, const QHostAddress &address);
+    void chooseNext(const QString &why);
+    void setStatus(const QString &text);
+
+    std::unique_ptr<QMdnsEngine::AbstractServer> ownServer;
+    QMdnsEngine::AbstractServer *server;
+    std::unique_ptr<QMdnsEngine::Cache> cache;
+    std::unique_ptr<QMdnsEngine::Browser> browser;
+    // One pending host look-up per announced instance, gone once it answers.
+    QHash<QString, QMdnsEngine::Resolver *> resolvers;
+    RegistryChooser chooser;
+    std::optional<RegistryCandidate> chosen;
+    QString status;
+};
