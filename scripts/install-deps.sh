@@ -2,7 +2,7 @@
 # Installs every Debian package that building, running and testing need; installs nothing
 # that is already there.
 set -eu
-packages="cmake g++ make qtbase5-dev qtbase5-dev-tools iproute2 util-linux xvfb xauth \
+packages="cmake g++ make qtbase5-dev qtbase5-dev-tools libqt5websockets5-dev iproute2 util-linux xvfb xauth \
 python3-zeroconf python3-jsonschema clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
