@@ -19,20 +19,21 @@ QJsonObject senderLabelled(const QString &label)
 
 QString grain(const QJsonObject &event)
 {
-    const QJsonObject payload{
-        {"type", "urn:x-nmos:format:data.event"}, {"topic", "/senders/"}, {"data", QJsonArray{event}}};
+    const QJsonObject payload {{"type", "urn:x-nmos:format:data.event"},
+                               {"topic", "/senders/"},
+                               {"data", QJsonArray {event}}};
     return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"grain_type", "event"}, {"grain", payload}}).toJson());
+        QJsonDocument(QJsonObject {{"grain_type", "event"}, {"grain", payload}}).toJson());
 }
 
 // A registry that does not page, with subscriptions whose ws_href a test chooses.
 struct FakeRegistry
 {
-    QWebSocketServer sockets{QStringLiteral("registry"), QWebSocketServer::NonSecureMode};
+    QWebSocketServer sockets {QStringLiteral("registry"), QWebSocketServer::NonSecureMode};
     QList<QWebSocket *> clients;
     QList<HttpRequest> requests;
     QString wsHref;
-    HttpServer http{[this](const HttpRequest &request) { return answer(request); }};
+    HttpServer http {[this](const HttpRequest &request) { return answer(request); }};
 
     FakeRegistry()
     {
@@ -59,10 +60,10 @@ struct FakeRegistry
             return HttpResponse::json(QJsonDocument(subscription).toJson(), 201);
         }
         // One short page: the listing ends at once and leaves a cursor for update polling.
-        HttpResponse response = HttpResponse::json(
-            request.path().endsWith("/senders")
-                ? QJsonDocument(QJsonArray{senderLabelled("one")}).toJson()
-                : QByteArray("[]"));
+        HttpResponse response
+            = HttpResponse::json(request.path().endsWith("/senders")
+                                     ? QJsonDocument(QJsonArray {senderLabelled("one")}).toJson()
+                                     : QByteArray("[]"));
         response.addHeader("X-Paging-Limit", "10");
         response.addHeader("X-Paging-Until", "5:0");
         return response;
@@ -156,10 +157,9 @@ void tst_QueryApiClient::otherSchemeInWsHrefPolls()
     client.start();
     QTRY_VERIFY(client.statusText().contains(QStringLiteral("file:///etc/passwd")));
     QVERIFY(client.statusText().endsWith(QStringLiteral("polling instead")));
-    QTRY_VERIFY(std::any_of(registry.requests.cbegin(), registry.requests.cend(),
-                            [](const HttpRequest &request) {
-                                return request.target.contains("paging.order=update");
-                            }));
+    QTRY_VERIFY(std::any_of(
+        registry.requests.cbegin(), registry.requests.cend(),
+        [](const HttpRequest &request) { return request.target.contains("paging.order=update"); }));
     QCOMPARE(registry.clients.size(), 0);
     // A poll in update order only adds and updates: it never replaces the list.
     QTRY_VERIFY(std::any_of(listed.cbegin(), listed.cend(), [](const QList<QVariant> &arguments) {
