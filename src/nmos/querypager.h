@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmos/nmosclient.h"
+#include "nmos/nmosreply.h"
 #include "nmos/queryexchange.h"
 #include "nmos/queryresource.h"
 
@@ -20,8 +22,8 @@ struct QueryLimits
     int pageLimit = 1000; // asked for; the server may choose fewer
     int maxPages = 10000;
     int maxResources = 1000000;
-    qint64 maxPageBytes = 32 * 1024 * 1024;
-    int transferTimeoutMs = 5000;
+    qint64 maxPageBytes = NmosReply::listLimit;
+    int transferTimeoutMs = NmosClient::transferTimeoutMs;
 };
 
 // What a listing brought. Incomplete when a bound stopped it or a page was unreadable: the

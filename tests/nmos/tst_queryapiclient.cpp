@@ -1,6 +1,6 @@
 #include "nmos/queryapiclient.h"
 
-#include "support/httpserver.h"
+#include "httpserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "nmos/querypager.h"
 
-#include "support/httpserver.h"
+#include "httpserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
