@@ -14,7 +14,7 @@ namespace {
 
 std::optional<ResourceKind> kindOf(const QString &collection)
 {
-    static const QHash<QString, ResourceKind> kinds{
+    static const QHash<QString, ResourceKind> kinds {
         {QStringLiteral("nodes"), ResourceKind::Self},
         {QStringLiteral("devices"), ResourceKind::Device},
         {QStringLiteral("sources"), ResourceKind::Source},
@@ -50,13 +50,14 @@ HttpResponse QueryApi::handle(const HttpRequest &request, const QStringList &seg
     if (segments.isEmpty()) {
         if (request.method != "GET" && request.method != "HEAD")
             return ApiResponse::methodNotAllowed("GET, HEAD, OPTIONS");
-        return ApiResponse::json(QJsonArray{"subscriptions/", "flows/", "sources/", "nodes/",
-                                            "devices/", "senders/", "receivers/"});
+        return ApiResponse::json(QJsonArray {"subscriptions/", "flows/", "sources/", "nodes/",
+                                             "devices/", "senders/", "receivers/"});
     }
     if (segments.first() == QLatin1String("subscriptions"))
         return subscriptions.handle(request, segments.mid(1),
                                     hostAndPort.startsWith(QLatin1Char('['))
-                                        ? hostAndPort.section(QLatin1Char(']'), 0, 0) + QLatin1Char(']')
+                                        ? hostAndPort.section(QLatin1Char(']'), 0, 0)
+                                            + QLatin1Char(']')
                                         : hostAndPort.section(QLatin1Char(':'), 0, 0));
     const std::optional<ResourceKind> kind = kindOf(segments.first());
     if (!kind || segments.size() > 2)
@@ -91,8 +92,8 @@ HttpResponse QueryApi::list(const HttpRequest &request, const QString &collectio
     }
     qint64 since = -1;
     qint64 until = -1;
-    for (const auto &bound : {std::make_pair("paging.since", &since),
-                              std::make_pair("paging.until", &until)}) {
+    for (const auto &bound :
+         {std::make_pair("paging.since", &since), std::make_pair("paging.until", &until)}) {
         const QString name = QLatin1String(bound.first);
         if (!query.hasQueryItem(name))
             continue;
@@ -121,8 +122,9 @@ HttpResponse QueryApi::list(const HttpRequest &request, const QString &collectio
     qint64 pageSince = since;
     qint64 pageUntil = until;
     if (since >= 0)
-        pageUntil = stamps.isEmpty() ? (until >= 0 ? until : since)
-                                     : (stamps.size() < limit && until >= 0 ? until : stamps.last());
+        pageUntil = stamps.isEmpty()
+            ? (until >= 0 ? until : since)
+            : (stamps.size() < limit && until >= 0 ? until : stamps.last());
     else {
         if (pageUntil < 0)
             pageUntil = index.isEmpty() ? 0 : index.lastKey();
@@ -139,9 +141,9 @@ HttpResponse QueryApi::list(const HttpRequest &request, const QString &collectio
     response.addHeader("X-Paging-Limit", QByteArray::number(limit));
     response.addHeader("X-Paging-Since", RegistryStore::timestampText(pageSince).toLatin1());
     response.addHeader("X-Paging-Until", RegistryStore::timestampText(pageUntil).toLatin1());
-    response.addHeader("Link", pageLink(origin, collection, "since", pageUntil, limit, order)
-                                   + "; rel=\"next\", "
-                                   + pageLink(origin, collection, "until", pageSince, limit, order)
-                                   + "; rel=\"prev\"");
+    response.addHeader(
+        "Link",
+        pageLink(origin, collection, "since", pageUntil, limit, order) + "; rel=\"next\", "
+            + pageLink(origin, collection, "until", pageSince, limit, order) + "; rel=\"prev\"");
     return response;
 }

@@ -18,7 +18,7 @@ constexpr int maxSocketsPerSubscription = 8;
 
 const QHash<QString, ResourceKind> &kindsByPath()
 {
-    static const QHash<QString, ResourceKind> kinds{
+    static const QHash<QString, ResourceKind> kinds {
         {QStringLiteral("/nodes"), ResourceKind::Self},
         {QStringLiteral("/devices"), ResourceKind::Device},
         {QStringLiteral("/sources"), ResourceKind::Source},
@@ -63,10 +63,12 @@ bool QuerySubscriptions::listen(const QHostAddress &listenAddress, QString *erro
 void QuerySubscriptions::stop()
 {
     server->pauseAccepting();
-    for (Subscription &subscription : subscriptions) {
-        for (QWebSocket *socket : qAsConst(subscription.sockets))
-            socket->abort();
-    }
+    // An aborted socket leaves its subscription at once, so the walk goes over a copy.
+    QList<QWebSocket *> sockets;
+    for (const Subscription &subscription : qAsConst(subscriptions))
+        sockets += subscription.sockets;
+    for (QWebSocket *socket : qAsConst(sockets))
+        socket->abort();
 }
 
 HttpResponse QuerySubscriptions::handle(const HttpRequest &request, const QStringList &segments,
@@ -98,19 +100,20 @@ HttpResponse QuerySubscriptions::handle(const HttpRequest &request, const QStrin
             return ApiResponse::error(503, QStringLiteral("Too many subscriptions"));
 
         const QString id = newId();
-        const QJsonObject json{
+        const QJsonObject json {
             {QStringLiteral("id"), id},
-            {QStringLiteral("ws_href"), QStringLiteral("ws://%1:%2/x-nmos/query/v1.3/subscriptions/%3")
-                                            .arg(host)
-                                            .arg(server->serverPort())
-                                            .arg(id)},
+            {QStringLiteral("ws_href"),
+             QStringLiteral("ws://%1:%2/x-nmos/query/v1.3/subscriptions/%3")
+                 .arg(host)
+                 .arg(server->serverPort())
+                 .arg(id)},
             {QStringLiteral("max_update_rate_ms"), body.value(QLatin1String("max_update_rate_ms"))},
             {QStringLiteral("persist"), body.value(QLatin1String("persist"))},
             {QStringLiteral("secure"), false},
             {QStringLiteral("authorization"), false},
             {QStringLiteral("resource_path"), path},
             {QStringLiteral("params"), QJsonObject()}};
-        subscriptions.insert(id, Subscription{json, *kind, {}});
+        subscriptions.insert(id, Subscription {json, *kind, {}});
         return ApiResponse::json(json, 201);
     }
 
@@ -154,9 +157,9 @@ void QuerySubscriptions::onNewConnection()
         QJsonArray sync;
         const QHash<QString, RegistryStore::Entry> &entries = store.entries(subscription->kind);
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            sync.append(QJsonObject{{QStringLiteral("path"), it.key()},
-                                    {QStringLiteral("pre"), it->json},
-                                    {QStringLiteral("post"), it->json}});
+            sync.append(QJsonObject {{QStringLiteral("path"), it.key()},
+                                     {QStringLiteral("pre"), it->json},
+                                     {QStringLiteral("post"), it->json}});
         send(socket, *subscription, sync);
     }
 }
@@ -178,20 +181,23 @@ void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscripti
     if (events.isEmpty())
         return;
     const QString now = nowText();
-    const QJsonObject grain{
+    const QJsonObject grain {
         {QStringLiteral("grain_type"), QStringLiteral("event")},
         {QStringLiteral("source_id"), sourceId},
         {QStringLiteral("flow_id"), subscription.json.value(QLatin1String("id"))},
         {QStringLiteral("origin_timestamp"), now},
         {QStringLiteral("sync_timestamp"), now},
         {QStringLiteral("creation_timestamp"), now},
-        {QStringLiteral("rate"), QJsonObject{{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
-        {QStringLiteral("duration"), QJsonObject{{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
+        {QStringLiteral("rate"),
+         QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
+        {QStringLiteral("duration"),
+         QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
         {QStringLiteral("grain"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("urn:x-nmos:format:data.event")},
-                     {QStringLiteral("topic"),
-                      subscription.json.value(QLatin1String("resource_path")).toString() + QLatin1Char('/')},
-                     {QStringLiteral("data"), events}}}};
+         QJsonObject {{QStringLiteral("type"), QStringLiteral("urn:x-nmos:format:data.event")},
+                      {QStringLiteral("topic"),
+                       subscription.json.value(QLatin1String("resource_path")).toString()
+                           + QLatin1Char('/')},
+                      {QStringLiteral("data"), events}}}};
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(grain).toJson(QJsonDocument::Compact)));
 }
 
@@ -204,6 +210,7 @@ void QuerySubscriptions::onSocketGone(QWebSocket *socket, const QString &id)
     subscription->sockets.removeOne(socket);
     // "The Query API MAY remove any Subscriptions with persist set to false that no longer
     // have WebSocket connections."
-    if (subscription->sockets.isEmpty() && !subscription->json.value(QLatin1String("persist")).toBool())
+    if (subscription->sockets.isEmpty()
+        && !subscription->json.value(QLatin1String("persist")).toBool())
         subscriptions.erase(subscription);
 }

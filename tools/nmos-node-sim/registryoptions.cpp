@@ -54,8 +54,7 @@ bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *opti
     result.enabled = parser.isSet(QStringLiteral("registry"));
     int port = 0;
     if (!readNumber(parser, QStringLiteral("registry"), 0, 65535, &port, message)
-        || !readNumber(parser, QStringLiteral("registry-pri"), 0, 65535, &result.priority,
-                       message)
+        || !readNumber(parser, QStringLiteral("registry-pri"), 0, 65535, &result.priority, message)
         || !readNumber(parser, QStringLiteral("registry-page-limit"), 1, maxPageLimit,
                        &result.pageLimit, message)
         || !readNumber(parser, QStringLiteral("registry-stop-after"), 0, maxStopAfterSeconds,

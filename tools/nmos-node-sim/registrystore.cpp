@@ -15,15 +15,15 @@ constexpr qint64 nanosecondsPerSecond = 1000000000;
 // TAI ran 37 seconds ahead of UTC from 2017 on.
 constexpr qint64 taiOffsetSeconds = 37;
 
-const ResourceKind listedKinds[] = {ResourceKind::Self,   ResourceKind::Device,
-                                    ResourceKind::Source, ResourceKind::Flow,
-                                    ResourceKind::Sender, ResourceKind::Receiver};
+const ResourceKind listedKinds[]
+    = {ResourceKind::Self, ResourceKind::Device, ResourceKind::Source,
+       ResourceKind::Flow, ResourceKind::Sender, ResourceKind::Receiver};
 
 QJsonArray resourcesOf(const SimNode *node, ResourceKind kind)
 {
     const QUrl base(QStringLiteral("http://") + node->address());
     if (kind == ResourceKind::Self)
-        return QJsonArray{node->model().self(base)};
+        return QJsonArray {node->model().self(base)};
     return node->model().list(kind, base);
 }
 
@@ -82,8 +82,8 @@ qint64 RegistryStore::parseTimestamp(const QString &text)
 
 qint64 RegistryStore::nextTimestamp()
 {
-    const qint64 now = (QDateTime::currentMSecsSinceEpoch() / 1000 + taiOffsetSeconds)
-            * nanosecondsPerSecond
+    const qint64 now
+        = (QDateTime::currentMSecsSinceEpoch() / 1000 + taiOffsetSeconds) * nanosecondsPerSecond
         + (QDateTime::currentMSecsSinceEpoch() % 1000) * 1000000;
     lastTimestamp = std::max(now, lastTimestamp + 1);
     return lastTimestamp;
@@ -101,14 +101,15 @@ void RegistryStore::refresh(SimNode *node, ResourceKind kind)
         auto existing = store.entries.find(id);
         if (existing == store.entries.end()) {
             const qint64 stamp = nextTimestamp();
-            store.entries.insert(id, Entry{post, stamp, stamp});
+            store.entries.insert(id, Entry {post, stamp, stamp});
             store.byCreation.insert(stamp, id);
             store.byUpdate.insert(stamp, id);
-            events.append(QJsonObject{{QStringLiteral("path"), id}, {QStringLiteral("post"), post}});
+            events.append(
+                QJsonObject {{QStringLiteral("path"), id}, {QStringLiteral("post"), post}});
         } else if (existing->json != post) {
-            events.append(QJsonObject{{QStringLiteral("path"), id},
-                                      {QStringLiteral("pre"), existing->json},
-                                      {QStringLiteral("post"), post}});
+            events.append(QJsonObject {{QStringLiteral("path"), id},
+                                       {QStringLiteral("pre"), existing->json},
+                                       {QStringLiteral("post"), post}});
             store.byUpdate.remove(existing->updated);
             existing->updated = nextTimestamp();
             existing->json = post;
@@ -123,7 +124,7 @@ void RegistryStore::refresh(SimNode *node, ResourceKind kind)
         store.byCreation.remove(gone.created);
         store.byUpdate.remove(gone.updated);
         events.append(
-            QJsonObject{{QStringLiteral("path"), id}, {QStringLiteral("pre"), gone.json}});
+            QJsonObject {{QStringLiteral("path"), id}, {QStringLiteral("pre"), gone.json}});
     }
     held = present;
     if (!events.isEmpty())
