@@ -57,13 +57,53 @@ void RegistryBrowser::reportFailure(RegistryFailure failure, const QString &deta
     if (!chosen)
         return;
     const QString name = chosen->name;
-    chooser.markFailed(name);
+    if (!fixed)
+        chooser.markFailed(name);
     QString why = QStringLiteral("Registry %1 failed: %2")
                       .arg(describe(*chosen), registryFailureText(failure));
     if (!detail.isEmpty())
         why += QStringLiteral(" (%1)").arg(detail);
     qCWarning(lcRegistry).noquote() << why;
+    if (fixed) {
+        chosen.reset();
+        qCWarning(lcRegistry).noquote() << "No registry left: peer-to-peer discovery";
+        setStatus(why + QStringLiteral("; no registry left, using peer-to-peer discovery"));
+        emit fallBackToPeerToPeer();
+        return;
+    }
     chooseNext(why);
+}
+
+bool RegistryBrowser::useFixedRegistry(const QUrl &url, QString *errorText)
+{
+    if ((url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || url.host().isEmpty() || !url.query().isEmpty() || !url.fragment().isEmpty()) {
+        *errorText = QStringLiteral("A registry is an http or https address without a query, "
+                                    "not \"%1\"")
+                         .arg(url.toString());
+        return false;
+    }
+    QUrl base = url;
+    if (base.path().isEmpty() || base.path() == QLatin1String("/"))
+        base.setPath(QStringLiteral("/x-nmos/query/v1.3"));
+    else if (base.path().endsWith(QLatin1Char('/')))
+        base.setPath(base.path().chopped(1));
+    fixed = true;
+    chosen = RegistryCandidate {base.toString(), base, 0};
+    qCInfo(lcRegistry).noquote() << "Using the registry set by the operator" << base.toString();
+    setStatus(QStringLiteral("Using registry %1").arg(base.toString()));
+    emit registryChosen(*chosen);
+    return true;
+}
+
+void RegistryBrowser::useDiscovery()
+{
+    if (!fixed)
+        return;
+    fixed = false;
+    chosen.reset();
+    chooser.clearFailures();
+    chooseNext(QString());
 }
 
 void RegistryBrowser::onServiceUpdated(const QMdnsEngine::Service &service)
@@ -97,6 +137,8 @@ void RegistryBrowser::onResolved(const QMdnsEngine::Service &service, const QHos
         return;
     }
     chooser.offer(*candidate);
+    if (fixed)
+        return;
     if (chosen && chosen->name == name)
         chosen = candidate;
     if (!chosen)
@@ -108,7 +150,7 @@ void RegistryBrowser::onServiceRemoved(const QMdnsEngine::Service &service)
     const QString name = utf8(service.name());
     delete resolvers.take(name);
     chooser.withdraw(name);
-    if (chosen && chosen->name == name)
+    if (!fixed && chosen && chosen->name == name)
         chooseNext(QStringLiteral("Registry %1 withdrawn").arg(describe(*chosen)));
 }
 
@@ -130,8 +172,11 @@ void RegistryBrowser::chooseNext(const QString &why)
 
 void RegistryBrowser::setStatus(const QString &text)
 {
-    if (status == text)
+    QString sentence = text;
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    if (status == sentence)
         return;
-    status = text;
+    status = sentence;
     emit statusTextChanged(status);
 }

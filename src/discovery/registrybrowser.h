@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -40,6 +41,14 @@ public:
     // The registry in use failed in this way: the next one is chosen, or none is left.
     void reportFailure(RegistryFailure failure, const QString &detail = QString());
 
+    // The operator's Query API instead of discovery: an http or https URL, its path the API's
+    // root (without a path, /x-nmos/query/v1.3). It has no alternative to fail over to. False
+    // with the reason when the URL is unusable, and nothing changes.
+    bool useFixedRegistry(const QUrl &url, QString *errorText);
+    // Back to the announced registries.
+    void useDiscovery();
+    bool usesFixedRegistry() const { return fixed; }
+
 signals:
     void registryChosen(const RegistryCandidate &registry);
     void statusTextChanged(const QString &text);
@@ -61,5 +70,6 @@ private:
     QHash<QString, QMdnsEngine::Resolver *> resolvers;
     RegistryChooser chooser;
     std::optional<RegistryCandidate> chosen;
+    bool fixed = false;
     QString status;
 };

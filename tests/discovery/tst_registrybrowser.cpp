@@ -46,6 +46,9 @@ private slots:
     void failover_data();
     void failover();
     void withdrawnMovesOn();
+    void fixedRegistry_data();
+    void fixedRegistry();
+    void fixedRegistryFailsToPeerToPeer();
 };
 
 void tst_RegistryBrowser::choosesBestAnnounced()
@@ -128,6 +131,59 @@ void tst_RegistryBrowser::withdrawnMovesOn()
     Timer::advance(2000);
     QTRY_COMPARE(fallback.size(), 1);
     QVERIFY(browser.statusText().startsWith(QStringLiteral("Registry only")));
+}
+
+void tst_RegistryBrowser::fixedRegistry_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("baseUrl");
+    QTest::newRow("root_added") << "http://registry.example:8870"
+                                << "http://registry.example:8870/x-nmos/query/v1.3";
+    QTest::newRow("path_kept") << "https://registry.example/x-nmos/query/v1.3/"
+                               << "https://registry.example/x-nmos/query/v1.3";
+    QTest::newRow("error_scheme") << "file:///etc/passwd"
+                                  << "";
+    QTest::newRow("error_no_host") << "http:///x-nmos/query/v1.3"
+                                   << "";
+    QTest::newRow("error_query") << "http://registry.example/?paging.limit=1"
+                                 << "";
+}
+
+void tst_RegistryBrowser::fixedRegistry()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, baseUrl);
+    FakeServer server;
+    RegistryBrowser browser(&server);
+    QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
+    QString error;
+    QCOMPARE(browser.useFixedRegistry(QUrl(url), &error), !baseUrl.isEmpty());
+    QCOMPARE(browser.current() ? browser.current()->baseUrl.toString() : QString(), baseUrl);
+    QCOMPARE(error.isEmpty(), !baseUrl.isEmpty());
+    QCOMPARE(chosen.size(), baseUrl.isEmpty() ? 0 : 1);
+}
+
+void tst_RegistryBrowser::fixedRegistryFailsToPeerToPeer()
+{
+    FakeServer server;
+    RegistryBrowser browser(&server);
+    QSignalSpy fallback(&browser, &RegistryBrowser::fallBackToPeerToPeer);
+    QString error;
+    QVERIFY(browser.useFixedRegistry(QUrl("http://192.0.2.50:8870"), &error));
+    // An announced registry does not take the operator's one's place.
+    announce(server, "announced", "0", "192.0.2.10");
+    QTest::qWait(0);
+    QCOMPARE(browser.current()->baseUrl.host(), QStringLiteral("192.0.2.50"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry http://192.0.2.50"));
+    QTest::ignoreMessage(QtWarningMsg, "No registry left: peer-to-peer discovery");
+    browser.reportFailure(RegistryFailure::Refused);
+    QCOMPARE(fallback.size(), 1);
+    QVERIFY(!browser.current());
+
+    browser.useDiscovery();
+    QCOMPARE(browser.current()->name, QStringLiteral("announced"));
+    QVERIFY(browser.statusText().startsWith(QStringLiteral("Using registry announced")));
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryBrowser)
