@@ -33,6 +33,9 @@ struct FakeRegistry
     QList<QWebSocket *> clients;
     QList<HttpRequest> requests;
     QString wsHref;
+    // When set, the answer to every subscription request instead of a good one.
+    HttpResponse subscriptionAnswer;
+    bool hostileSubscriptions = false;
     HttpServer http {[this](const HttpRequest &request) { return answer(request); }};
 
     FakeRegistry()
@@ -52,6 +55,8 @@ struct FakeRegistry
     HttpResponse answer(const HttpRequest &request)
     {
         requests.append(request);
+        if (request.method == "POST" && hostileSubscriptions)
+            return subscriptionAnswer;
         if (request.method == "POST") {
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
             QJsonObject subscription = body;
@@ -99,7 +104,8 @@ class tst_QueryApiClient : public QObject
 private slots:
     void listsThenGrains();
     void droppedSocketReconnects();
-    void otherSchemeInWsHrefPolls();
+    void unusableSubscriptionPolls_data();
+    void unusableSubscriptionPolls();
 };
 
 void tst_QueryApiClient::listsThenGrains()
@@ -145,18 +151,41 @@ void tst_QueryApiClient::droppedSocketReconnects()
     QCOMPARE(listed.size(), before + 1);
 }
 
-void tst_QueryApiClient::otherSchemeInWsHrefPolls()
+void tst_QueryApiClient::unusableSubscriptionPolls_data()
 {
+    QTest::addColumn<HttpResponse>("answer");
+    QTest::addColumn<QString>("reason");
+
+    const auto subscription = [](const QJsonValue &href) {
+        return HttpResponse::json(
+            QJsonDocument(
+                QJsonObject {{"id", "7c903667-7113-4a8f-8865-1c63f9070a9e"}, {"ws_href", href}})
+                .toJson(),
+            201);
+    };
+    QTest::newRow("error_file_scheme")
+        << subscription("file:///etc/passwd") << "gave file:///etc/passwd, not a ws or wss address";
+    QTest::newRow("error_http_scheme")
+        << subscription("http://127.0.0.1:1/ws") << "not a ws or wss address";
+    QTest::newRow("error_href_number") << subscription(5) << "has no ws_href text";
+    QTest::newRow("error_not_json") << HttpResponse::text("<html>", 201) << "has no ws_href text";
+    QTest::newRow("error_501") << HttpResponse::json("{}", 501) << "(HTTP status 501)";
+}
+
+void tst_QueryApiClient::unusableSubscriptionPolls()
+{
+    QFETCH(HttpResponse, answer);
+    QFETCH(QString, reason);
     FakeRegistry registry;
-    registry.wsHref = QStringLiteral("file:///etc/passwd");
+    registry.hostileSubscriptions = true;
+    registry.subscriptionAnswer = answer;
     QueryApiClient client(registry.base(), QueryLimits(), fastTiming());
     QSignalSpy listed(&client, &QueryApiClient::listed);
     for (int type = 0; type < allQueryResourceTypes().size(); ++type)
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("not a ws or wss address; polling instead"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("; polling instead$"));
     client.start();
-    QTRY_VERIFY(client.statusText().contains(QStringLiteral("file:///etc/passwd")));
-    QVERIFY(client.statusText().endsWith(QStringLiteral("polling instead")));
+    QTRY_VERIFY(client.statusText().endsWith(QStringLiteral("; polling instead")));
+    QVERIFY2(client.statusText().contains(reason), qPrintable(client.statusText()));
     QTRY_VERIFY(std::any_of(
         registry.requests.cbegin(), registry.requests.cend(),
         [](const HttpRequest &request) { return request.target.contains("paging.order=update"); }));
