@@ -33,13 +33,6 @@ QString connectionApiHref(const QJsonObject &device)
     return {};
 }
 
-// Where and under which name a node is listed.
-struct NodeInfo
-{
-    QString address;
-    QString name;
-};
-
 template <typename Entry> void sortAndDeduplicate(QList<Entry> &entries)
 {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
@@ -49,13 +42,6 @@ template <typename Entry> void sortAndDeduplicate(QList<Entry> &entries)
         return a.connection.displayText == b.connection.displayText;
     });
     entries.erase(last, entries.end());
-}
-
-QList<QString> sortedIds(const QHash<QString, QJsonObject> &resources)
-{
-    QList<QString> ids = resources.keys();
-    std::sort(ids.begin(), ids.end());
-    return ids;
 }
 
 } // namespace
@@ -75,65 +61,82 @@ QString registryNodeAddress(const QJsonObject &node)
     return {};
 }
 
-RegistryEntries registryEntries(const RegistryResources &resources)
+RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
+                                    QStringList senderIds, QStringList receiverIds)
 {
-    QHash<QString, NodeInfo> nodes;
-    for (auto it = resources.nodes.cbegin(); it != resources.nodes.cend(); ++it) {
-        const QString address = registryNodeAddress(*it);
-        if (address.isEmpty())
-            continue;
-        QString name = text(*it, "label");
-        if (name.isEmpty())
-            name = text(*it, "hostname");
-        if (name.isEmpty())
-            name = it.key();
-        nodes.insert(it.key(), {address, name});
-    }
-
     RegistryEntries entries;
-    QHash<QString, QSet<QString>> senderLabelsByNode;
-    for (const QString &id : sortedIds(resources.senders)) {
+    const QJsonObject node = resources.nodes.value(nodeId);
+    const QString address = registryNodeAddress(node);
+    if (address.isEmpty())
+        return entries;
+    QString name = text(node, "label");
+    if (name.isEmpty())
+        name = text(node, "hostname");
+    if (name.isEmpty())
+        name = nodeId;
+
+    std::sort(senderIds.begin(), senderIds.end());
+    QSet<QString> senderLabels;
+    for (const QString &id : qAsConst(senderIds)) {
         const QJsonObject sender = resources.senders.value(id);
         const QJsonObject device = resources.devices.value(text(sender, "device_id"));
-        const QString nodeId = text(device, "node_id");
-        const auto node = nodes.constFind(nodeId);
-        if (node == nodes.constEnd())
+        if (text(device, "node_id") != nodeId)
             continue;
         const QJsonObject flow = resources.flows.value(text(sender, "flow_id"));
         if (text(flow, "format") != videoUrn)
             continue;
         const QString label = text(sender, "label");
-        QSet<QString> &used = senderLabelsByNode[nodeId];
-        if (label.isEmpty() || used.contains(label))
+        if (label.isEmpty() || senderLabels.contains(label))
             continue;
-        used.insert(label);
-        entries.senders.append({{id, label, text(sender, "manifest_href"), node->address,
-                                 displayText(node->name, node->address, label)},
-                                nodeId,
-                                connectionApiHref(device)});
-    }
-
-    QHash<QString, QSet<QString>> receiverLabelsByNode;
-    for (const QString &id : sortedIds(resources.receivers)) {
-        const QJsonObject receiver = resources.receivers.value(id);
-        const QJsonObject device = resources.devices.value(text(receiver, "device_id"));
-        const QString nodeId = text(device, "node_id");
-        const auto node = nodes.constFind(nodeId);
-        if (node == nodes.constEnd())
-            continue;
-        const QString label = text(receiver, "label");
-        QSet<QString> &used = receiverLabelsByNode[nodeId];
-        if (label.isEmpty() || used.contains(label))
-            continue;
-        used.insert(label);
-        if (text(receiver, "format") != videoUrn)
-            continue;
-        entries.receivers.append(
-            {{id, label, node->address, displayText(node->name, node->address, label)},
+        senderLabels.insert(label);
+        entries.senders.append(
+            {{id, label, text(sender, "manifest_href"), address, displayText(name, address, label)},
              nodeId,
              connectionApiHref(device)});
     }
 
+    std::sort(receiverIds.begin(), receiverIds.end());
+    QSet<QString> receiverLabels;
+    for (const QString &id : qAsConst(receiverIds)) {
+        const QJsonObject receiver = resources.receivers.value(id);
+        const QJsonObject device = resources.devices.value(text(receiver, "device_id"));
+        if (text(device, "node_id") != nodeId)
+            continue;
+        const QString label = text(receiver, "label");
+        if (label.isEmpty() || receiverLabels.contains(label))
+            continue;
+        receiverLabels.insert(label);
+        if (text(receiver, "format") != videoUrn)
+            continue;
+        entries.receivers.append({{id, label, address, displayText(name, address, label)},
+                                  nodeId,
+                                  connectionApiHref(device)});
+    }
+    sortAndDeduplicate(entries.senders);
+    sortAndDeduplicate(entries.receivers);
+    return entries;
+}
+
+RegistryEntries registryEntries(const RegistryResources &resources)
+{
+    QHash<QString, QStringList> sendersByNode;
+    for (auto it = resources.senders.cbegin(); it != resources.senders.cend(); ++it) {
+        const QJsonObject device = resources.devices.value(text(*it, "device_id"));
+        sendersByNode[text(device, "node_id")].append(it.key());
+    }
+    QHash<QString, QStringList> receiversByNode;
+    for (auto it = resources.receivers.cbegin(); it != resources.receivers.cend(); ++it) {
+        const QJsonObject device = resources.devices.value(text(*it, "device_id"));
+        receiversByNode[text(device, "node_id")].append(it.key());
+    }
+
+    RegistryEntries entries;
+    for (auto it = resources.nodes.cbegin(); it != resources.nodes.cend(); ++it) {
+        const RegistryEntries node = registryNodeEntries(
+            resources, it.key(), sendersByNode.value(it.key()), receiversByNode.value(it.key()));
+        entries.senders += node.senders;
+        entries.receivers += node.receivers;
+    }
     sortAndDeduplicate(entries.senders);
     sortAndDeduplicate(entries.receivers);
     return entries;

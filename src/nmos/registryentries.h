@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The resources a registry holds, each list by id.
 struct RegistryResources
@@ -47,6 +48,11 @@ struct RegistryEntries
 // A node's resources are taken in id order, as a registry gives no order of its own. A node
 // without an http endpoint lists nothing.
 RegistryEntries registryEntries(const RegistryResources &resources);
+
+// The entries of one node, by the same rules, from the ids of its senders and receivers in
+// any order; ids of other nodes' resources are skipped.
+RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
+                                    QStringList senderIds, QStringList receiverIds);
 
 // "host:port" of the node's first http endpoint; empty when there is none.
 QString registryNodeAddress(const QJsonObject &node);
