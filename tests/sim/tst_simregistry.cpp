@@ -7,6 +7,7 @@
 #include "simnode.h"
 #include "support/schemacheck.h"
 
+#include "discovery/registrybrowser.h"
 #include "nmos/querypager.h"
 
 #include <QJsonArray>
@@ -51,6 +52,7 @@ private slots:
     void pagesGiveEveryResourceOnce();
     void grainsOnEveryChange();
     void stopsAnswering();
+    void announcedForDiscovery();
 
 private:
     QUrl url(const QString &path) const { return QUrl(registry->baseUrl() + path); }
@@ -209,6 +211,22 @@ void tst_SimRegistry::stopsAnswering()
     QVERIFY(closed.wait(5000));
     const HttpExchange silent = HttpExchange::run(manager, "GET", url("/nodes"), {}, 1000);
     QVERIFY(!silent.finished);
+}
+
+void tst_SimRegistry::announcedForDiscovery()
+{
+    RegistryOptions options;
+    options.enabled = true;
+    options.priority = 7;
+    SimRegistry announced(options, QHostAddress(QHostAddress::LocalHost));
+    QString error;
+    QVERIFY2(announced.start(true, &error), qPrintable(error));
+
+    RegistryBrowser browser;
+    QTRY_VERIFY_WITH_TIMEOUT(browser.current().has_value(), 20000);
+    QCOMPARE(browser.current()->priority, 7);
+    QCOMPARE(browser.current()->baseUrl.port(), QUrl(announced.baseUrl()).port());
+    QCOMPARE(browser.current()->baseUrl.path(), QStringLiteral("/x-nmos/query/v1.3"));
 }
 
 QTEST_GUILESS_MAIN(tst_SimRegistry)
