@@ -57,11 +57,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->setSpacing(12);
     layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
     layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
+
+    // Named for tools that drive the window from outside.
     txCombo->setObjectName(QStringLiteral("txCombo"));
     rxCombo->setObjectName(QStringLiteral("rxCombo"));
-    deviceLists = new DeviceLists(txCombo, rxCombo, this);
-    nodeMerge = new NodeMerge(deviceLists, this);
-
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
     connectButton->setObjectName(QStringLiteral("connectButton"));
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
@@ -94,6 +93,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::openBrowserWindow);
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
+
+    deviceLists = new DeviceLists(txCombo, rxCombo, this);
+    nodeMerge = new NodeMerge(deviceLists, this);
 
     setCentralWidget(central);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),
