@@ -2,6 +2,7 @@
 
 #include "app/devicelists.h"
 #include "app/endpointchoice.h"
+#include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
@@ -121,8 +122,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
     mdnsBrowser->start();
 
-    loadManualDevices();
-    if (!manualDevices.isEmpty()) {
+    manualDevices = new ManualDeviceStore(settings, this);
+    manualDevices->load();
+    if (!manualDevices->devices().isEmpty()) {
         auto *probeTimer = new QTimer(this);
         probeTimer->setObjectName(QStringLiteral("manualDeviceProbeTimer"));
         probeTimer->setSingleShot(true);
@@ -225,9 +227,9 @@ void MainWindow::probeManualDevice(const ManualDevice &device)
 {
     // A listed device that the operator removes while its node answers must not bring its
     // entries back.
-    const bool listed = manualDevices.contains(device);
+    const bool listed = manualDevices->contains(device);
     nodeMerge->mergeManual(
-        device, [this, device, listed] { return !listed || manualDevices.contains(device); });
+        device, [this, device, listed] { return !listed || manualDevices->contains(device); });
 }
 
 void MainWindow::openBrowserWindow()

@@ -10,6 +10,7 @@
 
 class BrowserWindow;
 class DeviceLists;
+class ManualDeviceStore;
 class LightIndicator;
 class NMOSMdnsBrowser;
 class NodeMerge;
@@ -54,8 +55,6 @@ private:
     void hideAboutPanel();
     // Lists the device's senders and receivers once its node has answered.
     void probeManualDevice(const ManualDevice &device);
-    void loadManualDevices();
-    void saveManualDevices();
     void checkForUpdates();
     void buildAboutPanel();
 
@@ -68,7 +67,7 @@ private:
     NmosClient *nmosClient = nullptr;
     QSettings *settings = nullptr;
     BrowserWindow *browserWindow = nullptr;
-    QList<ManualDevice> manualDevices;
+    ManualDeviceStore *manualDevices = nullptr;
     QComboBox *txCombo = nullptr;
     QComboBox *rxCombo = nullptr;
     LightIndicator *txLight = nullptr;

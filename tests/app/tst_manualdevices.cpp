@@ -4,6 +4,7 @@
 #include "support/fakenode.h"
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
+#include "support/manualdevicesettings.h"
 #include "support/modalcapture.h"
 #include "support/nodefixture.h"
 
@@ -22,45 +23,6 @@
 #include <utility>
 
 namespace {
-
-QSettings store()
-{
-    return QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"));
-}
-
-QStringList keysOf(const QList<ManualDevice> &devices)
-{
-    QStringList keys;
-    for (const ManualDevice &device : devices)
-        keys.append(device.key());
-    return keys;
-}
-
-// The stored array as "address:port" per entry, read back the way QSettings stores it.
-QStringList storedKeys()
-{
-    QSettings settings = store();
-    QStringList keys;
-    const int count = settings.beginReadArray(QStringLiteral("manualDevices"));
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        keys.append(settings.value("address").toString() + ':' + settings.value("port").toString());
-    }
-    settings.endArray();
-    return keys;
-}
-
-void storeDevices(const QList<ManualDevice> &devices)
-{
-    QSettings settings = store();
-    settings.beginWriteArray(QStringLiteral("manualDevices"));
-    for (int i = 0; i < devices.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue("address", devices.at(i).address);
-        settings.setValue("port", devices.at(i).port);
-    }
-    settings.endArray();
-}
 
 void clickButton(QDialog *dialog, QDialogButtonBox::StandardButton which)
 {
@@ -96,11 +58,6 @@ class tst_ManualDevices : public QObject
 private slots:
     void init();
 
-    void savedArrayLayout();
-    void load_data();
-    void load();
-    void damagedArraySizeIsBounded();
-    void emptyAddressGoneAtNextSave();
     void startupProbeTimer();
     void startupProbe_data();
     void startupProbe();
@@ -118,87 +75,6 @@ private slots:
 void tst_ManualDevices::init()
 {
     store().clear();
-}
-
-void tst_ManualDevices::savedArrayLayout()
-{
-    MainWindow window;
-    MainWindowAccess access(window);
-    access.manualDevices() = {{"10.0.0.5", 80}, {"studio-b.local", 8080}};
-    access.saveManualDevices();
-
-    QSettings settings = store();
-    QCOMPARE(settings.value("manualDevices/size").toInt(), 2);
-    QCOMPARE(settings.value("manualDevices/1/address").toString(), QStringLiteral("10.0.0.5"));
-    QCOMPARE(settings.value("manualDevices/1/port").toInt(), 80);
-    QCOMPARE(settings.value("manualDevices/2/address").toString(),
-             QStringLiteral("studio-b.local"));
-    QCOMPARE(settings.value("manualDevices/2/port").toInt(), 8080);
-    settings.beginGroup("manualDevices");
-    QCOMPARE(settings.childGroups(), QStringList({"1", "2"}));
-    settings.beginGroup("1");
-    QCOMPARE(settings.childKeys(), QStringList({"address", "port"}));
-}
-
-void tst_ManualDevices::load_data()
-{
-    // Raw entries as "address|port"; a missing "|port" leaves the key out.
-    QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QStringList>("expected");
-
-    QTest::newRow("in_order") << QStringList {"10.0.0.5|80", "10.0.0.6|9000"}
-                              << QStringList {"10.0.0.5:80", "10.0.0.6:9000"};
-    QTest::newRow("missing_port_is_80") << QStringList {"10.0.0.5"} << QStringList {"10.0.0.5:80"};
-    QTest::newRow("port_not_a_number_is_0")
-        << QStringList {"10.0.0.5|eighty"} << QStringList {"10.0.0.5:0"};
-    QTest::newRow("empty_address_skipped")
-        << QStringList {"|80", "10.0.0.6|80"} << QStringList {"10.0.0.6:80"};
-    QTest::newRow("taken_as_stored") << QStringList {" 10.0.0.5 |70000", " 10.0.0.5 |70000"}
-                                     << QStringList {" 10.0.0.5 :70000", " 10.0.0.5 :70000"};
-    QTest::newRow("empty_array") << QStringList {} << QStringList {};
-}
-
-void tst_ManualDevices::load()
-{
-    QFETCH(QStringList, stored);
-    QFETCH(QStringList, expected);
-    {
-        QSettings settings = store();
-        settings.beginWriteArray(QStringLiteral("manualDevices"));
-        for (int i = 0; i < stored.size(); ++i) {
-            settings.setArrayIndex(i);
-            const QStringList parts = stored.at(i).split('|');
-            settings.setValue("address", parts.at(0));
-            if (parts.size() > 1)
-                settings.setValue("port", parts.at(1));
-        }
-        settings.endArray();
-    }
-
-    MainWindow window;
-    QCOMPARE(keysOf(MainWindowAccess(window).manualDevices()), expected);
-}
-
-// A size key claiming two billion entries must neither hold start-up nor lose the real ones.
-void tst_ManualDevices::damagedArraySizeIsBounded()
-{
-    storeDevices({{"10.0.0.5", 80}, {"10.0.0.6", 81}});
-    store().setValue("manualDevices/size", 2147483647);
-    QTest::ignoreMessage(QtWarningMsg,
-                         "Manual devices: the settings list 2147483647 entries; reading the "
-                         "first 10000");
-    MainWindow window;
-    QCOMPARE(keysOf(MainWindowAccess(window).manualDevices()),
-             QStringList({"10.0.0.5:80", "10.0.0.6:81"}));
-}
-
-void tst_ManualDevices::emptyAddressGoneAtNextSave()
-{
-    storeDevices({{"", 80}, {"10.0.0.6", 81}});
-    MainWindow window;
-    MainWindowAccess access(window);
-    access.saveManualDevices();
-    QCOMPARE(storedKeys(), QStringList({"10.0.0.6:81"}));
 }
 
 void tst_ManualDevices::startupProbeTimer()
@@ -476,7 +352,8 @@ void tst_ManualDevices::removeWhileTheListChanges()
     access.settleChecks();
     slowNode.clearRequests();
 
-    QTimer::singleShot(50, &window, [&] { access.manualDevices().removeFirst(); });
+    QTimer::singleShot(50, &window,
+                       [&] { access.manualDeviceStore()->remove(access.manualDevices().first()); });
     ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);

@@ -2,6 +2,7 @@
 
 #include "app/devicelists.h"
 #include "app/mainwindow.h"
+#include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
 #include "nmos/nmosclient.h"
 
@@ -29,7 +30,8 @@ struct MainWindowAccess
     QPushButton *removeDeviceButton() const { return w.removeDeviceButton; }
     QSettings *settings() const { return w.settings; }
     NmosClient *nmosClient() const { return w.nmosClient; }
-    QList<ManualDevice> &manualDevices() const { return w.manualDevices; }
+    ManualDeviceStore *manualDeviceStore() const { return w.manualDevices; }
+    const QList<ManualDevice> &manualDevices() const { return w.manualDevices->devices(); }
     DeviceLists *deviceLists() const { return w.deviceLists; }
     NodeMerge *nodeMerge() const { return w.nodeMerge; }
     BrowserWindow *browserWindow() const { return w.browserWindow; }
@@ -40,8 +42,6 @@ struct MainWindowAccess
     QString currentResourceId(QComboBox *combo) const { return w.currentResourceId(combo); }
     void openBrowserWindow() const { w.openBrowserWindow(); }
     void probeManualDevice(const ManualDevice &device) const { w.probeManualDevice(device); }
-    void loadManualDevices() const { w.loadManualDevices(); }
-    void saveManualDevices() const { w.saveManualDevices(); }
     void doAddDevice() const { w.doAddDevice(); }
     void doRemoveDevice() const { w.doRemoveDevice(); }
     void checkForUpdates() const { w.checkForUpdates(); }
