@@ -29,8 +29,15 @@ void NodeListingQueue::list(const NodeListing::Node &node, Done done)
     }
     waiting.insert(key, {node, {std::move(done)}});
     order.enqueue(key);
-    // From the event loop, so that a caller's own state is settled before any answer.
-    QTimer::singleShot(0, this, &NodeListingQueue::startNext);
+    // From the event loop, so that a caller's own state is settled before any answer, and
+    // once for all the nodes asked for meanwhile.
+    if (!startScheduled) {
+        startScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            startScheduled = false;
+            startNext();
+        });
+    }
 }
 
 void NodeListingQueue::startNext()

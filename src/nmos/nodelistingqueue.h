@@ -55,4 +55,5 @@ private:
     QQueue<QString> order;
     QHash<QString, Waiting> waiting;
     int runningCount = 0;
+    bool startScheduled = false;
 };
