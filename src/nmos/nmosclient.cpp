@@ -154,7 +154,7 @@ QJsonArray NmosClient::getJsonArray(const QString &url)
 {
     int status = 0;
     QString error;
-    const QByteArray body = blockingGet(networkManager, url, &status, &error);
+    const QByteArray body = blockingGet(networkManager, url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {};

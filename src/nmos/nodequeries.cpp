@@ -1,6 +1,7 @@
 #include "nmos/nmosclient.h"
 
 #include "nmos/nmosapi.h"
+#include "nmos/nmoslogging.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -48,27 +49,57 @@ bool hasFormat(const QJsonValue &resource, const QString &urn)
 
 QString displayText(const QString &nodeName, const QString &address, const QString &label)
 {
-    return nodeName + QLatin1String(" (") + address + QLatin1Char('-') + label + QLatin1Char(')');
+    return nodeName + QLatin1String(" (") + NmosApi::displayAddress(address) + QLatin1Char('-')
+        + label + QLatin1Char(')');
 }
 
-// The id list ("senders" or "receivers") of the first device that lists the id.
-QJsonArray deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
+// The id list ("senders" or "receivers") of the first device that lists the id, as a set:
+// a device may list many, and every resource of the node is looked up in it.
+QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
 {
     for (const QJsonValue &device : devices) {
         const QJsonArray members = device.toObject().value(QLatin1String(key)).toArray();
-        if (members.contains(QJsonValue(id)))
-            return members;
+        if (!members.contains(QJsonValue(id)))
+            continue;
+        QSet<QString> ids;
+        for (const QJsonValue &member : members) {
+            if (member.isString())
+                ids.insert(member.toString());
+        }
+        return ids;
     }
     return {};
 }
 
 } // namespace
 
+// A resource whose id is not an IS-04 id could smuggle path characters into a later URL; it
+// is left out as if the node had not listed it.
+QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list)
+{
+    const QString url = NmosApi::nodeUrl(address, list);
+    QJsonArray resources;
+    int skipped = 0;
+    QString firstSkipped;
+    for (const QJsonValue &resource : getJsonArray(url)) {
+        const QString id = text(resource, "id");
+        if (NmosApi::isResourceId(id)) {
+            resources.append(resource);
+        } else if (skipped++ == 0) {
+            firstSkipped = id;
+        }
+    }
+    if (skipped > 0)
+        qCWarning(lcNmos) << "Skipped" << skipped << "resources of" << url
+                          << "with an invalid id, the first:" << firstSkipped.left(64);
+    return resources;
+}
+
 QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
                                                                  const QString &nodeName)
 {
     QSet<QString> videoFlowIds;
-    for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(address, flowsList))) {
+    for (const QJsonValue &flow : resourceList(address, flowsList)) {
         if (hasFormat(flow, videoUrn))
             videoFlowIds.insert(text(flow, "id"));
     }
@@ -76,7 +107,7 @@ QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &
     // The first video sender with a label wins; senders of other formats use up no label.
     QList<SenderConnection> connections;
     QSet<QString> usedLabels;
-    for (const QJsonValue &sender : getJsonArray(NmosApi::nodeUrl(address, sendersList))) {
+    for (const QJsonValue &sender : resourceList(address, sendersList)) {
         if (!videoFlowIds.contains(text(sender, "flow_id")))
             continue;
         const QString label = text(sender, "label");
@@ -96,7 +127,7 @@ QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QStri
     // label, so an earlier audio receiver hides a later video receiver of the same label.
     QList<ReceiverConnection> connections;
     QSet<QString> usedLabels;
-    for (const QJsonValue &receiver : getJsonArray(NmosApi::nodeUrl(address, receiversList))) {
+    for (const QJsonValue &receiver : resourceList(address, receiversList)) {
         const QString label = text(receiver, "label");
         if (label.isEmpty() || usedLabels.contains(label))
             continue;
@@ -116,7 +147,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
 
     QString flowId;
     if (preferredId.isEmpty()) {
-        const QJsonArray flows = getJsonArray(NmosApi::nodeUrl(address, flowsList));
+        const QJsonArray flows = resourceList(address, flowsList);
         if (flows.isEmpty())
             return false;
         const QString urn = formatUrn(kind);
@@ -132,7 +163,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
             return false;
     }
 
-    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(address, sendersList));
+    const QJsonArray senders = resourceList(address, sendersList);
     if (senders.isEmpty())
         return false;
     for (const QJsonValue &sender : senders) {
@@ -155,7 +186,7 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 {
     out.id.clear();
 
-    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(address, receiversList));
+    const QJsonArray receivers = resourceList(address, receiversList);
     if (receivers.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
@@ -175,17 +206,17 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 
 bool NmosClient::findSenderSiblings(SenderInfo &info)
 {
-    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList));
+    const QJsonArray devices = resourceList(info.address, devicesList);
     if (devices.isEmpty())
         return false;
-    const QJsonArray deviceSenders = deviceMembers(devices, "senders", info.id);
+    const QSet<QString> deviceSenders = deviceMembers(devices, "senders", info.id);
 
-    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(info.address, sendersList));
+    const QJsonArray senders = resourceList(info.address, sendersList);
     if (senders.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
     for (const QJsonValue &sender : senders) {
-        if (deviceSenders.contains(sender.toObject().value(QLatin1String("id"))))
+        if (deviceSenders.contains(text(sender, "id")))
             senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
     }
 
@@ -193,7 +224,7 @@ bool NmosClient::findSenderSiblings(SenderInfo &info)
     // soon as one audio and one data sender have been seen.
     QString audioId;
     QString dataId;
-    for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(info.address, flowsList))) {
+    for (const QJsonValue &flow : resourceList(info.address, flowsList)) {
         const auto sender = senderByFlow.constFind(text(flow, "id"));
         if (sender == senderByFlow.constEnd())
             continue;
@@ -211,17 +242,17 @@ bool NmosClient::findSenderSiblings(SenderInfo &info)
 
 bool NmosClient::findReceiverSiblings(ReceiverInfo &info)
 {
-    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList));
+    const QJsonArray devices = resourceList(info.address, devicesList);
     if (devices.isEmpty())
         return false;
-    const QJsonArray deviceReceivers = deviceMembers(devices, "receivers", info.id);
+    const QSet<QString> deviceReceivers = deviceMembers(devices, "receivers", info.id);
 
-    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(info.address, receiversList));
+    const QJsonArray receivers = resourceList(info.address, receiversList);
     if (receivers.isEmpty())
         return false;
     // The last receiver of each kind wins; a kind the device lacks keeps the field's value.
     for (const QJsonValue &receiver : receivers) {
-        if (!deviceReceivers.contains(receiver.toObject().value(QLatin1String("id"))))
+        if (!deviceReceivers.contains(text(receiver, "id")))
             continue;
         if (hasFormat(receiver, audioUrn))
             info.audioReceiverId = text(receiver, "id");

@@ -132,8 +132,15 @@ void tst_ConnectionOperations::fetchSenderSdp_data()
     const QString sdp = QString::fromUtf8(sdpText);
     QTest::newRow("ok") << "http://%1" << sdpResponse() << sdp << 1;
     QTest::newRow("upper_case_scheme") << "HTTP://%1" << sdpResponse() << sdp << 1;
-    QTest::newRow("utf8") << "http://%1" << sdpResponse("s=Kamera \xc3\x9c\r\n")
-                          << QStringLiteral("s=Kamera \u00dc\r\n") << 1;
+    QTest::newRow("utf8") << "http://%1" << sdpResponse("v=0\r\ns=Kamera \xc3\x9c\r\n")
+                          << QStringLiteral("v=0\r\ns=Kamera \u00dc\r\n") << 1;
+    // Only an SDP is taken: any other page, or one too large, is as good as none.
+    QTest::newRow("error_html_page")
+        << "http://%1" << HttpResponse::text("<html><body>v=0</body></html>", 200, "text/html")
+        << "unchanged" << 1;
+    QTest::newRow("error_sdp_over_limit")
+        << "http://%1" << sdpResponse("v=0\r\n" + QByteArray(300 * 1024, 'a').replace(0, 2, "i="))
+        << "unchanged" << 1;
     QTest::newRow("error_empty_body") << "http://%1" << sdpResponse("") << "unchanged" << 1;
     QTest::newRow("error_404") << "http://%1" << sdpResponse("no", 404) << "unchanged" << 1;
     QTest::newRow("error_redirect") << "http://%1" << sdpResponse("moved", 302) << "unchanged" << 1;
