@@ -120,6 +120,9 @@ private slots:
 
     void ipv6NodeAddress_data();
     void ipv6NodeAddress();
+
+    void idIsOneEncodedPathSegment_data();
+    void idIsOneEncodedPathSegment();
 };
 
 void tst_ConnectionOperations::fetchSenderSdp_data()
@@ -421,6 +424,37 @@ void tst_ConnectionOperations::ipv6NodeAddress()
         ok = client.fetchReceiverStagedSdp(receiverOn(address), sdp);
     QVERIFY2(ok, qPrintable(error));
     QCOMPARE(node.requestLines().last(), expectedLine);
+}
+
+void tst_ConnectionOperations::idIsOneEncodedPathSegment_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("expectedSegment");
+    QTest::newRow("dot_segments") << "../../../../../admin/"
+                                  << QByteArray("..%2F..%2F..%2F..%2F..%2Fadmin%2F");
+    QTest::newRow("query") << "a?inject=1&" << QByteArray("a%3Finject%3D1%26");
+    QTest::newRow("fragment") << "a#frag" << QByteArray("a%23frag");
+}
+
+// An id that reaches an operation from elsewhere still names one staged endpoint and never
+// another path, query or fragment.
+void tst_ConnectionOperations::idIsOneEncodedPathSegment()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, expectedSegment);
+
+    FakeNode node;
+    NmosClient client;
+    NmosClient::ReceiverInfo receiver = receiverOn(node.address());
+    receiver.id = id;
+    QString sdp;
+    QString error;
+    client.fetchReceiverStagedSdp(receiver, sdp);
+    client.disableReceiver(receiver, &error);
+
+    const QByteArray target
+        = QByteArray(connectionApiPath) + "/single/receivers/" + expectedSegment + "/staged";
+    QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + target, "PATCH " + target}));
 }
 
 QTEST_MAIN(tst_ConnectionOperations)
