@@ -23,6 +23,17 @@ inline QString displayAddress(const QString &address)
     return address.startsWith(httpsPrefix) ? address.mid(httpsPrefix.size()) : address;
 }
 
+// The node address of a URL at the node, such as the self URL discovery fetched: host:port,
+// after "https://" for a node spoken to over https.
+inline QString addressOf(const QUrl &url)
+{
+    const QString hostPort
+        = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        ? httpsPrefix + hostPort
+        : hostPort;
+}
+
 // A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
 inline QString nodeUrl(const QString &address, QLatin1String resource)
 {
@@ -33,8 +44,9 @@ inline QString nodeUrl(const QString &address, QLatin1String resource)
 // into URL paths; anything else is not taken for one.
 inline bool isResourceId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    // Anchored at both ends: "$" alone would let a final line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     return pattern.match(id).hasMatch();
 }
 
