@@ -3,10 +3,10 @@
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
+#include "nmos/resourcelist.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
@@ -159,11 +159,7 @@ QJsonArray NmosClient::getJsonArray(const QString &url)
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {};
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return {};
-    return document.array();
+    return jsonArrayOf(body);
 }
 
 bool NmosClient::hasSenders(const QString &host)

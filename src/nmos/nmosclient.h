@@ -105,7 +105,7 @@ public:
     bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
 
 private:
-    // A Node API list without the resources whose id is not an IS-04 id (logged).
+    // A Node API list without the resources whose id is not an IS-04 id (logged once).
     QJsonArray resourceList(const QString &address, QLatin1String list);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 

@@ -2,6 +2,7 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
+#include "nmos/resourcelist.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -73,26 +74,14 @@ QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QS
 
 } // namespace
 
-// A resource whose id is not an IS-04 id could smuggle path characters into a later URL; it
-// is left out as if the node had not listed it.
 QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list)
 {
     const QString url = NmosApi::nodeUrl(address, list);
-    QJsonArray resources;
-    int skipped = 0;
-    QString firstSkipped;
-    for (const QJsonValue &resource : getJsonArray(url)) {
-        const QString id = text(resource, "id");
-        if (NmosApi::isResourceId(id)) {
-            resources.append(resource);
-        } else if (skipped++ == 0) {
-            firstSkipped = id;
-        }
-    }
-    if (skipped > 0)
-        qCWarning(lcNmos) << "Skipped" << skipped << "resources of" << url
-                          << "with an invalid id, the first:" << firstSkipped.left(64);
-    return resources;
+    const ResourceList listed = resourcesWithIds(getJsonArray(url));
+    if (listed.skipped > 0)
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+                          << "with an invalid id, the first:" << listed.firstSkipped.left(64);
+    return listed.resources;
 }
 
 QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
