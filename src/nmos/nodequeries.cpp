@@ -74,10 +74,10 @@ QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QS
 
 } // namespace
 
-QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list)
+QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list, QString *errorText)
 {
     const QString url = NmosApi::nodeUrl(address, list);
-    const ResourceList listed = resourcesWithIds(getJsonArray(url));
+    const ResourceList listed = resourcesWithIds(getJsonArray(url, errorText));
     if (listed.skipped > 0)
         qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
@@ -85,8 +85,10 @@ QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list)
 }
 
 QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
-                                                                 const QString &nodeName)
+                                                                 const QString &nodeName,
+                                                                 const QString &shownAddress)
 {
+    const QString shown = shownAddress.isEmpty() ? address : shownAddress;
     QSet<QString> videoFlowIds;
     for (const QJsonValue &flow : resourceList(address, flowsList)) {
         if (hasFormat(flow, videoUrn))
@@ -104,14 +106,16 @@ QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &
             continue;
         usedLabels.insert(label);
         connections.append({text(sender, "id"), label, text(sender, "manifest_href"), address,
-                            displayText(nodeName, address, label)});
+                            displayText(nodeName, shown, label)});
     }
     return connections;
 }
 
 QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QString &address,
-                                                                     const QString &nodeName)
+                                                                     const QString &nodeName,
+                                                                     const QString &shownAddress)
 {
+    const QString shown = shownAddress.isEmpty() ? address : shownAddress;
     // The label is taken before the format is tested: a receiver of any format uses up its
     // label, so an earlier audio receiver hides a later video receiver of the same label.
     QList<ReceiverConnection> connections;
@@ -123,20 +127,20 @@ QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QStri
         usedLabels.insert(label);
         if (hasFormat(receiver, videoUrn))
             connections.append(
-                {text(receiver, "id"), label, address, displayText(nodeName, address, label)});
+                {text(receiver, "id"), label, address, displayText(nodeName, shown, label)});
     }
     return connections;
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
-                            const QString &preferredId)
+                            const QString &preferredId, QString *errorText)
 {
     out.id.clear();
     out.manifestHref.clear();
 
     QString flowId;
     if (preferredId.isEmpty()) {
-        const QJsonArray flows = resourceList(address, flowsList);
+        const QJsonArray flows = resourceList(address, flowsList, errorText);
         if (flows.isEmpty())
             return false;
         const QString urn = formatUrn(kind);
@@ -152,7 +156,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
             return false;
     }
 
-    const QJsonArray senders = resourceList(address, sendersList);
+    const QJsonArray senders = resourceList(address, sendersList, errorText);
     if (senders.isEmpty())
         return false;
     for (const QJsonValue &sender : senders) {
@@ -171,11 +175,11 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
 }
 
 bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &out,
-                              const QString &preferredId)
+                              const QString &preferredId, QString *errorText)
 {
     out.id.clear();
 
-    const QJsonArray receivers = resourceList(address, receiversList);
+    const QJsonArray receivers = resourceList(address, receiversList, errorText);
     if (receivers.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
@@ -193,14 +197,14 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
     return !out.id.isEmpty();
 }
 
-bool NmosClient::findSenderSiblings(SenderInfo &info)
+bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 {
-    const QJsonArray devices = resourceList(info.address, devicesList);
+    const QJsonArray devices = resourceList(info.address, devicesList, errorText);
     if (devices.isEmpty())
         return false;
     const QSet<QString> deviceSenders = deviceMembers(devices, "senders", info.id);
 
-    const QJsonArray senders = resourceList(info.address, sendersList);
+    const QJsonArray senders = resourceList(info.address, sendersList, errorText);
     if (senders.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
@@ -213,7 +217,7 @@ bool NmosClient::findSenderSiblings(SenderInfo &info)
     // soon as one audio and one data sender have been seen.
     QString audioId;
     QString dataId;
-    for (const QJsonValue &flow : resourceList(info.address, flowsList)) {
+    for (const QJsonValue &flow : resourceList(info.address, flowsList, errorText)) {
         const auto sender = senderByFlow.constFind(text(flow, "id"));
         if (sender == senderByFlow.constEnd())
             continue;
@@ -229,14 +233,14 @@ bool NmosClient::findSenderSiblings(SenderInfo &info)
     return true;
 }
 
-bool NmosClient::findReceiverSiblings(ReceiverInfo &info)
+bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
 {
-    const QJsonArray devices = resourceList(info.address, devicesList);
+    const QJsonArray devices = resourceList(info.address, devicesList, errorText);
     if (devices.isEmpty())
         return false;
     const QSet<QString> deviceReceivers = deviceMembers(devices, "receivers", info.id);
 
-    const QJsonArray receivers = resourceList(info.address, receiversList);
+    const QJsonArray receivers = resourceList(info.address, receiversList, errorText);
     if (receivers.isEmpty())
         return false;
     // The last receiver of each kind wins; a kind the device lacks keeps the field's value.

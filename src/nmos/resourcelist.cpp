@@ -7,13 +7,17 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-QJsonArray jsonArrayOf(const QByteArray &body)
+QJsonArray jsonArrayOf(const QByteArray &body, QString *problem)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return {};
-    return document.array();
+    if (parseError.error == QJsonParseError::NoError && document.isArray())
+        return document.array();
+    if (problem)
+        *problem = parseError.error != QJsonParseError::NoError
+            ? QStringLiteral("Answer is not JSON")
+            : QStringLiteral("Answer is not a JSON array");
+    return {};
 }
 
 // A resource whose id is not an IS-04 id could smuggle path characters into a later URL; it

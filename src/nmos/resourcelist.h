@@ -6,8 +6,9 @@
 
 // Reading a Node API list body, apart from fetching it.
 
-// The top-level JSON array of a body; empty when the body is not one.
-QJsonArray jsonArrayOf(const QByteArray &body);
+// The top-level JSON array of a body; empty when the body is not one, and then problem (when
+// given) says "Answer is not JSON" or "Answer is not a JSON array".
+QJsonArray jsonArrayOf(const QByteArray &body, QString *problem = nullptr);
 
 // The resources of a list that carry an IS-04 id, in list order, and what was left out.
 struct ResourceList
