@@ -1,5 +1,6 @@
 #include "nmos/nmosreply.h"
 
+#include "nmos/directpatchreply.h"
 #include "nmos/nmosclient.h"
 #include "nmos/nodetls.h"
 
@@ -32,8 +33,9 @@ NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, con
 {
     QNetworkRequest patchRequest = request(url);
     patchRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return new NmosReply(manager->sendCustomRequest(patchRequest, "PATCH", json), sizeLimit,
-                         parent);
+    // Not through the manager, which would send head and body as two writes (see
+    // DirectPatchReply); the manager still owns the reply as it owns its own.
+    return new NmosReply(new DirectPatchReply(patchRequest, json, manager), sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)
