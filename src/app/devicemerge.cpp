@@ -3,8 +3,8 @@
 #include "app/applogging.h"
 
 #include "app/mergequeue.h"
+#include "nmos/nmosapi.h"
 #include "nmos/nmosclient.h"
-#include "nmos/nodeaddress.h"
 
 #include <QComboBox>
 #include <QPersistentModelIndex>
@@ -92,8 +92,9 @@ void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
     // Requests go to the resolved address and port as they are, never to a re-reading of the
-    // joined text, which for IPv6 is ambiguous; the entries show the joined text.
-    const QString address = NodeAddress(url.host(QUrl::FullyDecoded), url.port()).toString();
+    // joined text, which for IPv6 is ambiguous; the entries show the joined text. A node
+    // announced with api_proto=https keeps being spoken to over https.
+    const QString address = NmosApi::addressOf(url);
     const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
     mdnsAddresses.insert(address);

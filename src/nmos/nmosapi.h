@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmos/nodeaddress.h"
+
 #include <QLatin1String>
 #include <QRegularExpression>
 #include <QString>
@@ -23,12 +25,11 @@ inline QString displayAddress(const QString &address)
     return address.startsWith(httpsPrefix) ? address.mid(httpsPrefix.size()) : address;
 }
 
-// The node address of a URL at the node, such as the self URL discovery fetched: host:port,
-// after "https://" for a node spoken to over https.
+// The node address of a URL at the node, such as the self URL discovery fetched: the host
+// and port as NodeAddress writes them, after "https://" for a node spoken to over https.
 inline QString addressOf(const QUrl &url)
 {
-    const QString hostPort
-        = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
+    const QString hostPort = NodeAddress(url.host(QUrl::FullyDecoded), url.port()).toString();
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         ? httpsPrefix + hostPort
         : hostPort;

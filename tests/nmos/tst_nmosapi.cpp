@@ -57,7 +57,7 @@ void tst_NmosApi::addressOf_data()
     QTest::newRow("http") << QUrl("http://10.0.0.2:80/x-nmos/node/v1.3/self") << "10.0.0.2:80";
     QTest::newRow("https") << QUrl("https://10.0.0.2:443/x-nmos/node/v1.3/self")
                            << "https://10.0.0.2:443";
-    QTest::newRow("ip6") << QUrl("http://[fe80::1]:8080/x") << "fe80::1:8080";
+    QTest::newRow("ip6") << QUrl("http://[fe80::1]:8080/x") << "[fe80::1]:8080";
 }
 
 void tst_NmosApi::addressOf()
