@@ -5,6 +5,7 @@
 #include <QLatin1String>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // URLs of a node's APIs. A node address is host or host:port for a node spoken to over
@@ -35,10 +36,23 @@ inline QString addressOf(const QUrl &url)
         : hostPort;
 }
 
+// The one Node API version the queries speak.
+inline const QLatin1String queryVersion("v1.3");
+
+// The Node API version in a URL at the node ("/x-nmos/node/<version>/..."); empty when the
+// path names none.
+inline QString nodeApiVersion(const QUrl &url)
+{
+    const QStringList segments = url.path().split(QLatin1Char('/'));
+    const int node = segments.indexOf(QLatin1String("node"));
+    return node > 0 && segments.at(node - 1) == QLatin1String("x-nmos") ? segments.value(node + 1)
+                                                                        : QString();
+}
+
 // A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
 inline QString nodeUrl(const QString &address, QLatin1String resource)
 {
-    return origin(address) + QLatin1String("/x-nmos/node/v1.3") + resource;
+    return origin(address) + QLatin1String("/x-nmos/node/") + queryVersion + resource;
 }
 
 // An IS-04 resource id (resource_core.json "id" pattern). Ids come from the network and go

@@ -11,6 +11,8 @@ private slots:
     void urls();
     void addressOf_data();
     void addressOf();
+    void nodeApiVersion_data();
+    void nodeApiVersion();
     void isResourceId_data();
     void isResourceId();
 };
@@ -65,6 +67,24 @@ void tst_NmosApi::addressOf()
     QFETCH(QUrl, url);
     QFETCH(QString, expected);
     QCOMPARE(NmosApi::addressOf(url), expected);
+}
+
+void tst_NmosApi::nodeApiVersion_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("self") << QUrl("http://10.0.0.2/x-nmos/node/v1.2/self") << "v1.2";
+    QTest::newRow("list") << QUrl("https://h:1/x-nmos/node/v1.3/senders/") << "v1.3";
+    QTest::newRow("error_other_api") << QUrl("http://h/x-nmos/query/v1.3/nodes") << "";
+    QTest::newRow("error_no_version") << QUrl("http://h/x-nmos/node") << "";
+    QTest::newRow("error_node_elsewhere") << QUrl("http://h/admin/node/v1.3") << "";
+}
+
+void tst_NmosApi::nodeApiVersion()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, expected);
+    QCOMPARE(NmosApi::nodeApiVersion(url), expected);
 }
 
 void tst_NmosApi::isResourceId_data()
