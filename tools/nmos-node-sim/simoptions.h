@@ -19,10 +19,12 @@ struct SimOptions
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 firstPort = 8080; // node n listens on firstPort + n - 1; 0: any free ports
     QString namePrefix = QStringLiteral("sim-node");
-    int delayMs = 0;
+    QMap<int, int> delaysMs; // by node number; 0 for every node
     QMap<int, FaultMode> faults; // by node number; 0 for every node
     bool announce = true;
+    bool hostNames = false; // every node its own host name, "<label>.local."
     int priority = 100;
+    QString requestLog; // file that gets a line per request answered; empty: none
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;
