@@ -75,6 +75,7 @@ void tst_SimOptions::everyOption()
                     "--priority",
                     "7",
                     "--host-names",
+                    "--fixed-counters",
                     "--request-log",
                     "requests.log",
                     "--no-announce"},
@@ -95,6 +96,7 @@ void tst_SimOptions::everyOption()
     QCOMPARE(nodes.at(1).delayMs, 250);
     QCOMPARE(options.priority, 7);
     QVERIFY(options.hostNames);
+    QVERIFY(!options.countChanges);
     QCOMPARE(options.requestLog, QStringLiteral("requests.log"));
     QVERIFY(!options.announce);
 

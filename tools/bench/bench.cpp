@@ -27,8 +27,11 @@ constexpr int replyTimeoutMs = 5000;
 // A plant that lists nothing new for this long is over.
 constexpr qint64 stallUs = 30'000'000;
 constexpr int connectTimeoutMs = 60000;
-// For the light checks that typing an address starts.
-constexpr int typingSettleMs = 1000;
+// Without requests for this long, discovery and the light checks are done with a node.
+constexpr int quietMs = 1500;
+// Both nodes' video sender and receiver.
+constexpr int pairEntries = 4;
+constexpr int pairListedTimeoutMs = 20000;
 // Video, audio and data each end with a PATCH of a receiver's staged parameters.
 constexpr int patchesPerConnect = 3;
 constexpr int slackS = 60;
@@ -181,8 +184,8 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
     if (result.peakRssMb == 0)
         result.peakRssMb = GuiMonitor::peakRssMb();
     result.peakDescriptors = monitor.peakDescriptors();
-    if (driver.lastEntryUs() > 0)
-        result.lastEntryS = seconds(driver.lastEntryUs() - t0);
+    for (const qint64 listedAt : driver.entryTimes())
+        result.lastEntryS = std::max(result.lastEntryS, seconds(listedAt - t0));
 
     // Floor: node i, announced at A_i and answering in T_i (the round trip plus its injected
     // delay), is listed no sooner than A_i + ceil(R / C) T_i; and all R N requests take at
@@ -190,7 +193,7 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
     const QList<SimLogLine> lines = sim.log();
     QHash<QString, qint64> announcedAt;
     QHash<QString, int> requests;
-    qint64 slowFirstRequest = 0;
+    QVector<qint64> slowRequests;
     const QString slowLabel = QStringLiteral("%1-%2").arg(spec.prefix).arg(spec.slowNode);
     for (const SimLogLine &line : lines) {
         if (!line.isRequest()) {
@@ -199,8 +202,8 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
             continue;
         }
         ++requests[line.node];
-        if (line.node == slowLabel && slowFirstRequest == 0)
-            slowFirstRequest = line.us;
+        if (line.node == slowLabel)
+            slowRequests.append(line.us);
     }
     result.announced = announcedAt.size();
     const double required = config.requiredRequests;
@@ -224,22 +227,27 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
     }
     result.requestsPerNode = double(total) / spec.nodes;
 
-    if (spec.slowNode > 0 && slowFirstRequest > 0) {
-        const qint64 slowAnswered = slowFirstRequest + spec.slowDelayMs * 1000LL;
-        int othersListedBefore = 0;
+    // A slow node holds the others when, while others are still to be listed, none is
+    // listed between one of its requests and the next other node's entry for about as long
+    // as it takes to answer.
+    if (spec.slowNode > 0) {
+        QVector<qint64> others;
         for (auto it = driver.entryTimes().cbegin(); it != driver.entryTimes().cend(); ++it) {
-            if (nodeOfEntry(it.key()) == slowLabel) {
+            if (nodeOfEntry(it.key()) == slowLabel)
                 result.slowListedS = std::max(result.slowListedS, seconds(it.value() - t0));
-                continue;
-            }
-            result.othersLastS = std::max(result.othersLastS, seconds(it.value() - t0));
-            if (it.value() < slowFirstRequest)
-                ++othersListedBefore;
-            else if (it.value() <= slowAnswered)
-                ++result.othersListedWhileSlowAnswered;
+            else
+                others.append(it.value());
         }
-        result.othersPendingAtSlowRequest
-            = 2 * (spec.nodes - 1) * spec.endpoints - othersListedBefore;
+        std::sort(others.begin(), others.end());
+        if (!others.isEmpty())
+            result.othersLastS = seconds(others.last() - t0);
+        for (const qint64 request : qAsConst(slowRequests)) {
+            const auto next = std::upper_bound(others.cbegin(), others.cend(), request);
+            if (next == others.cend())
+                continue;
+            ++result.slowRequestsWhileOthersPending;
+            result.longestHoldS = std::max(result.longestHoldS, seconds(*next - request));
+        }
     }
     sim.stop();
     return result;
@@ -260,17 +268,37 @@ ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantSpe
     }
     SimProcess pair(config.simulator, logPath(QStringLiteral("pair-%1").arg(delayMs)));
     QString error;
-    if (!pair.start({QStringLiteral("--nodes"), QStringLiteral("2"),
-                     QStringLiteral("--no-announce"), QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--name"), QStringLiteral("pair"), QStringLiteral("--delay"),
-                     QString::number(delayMs)},
+    if (!pair.start({QStringLiteral("--nodes"), QStringLiteral("2"), QStringLiteral("--host-names"),
+                     QStringLiteral("--fixed-counters"), QStringLiteral("--port"),
+                     QStringLiteral("0"), QStringLiteral("--name"), QStringLiteral("pair"),
+                     QStringLiteral("--delay"), QString::number(delayMs)},
                     2, &error)) {
         result.note = error;
         return result;
     }
-    // Typed addresses: the connect takes the first video sender and receiver of the nodes.
-    driver.typeAddresses(pair.addresses().at(0), pair.addresses().at(1));
-    Wait::settle(typingSettleMs + 4 * delayMs);
+    // Each node's video sender and receiver, listed by discovery and chosen from the lists.
+    // The patches are not announced (fixed counters), so discovery does not take the nodes
+    // up again meanwhile and the requests counted are the connect's own.
+    const QString senderNode = QStringLiteral("pair-1");
+    const QString receiverNode = QStringLiteral("pair-2");
+    if (!Wait::until([&] { return driver.listed() >= pairEntries; }, pairListedTimeoutMs)
+        || !driver.chooseNodes(senderNode, receiverNode)) {
+        result.note = QStringLiteral("the two nodes were not listed");
+        return result;
+    }
+    // Discovery merges each node more than once and the choice checks both: the click
+    // waits until neither node has been asked anything for a while.
+    const qint64 quietUs = (quietMs + 4 * delayMs) * 1000LL;
+    const bool quiet = Wait::until(
+        [&] {
+            const QList<SimLogLine> lines = pair.log();
+            return !lines.isEmpty() && SimLog::nowUs() - lines.last().us > quietUs;
+        },
+        pairListedTimeoutMs);
+    if (!quiet) {
+        result.note = QStringLiteral("the two nodes were still being asked");
+        return result;
+    }
 
     qint64 clickStart = 0;
     qint64 clickEnd = 0;
@@ -299,7 +327,6 @@ ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantSpe
         QTimer::singleShot(0, click);
     }
 
-    const QString receiverNode = QStringLiteral("pair-2");
     QList<SimLogLine> lines;
     const bool done = Wait::until(
         [&] {

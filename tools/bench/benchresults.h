@@ -32,8 +32,8 @@ struct PlantResult
     // With a slow node.
     double slowListedS = -1;
     double othersLastS = -1;
-    int othersPendingAtSlowRequest = 0;
-    int othersListedWhileSlowAnswered = 0;
+    int slowRequestsWhileOthersPending = 0;
+    double longestHoldS = 0; // from one of its requests to the next entry of another node
 };
 
 struct ConnectResult

@@ -53,15 +53,16 @@ void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
         if (plant.first.slowNode == 0)
             continue;
         const PlantResult &r = plant.second;
-        const bool delays
-            = r.othersPendingAtSlowRequest > 0 && r.othersListedWhileSlowAnswered == 0;
-        out << "\nSlow node (" << plant.first.name << ", node " << plant.first.slowNode
-            << " answers in " << plant.first.slowDelayMs << " ms): other nodes' entries "
-            << r.othersPendingAtSlowRequest << " still to list at its first request, "
-            << r.othersListedWhileSlowAnswered
-            << " of them listed while it answered; others' last entry " << number(r.othersLastS)
+        const double holdShare = 0.9;
+        const bool delays = r.longestHoldS >= holdShare * plant.first.slowDelayMs / 1000;
+        out << "\nSlow node (" << plant.first.name << ", answering in " << plant.first.slowDelayMs
+            << " ms): " << r.slowRequestsWhileOthersPending
+            << " of its requests came while other nodes' entries were still to be listed; the "
+               "longest time from one of them to the next entry of another node was "
+            << number(r.longestHoldS) << " s. Others' last entry " << number(r.othersLastS)
             << " s, the slow node's " << number(r.slowListedS) << " s. The slow node "
-            << (delays ? "delays" : "does not delay") << " the others' entries.\n";
+            << (delays ? "delays" : "does not delay")
+            << " the others' entries (it does when that time reaches 90 % of its delay).\n";
     }
     out << '\n';
 }

@@ -46,10 +46,23 @@ int WindowDriver::listed() const
     return txCombo->count() + rxCombo->count();
 }
 
-void WindowDriver::typeAddresses(const QString &tx, const QString &rx)
+bool WindowDriver::chooseNodes(const QString &txNode, const QString &rxNode)
 {
-    txCombo->setEditText(tx);
-    rxCombo->setEditText(rx);
+    return choose(txCombo, txNode) && choose(rxCombo, rxNode);
+}
+
+bool WindowDriver::choose(QComboBox *combo, const QString &node)
+{
+    // Entries read "<node label> (<address>-<endpoint label>)".
+    const QString prefix = node + QStringLiteral(" (");
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).startsWith(prefix)) {
+            combo->setCurrentIndex(i);
+            emit combo->activated(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void WindowDriver::clickConnect()

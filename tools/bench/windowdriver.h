@@ -30,14 +30,16 @@ public:
     // Called after every new entry.
     void onEntry(std::function<void()> callback) { entryCallback = std::move(callback); }
 
-    // As if typed into the boxes.
-    void typeAddresses(const QString &tx, const QString &rx);
+    // Picks the first entry of each node, as the operator would from the lists; false when
+    // either is not listed.
+    bool chooseNodes(const QString &txNode, const QString &rxNode);
     void clickConnect();
     // What the message boxes said, oldest first.
     QStringList messages() const { return boxTexts; }
 
 private:
     void watch(QComboBox *combo);
+    static bool choose(QComboBox *combo, const QString &node);
     void answerMessageBox();
 
     QComboBox *txCombo = nullptr;

@@ -138,6 +138,9 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     parser.addOption({QStringLiteral("host-names"),
                       QStringLiteral("Give every node its own multicast DNS host name, "
                                      "<label>.local., instead of sharing this machine's.")});
+    parser.addOption({QStringLiteral("fixed-counters"),
+                      QStringLiteral("Keep the \"ver_\" TXT counters at 0: changes are not "
+                                     "announced.")});
     parser.addOption({QStringLiteral("request-log"),
                       QStringLiteral("Append a line per answered request to <file>: "
                                      "microseconds since the epoch, node, method, target, "
@@ -224,6 +227,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     }
     result.announce = !parser.isSet(QStringLiteral("no-announce"));
     result.hostNames = parser.isSet(QStringLiteral("host-names"));
+    result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
     *options = result;
     return Outcome::Run;

@@ -23,6 +23,7 @@ struct SimOptions
     QMap<int, FaultMode> faults; // by node number; 0 for every node
     bool announce = true;
     bool hostNames = false; // every node its own host name, "<label>.local."
+    bool countChanges = true; // bump the "ver_" TXT counters
     int priority = 100;
     QString requestLog; // file that gets a line per request answered; empty: none
 

@@ -96,7 +96,8 @@ void Simulator::announce()
                                         channel);
         auto *announcer = new NodeAnnouncer(channel, hostname, node->config().label, node->port(),
                                             options.priority);
-        connect(node, &SimNode::resourceChanged, announcer, &NodeAnnouncer::resourceChanged);
+        if (options.countChanges)
+            connect(node, &SimNode::resourceChanged, announcer, &NodeAnnouncer::resourceChanged);
         connect(channel, &MdnsChannel::announced, this, [this, node, hostname] {
             requestLog.announced(node->config().label, hostname->hostname());
         });
