@@ -312,9 +312,11 @@ ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantSpe
     SimProcess plant(config.simulator, logPath(QStringLiteral("background")));
     bool armed = false;
     if (background) {
-        // The operator presses Connect as the first entries appear.
-        driver.onEntry([&] {
-            if (!armed) {
+        // The operator presses Connect with discovery in full flow: a tenth of the plant
+        // listed.
+        const int clickAt = 2 * background->nodes * background->endpoints / 10;
+        driver.onEntry([&, clickAt] {
+            if (!armed && driver.listed() >= clickAt) {
                 armed = true;
                 QTimer::singleShot(0, click);
             }
@@ -357,7 +359,7 @@ ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantSpe
     if (!driver.messages().isEmpty())
         result.note = driver.messages().join(QStringLiteral(" / ")).simplified();
     else if (clickEnd == 0)
-        result.note = QStringLiteral("no entry appeared to press Connect at");
+        result.note = QStringLiteral("too few entries appeared to press Connect at");
     else if (!done)
         result.note = QStringLiteral("no three receiver patches in time");
     if (clickEnd > 0)

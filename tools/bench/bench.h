@@ -29,7 +29,7 @@ public:
     // plants, whose floors use it.
     double measureRoundTripMs();
     PlantResult runPlant(const PlantSpec &spec);
-    // With background set, the Connect is pressed when that plant's first entry appears.
+    // With background set, the Connect is pressed once a tenth of that plant is listed.
     ConnectResult runConnect(const QString &name, int delayMs, const PlantSpec *background);
     StartupResult runStartup(int runs);
 
