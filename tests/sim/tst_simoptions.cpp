@@ -76,6 +76,8 @@ void tst_SimOptions::everyOption()
                     "7",
                     "--host-names",
                     "--fixed-counters",
+                    "--announce-over",
+                    "10",
                     "--request-log",
                     "requests.log",
                     "--no-announce"},
@@ -97,6 +99,7 @@ void tst_SimOptions::everyOption()
     QCOMPARE(options.priority, 7);
     QVERIFY(options.hostNames);
     QVERIFY(!options.countChanges);
+    QCOMPARE(options.announceOverMs, 10000);
     QCOMPARE(options.requestLog, QStringLiteral("requests.log"));
     QVERIFY(!options.announce);
 

@@ -113,6 +113,7 @@ private slots:
     void hostRecords_data();
     void hostRecords();
     void outsidePatchShowsInNodeApiAndTxt();
+    void announcementsSpreadOverTime();
 };
 
 void tst_Simulator::clientConnectsEveryFormat_data()
@@ -388,6 +389,27 @@ void tst_Simulator::outsidePatchShowsInNodeApiAndTxt()
              (QJsonObject {{"receiver_id", receiver}, {"active", true}}));
     QCOMPARE(announcedTxt(server, "studio-1", "ver_snd"), QByteArray("1"));
     QCOMPARE(announcedTxt(server, "studio-1", "ver_rcv"), QByteArray("0"));
+}
+
+// A plant that powers up: the second of two nodes spread over 2 s comes a second later.
+void tst_Simulator::announcementsSpreadOverTime()
+{
+    ManualClock clock;
+    FakeServer server;
+    SimOptions options = twoNodes(true);
+    options.announceOverMs = 2000;
+    Simulator simulator(options, &server);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    clock.passAnnouncements();
+    QCOMPARE(announcedTxt(server, "studio-1", "ver_rcv"), QByteArray("0"));
+    QCOMPARE(announcedTxt(server, "studio-2", "ver_rcv"), QByteArray());
+
+    const auto secondAnnounced = [&] {
+        clock.passAnnouncements();
+        return announcedTxt(server, "studio-2", "ver_rcv") == "0";
+    };
+    QTRY_VERIFY(secondAnnounced());
 }
 
 QTEST_MAIN(tst_Simulator)

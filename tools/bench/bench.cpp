@@ -90,6 +90,8 @@ QStringList Bench::plantArguments(const PlantSpec &spec) const
                               "audio-receivers", "data-receivers"})
         arguments << QStringLiteral("--%1").arg(QLatin1String(count))
                   << QString::number(spec.endpoints);
+    if (spec.announceOverS > 0)
+        arguments << QStringLiteral("--announce-over") << QString::number(spec.announceOverS);
     if (spec.slowNode > 0)
         arguments << QStringLiteral("--delay")
                   << QStringLiteral("%1:%2").arg(spec.slowNode).arg(spec.slowDelayMs);

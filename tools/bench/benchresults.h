@@ -13,6 +13,7 @@ struct PlantSpec
     int slowNode = 0; // 1-based; 0: none
     int slowDelayMs = 0;
     int timeoutS = 60;
+    int announceOverS = 0; // 0: every node at once
 };
 
 struct PlantResult

@@ -46,8 +46,9 @@ QList<PlantSpec> plantsToRun(bool quick)
         return plants;
     plants.append({QStringLiteral("500 x 8"), QStringLiteral("p500x8"), 500, 8, 0, 0, 90});
     plants.append({QStringLiteral("2,000 x 1"), QStringLiteral("p2000"), 2000, 1, 0, 0, 90});
-    plants.append(
-        {QStringLiteral("500 x 1, node 250 slow"), QStringLiteral("slow"), 500, 1, 250, 2000, 90});
+    // Nodes keep appearing while the slow one, among the first, is asked.
+    plants.append({QStringLiteral("500 x 1, node 10 answering in 2 s, announced over 10 s"),
+                   QStringLiteral("slow"), 500, 1, 10, 2000, 90, 10});
     return plants;
 }
 

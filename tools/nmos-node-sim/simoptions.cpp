@@ -9,6 +9,7 @@ namespace {
 constexpr int maxNodes = 60000;
 constexpr int maxPerFormat = 64;
 constexpr int maxDelayMs = 600000;
+constexpr int maxAnnounceOverS = 3600;
 // RFC 6763 section 4.1.1: an instance name is at most 63 bytes.
 constexpr int maxInstanceNameBytes = 63;
 
@@ -138,6 +139,10 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     parser.addOption({QStringLiteral("host-names"),
                       QStringLiteral("Give every node its own multicast DNS host name, "
                                      "<label>.local., instead of sharing this machine's.")});
+    parser.addOption({QStringLiteral("announce-over"),
+                      QStringLiteral("Spread the nodes' announcements evenly over <s> seconds, "
+                                     "as a plant that powers up (default 0: all at once)."),
+                      QStringLiteral("s")});
     parser.addOption({QStringLiteral("fixed-counters"),
                       QStringLiteral("Keep the \"ver_\" TXT counters at 0: changes are not "
                                      "announced.")});
@@ -164,9 +169,12 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 
     SimOptions result;
     int port = result.firstPort;
+    int announceOverS = 0;
     if (!readInt(parser, QStringLiteral("nodes"), 1, maxNodes, &result.nodes, message)
         || !readInt(parser, QStringLiteral("port"), 0, 65535, &port, message)
-        || !readInt(parser, QStringLiteral("priority"), 0, 65535, &result.priority, message))
+        || !readInt(parser, QStringLiteral("priority"), 0, 65535, &result.priority, message)
+        || !readInt(parser, QStringLiteral("announce-over"), 0, maxAnnounceOverS, &announceOverS,
+                    message))
         return Outcome::Error;
     for (const CountOption &count : countOptions) {
         if (!readInt(parser, QLatin1String(count.name), 0, maxPerFormat,
@@ -179,6 +187,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
         return Outcome::Error;
     }
     result.firstPort = static_cast<quint16>(port);
+    result.announceOverMs = announceOverS * 1000;
 
     if (parser.isSet(QStringLiteral("listen"))) {
         const QString listen = parser.value(QStringLiteral("listen"));

@@ -24,6 +24,7 @@ struct SimOptions
     bool announce = true;
     bool hostNames = false; // every node its own host name, "<label>.local."
     bool countChanges = true; // bump the "ver_" TXT counters
+    int announceOverMs = 0; // node n of N is first announced after (n - 1) / N of this
     int priority = 100;
     QString requestLog; // file that gets a line per request answered; empty: none
 

@@ -10,6 +10,8 @@
 #include "mdns/hostname.h"
 #include "mdns/server.h"
 
+#include <QTimer>
+
 namespace {
 
 // Each node listens on one socket and holds the connections of a few clients.
@@ -84,23 +86,31 @@ void Simulator::announce()
         mdnsServer = server;
     }
     router = new MdnsRouter(mdnsServer, this);
-    const QList<QHostAddress> addresses = announcedAddresses();
-    QMdnsEngine::Hostname *shared = options.hostNames
-        ? nullptr
-        : new QMdnsEngine::Hostname(mdnsServer, QByteArray(), addresses, this);
-    for (SimNode *node : qAsConst(simNodes)) {
-        MdnsChannel *channel = router->addChannel();
-        QMdnsEngine::Hostname *hostname = shared
-            ? shared
-            : new QMdnsEngine::Hostname(channel, hostLabel(node->config().label), addresses,
-                                        channel);
-        auto *announcer = new NodeAnnouncer(channel, hostname, node->config().label, node->port(),
-                                            options.priority);
-        if (options.countChanges)
-            connect(node, &SimNode::resourceChanged, announcer, &NodeAnnouncer::resourceChanged);
-        connect(channel, &MdnsChannel::announced, this, [this, node, hostname] {
-            requestLog.announced(node->config().label, hostname->hostname());
-        });
-        nodeAnnouncers.append(announcer);
+    addresses = announcedAddresses();
+    if (!options.hostNames)
+        sharedHostname = new QMdnsEngine::Hostname(mdnsServer, QByteArray(), addresses, this);
+    for (int i = 0; i < simNodes.size(); ++i) {
+        SimNode *node = simNodes.at(i);
+        const qint64 delayMs = qint64(options.announceOverMs) * i / simNodes.size();
+        if (delayMs == 0)
+            announce(node);
+        else
+            QTimer::singleShot(delayMs, this, [this, node] { announce(node); });
     }
+}
+
+void Simulator::announce(SimNode *node)
+{
+    MdnsChannel *channel = router->addChannel();
+    QMdnsEngine::Hostname *hostname = sharedHostname
+        ? sharedHostname
+        : new QMdnsEngine::Hostname(channel, hostLabel(node->config().label), addresses, channel);
+    auto *announcer = new NodeAnnouncer(channel, hostname, node->config().label, node->port(),
+                                        options.priority);
+    if (options.countChanges)
+        connect(node, &SimNode::resourceChanged, announcer, &NodeAnnouncer::resourceChanged);
+    connect(channel, &MdnsChannel::announced, this, [this, node, hostname] {
+        requestLog.announced(node->config().label, hostname->hostname());
+    });
+    nodeAnnouncers.append(announcer);
 }

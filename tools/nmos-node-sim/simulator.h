@@ -34,6 +34,7 @@ public:
 
 private:
     void announce();
+    void announce(SimNode *node);
     QList<QHostAddress> announcedAddresses() const;
 
     SimOptions options;
@@ -42,5 +43,7 @@ private:
     QList<SimNode *> simNodes;
     QMdnsEngine::AbstractServer *mdnsServer = nullptr;
     MdnsRouter *router = nullptr;
+    QList<QHostAddress> addresses; // the host records name these
+    QMdnsEngine::Hostname *sharedHostname = nullptr; // unless every node has its own
     QList<NodeAnnouncer *> nodeAnnouncers;
 };
