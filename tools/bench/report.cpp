@@ -55,8 +55,7 @@ void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
         const PlantResult &r = plant.second;
         const double holdShare = 0.9;
         const bool delays = r.longestHoldS >= holdShare * plant.first.slowDelayMs / 1000;
-        out << "\nSlow node (" << plant.first.name << ", answering in " << plant.first.slowDelayMs
-            << " ms): " << r.slowRequestsWhileOthersPending
+        out << "\nSlow node (" << plant.first.name << "): " << r.slowRequestsWhileOthersPending
             << " of its requests came while other nodes' entries were still to be listed; the "
                "longest time from one of them to the next entry of another node was "
             << number(r.longestHoldS) << " s. Others' last entry " << number(r.othersLastS)
