@@ -37,6 +37,9 @@ public:
     const BenchConfig &configuration() const { return config; }
 
 private:
+    // Beyond a step's own bound, before the watchdog gives up.
+    static constexpr int slackS = 60;
+
     std::unique_ptr<QWidget> newWindow();
     QString logPath(const QString &name) const;
     QStringList plantArguments(const PlantSpec &spec) const;

@@ -21,5 +21,9 @@ namespace SimLog {
 QList<SimLogLine> read(const QString &path);
 // Microseconds since the epoch, on the clock the simulator writes.
 qint64 nowUs();
+inline double seconds(qint64 us)
+{
+    return us / 1e6;
+}
 
 } // namespace SimLog
