@@ -152,6 +152,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "status; and one \"ANNOUNCE\" line per node when its "
                                      "announcement first goes out."),
                       QStringLiteral("file")});
+    addRegistryOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -238,6 +239,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.hostNames = parser.isSet(QStringLiteral("host-names"));
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
+    if (!readRegistryOptions(parser, &result.registry, message))
+        return Outcome::Error;
     *options = result;
     return Outcome::Run;
 }

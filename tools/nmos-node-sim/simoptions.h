@@ -2,6 +2,7 @@
 
 #include "faultmode.h"
 #include "nodeconfig.h"
+#include "registryoptions.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -27,6 +28,7 @@ struct SimOptions
     int announceOverMs = 0; // node n of N is first announced after (n - 1) / N of this
     int priority = 100;
     QString requestLog; // file that gets a line per request answered; empty: none
+    RegistryOptions registry;
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;
