@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QStyleFactory>
 #include <QTextStream>
 
@@ -25,6 +26,10 @@ void setUpApplication(QApplication &app)
     QApplication::setOrganizationName(QString::fromLatin1(AppIdentity::organisationName));
     QApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::vendorWebHost));
     QApplication::setApplicationName(QString::fromLatin1(AppIdentity::applicationName));
+    QIcon icon;
+    for (const int size : {128, 256, 512, 1024})
+        icon.addFile(QStringLiteral(":/img/Patchdeck_Icon_%1x%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFile sheet(QStringLiteral(":/src/styles/DarkBlue.qss"));
     if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
