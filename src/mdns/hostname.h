@@ -12,9 +12,9 @@
 
 namespace QMdnsEngine {
 
-/// Claims "<machine name>.local." (or a given name) for this machine: probes for the name (RFC 6762
-/// section 8.1), takes "<name>-2.local." and so on after a conflict (section 9), announces the A
-/// and AAAA records (section 8.3) and answers queries for them.
+/// Claims "<machine name>.local." (or a given name) for this machine: probes for the name
+/// (RFC 6762 section 8.1), takes "<name>-2.local." and so on after a conflict (section 9),
+/// announces the A and AAAA records (section 8.3) and answers queries for them.
 class Hostname : public QObject
 {
     Q_OBJECT
