@@ -1,5 +1,7 @@
 #include "nmos/nodeentries.h"
 
+#include "nmos/nmosapi.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
@@ -22,8 +24,8 @@ bool isVideo(const QJsonValue &resource)
 
 QString displayText(const QString &nodeName, const QString &shownAddress, const QString &label)
 {
-    return nodeName + QLatin1String(" (") + shownAddress + QLatin1Char('-') + label
-        + QLatin1Char(')');
+    return nodeName + QLatin1String(" (") + NmosApi::displayAddress(shownAddress) + QLatin1Char('-')
+        + label + QLatin1Char(')');
 }
 
 } // namespace

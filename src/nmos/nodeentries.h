@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 
-// The device-list entries of one node, made from its Node API (IS-04 v1.3) lists. Entries read
-// "<nodeName> (<shownAddress>-<label>)"; their records carry the node address itself.
+// The device-list entries of one node, made from its Node API (IS-04 v1.3) lists, whose
+// resources without an IS-04 id are left out beforehand. Entries read
+// "<nodeName> (<shownAddress>-<label>)", the address without "https://"; their records carry
+// the node address itself.
 namespace NodeEntries {
 
 // The video senders: those whose flow is a video flow; of several with one label the first

@@ -48,6 +48,7 @@ signals:
 private:
     enum List { Senders, Flows, Receivers, ListCount };
 
+    QString listUrl(List list) const;
     void onListed(List list, const NmosReply::Result &reply);
 
     Node target;

@@ -6,6 +6,7 @@
 #include "support/logcapture.h"
 #include "support/nodefixture.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
@@ -87,6 +88,13 @@ void tst_NodeListing::sameEntriesAsBlockingCalls_data()
         << true;
     QTest::newRow("senders_not_an_array")
         << "transceiver" << QList<Override> {{sendersPath, json("{}")}} << false << true;
+    QJsonArray senders = NodeFixture("transmitter-node").list("senders");
+    QJsonObject first = senders.at(0).toObject();
+    first.insert("id", "../../x");
+    senders.replace(0, first);
+    QTest::newRow("sender_with_invalid_id")
+        << "transceiver" << QList<Override> {{sendersPath, json(QJsonDocument(senders).toJson())}}
+        << true << true;
     QTest::newRow("error_senders_404")
         << "transceiver" << QList<Override> {{sendersPath, json("{}", 404)}} << false << true;
     QTest::newRow("error_receivers_500")

@@ -22,11 +22,14 @@ std::unique_ptr<FakeNode> smallNode(int delayMs = 0)
 {
     auto node = std::make_unique<FakeNode>();
     node->respondJson("GET", "/x-nmos/node/v1.3/flows/",
-                      R"([{"id":"f1","format":"urn:x-nmos:format:video"}])");
+                      R"([{"id":"5fbec3b1-1b0f-417d-9059-8b94a47197ed",
+                           "format":"urn:x-nmos:format:video"}])");
     node->respondJson("GET", "/x-nmos/node/v1.3/senders/",
-                      R"([{"id":"s1","label":"Cam","flow_id":"f1"}])");
+                      R"([{"id":"171d5c80-7fe3-4f31-8c1f-a2b1b5e2e6a0","label":"Cam",
+                           "flow_id":"5fbec3b1-1b0f-417d-9059-8b94a47197ed"}])");
     node->respondJson("GET", "/x-nmos/node/v1.3/receivers/",
-                      R"([{"id":"r1","label":"Mon","format":"urn:x-nmos:format:video"}])");
+                      R"([{"id":"d0a9a3b5-8b43-4f8e-9a4f-3b3c2d0f8e11","label":"Mon",
+                           "format":"urn:x-nmos:format:video"}])");
     node->delayAnswers(delayMs);
     return node;
 }
