@@ -1,6 +1,9 @@
 #include "app/mainwindow.h"
 
+#include "app/buttonlock.h"
+#include "app/connectworkflow.h"
 #include "app/devicelists.h"
+#include "app/disconnectworkflow.h"
 #include "app/endpointchoice.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
@@ -17,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -215,6 +219,37 @@ QString MainWindow::currentResourceId(QComboBox *combo)
 QList<QPushButton *> MainWindow::workflowButtons() const
 {
     return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+}
+
+void MainWindow::doConnect()
+{
+    const ButtonLock lock(workflowButtons());
+    showReport(
+        tr("Connect"),
+        ConnectWorkflow(*nmosClient).run(EndpointChoice::of(txCombo), EndpointChoice::of(rxCombo)));
+}
+
+void MainWindow::doDisconnect()
+{
+    const ButtonLock lock(workflowButtons());
+    showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
+}
+
+void MainWindow::showReport(const QString &title, const PatchReport &report)
+{
+    switch (report.kind) {
+    case PatchReport::Nothing:
+        return;
+    case PatchReport::Information:
+        QMessageBox::information(this, title, report.text, QMessageBox::Ok);
+        return;
+    case PatchReport::Warning:
+        QMessageBox::warning(this, title, report.text, QMessageBox::Ok);
+        return;
+    case PatchReport::Critical:
+        QMessageBox::critical(this, title, report.text, QMessageBox::Ok);
+        return;
+    }
 }
 
 void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc)

@@ -16,6 +16,7 @@ class NMOSMdnsBrowser;
 class NodeMerge;
 class NmosClient;
 class ProductAdRotator;
+struct PatchReport;
 class QComboBox;
 class QFrame;
 class QPushButton;
@@ -48,6 +49,7 @@ private:
                               QPushButton **sdpButton);
     QString currentNodeAddress(QComboBox *combo);
     QString currentResourceId(QComboBox *combo);
+    void showReport(const QString &title, const PatchReport &report);
     // Disabled while a connect, disconnect or SDP command runs.
     QList<QPushButton *> workflowButtons() const;
     void openBrowserWindow();
