@@ -7,6 +7,7 @@
 #include "app/endpointchoice.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
+#include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
@@ -219,6 +220,27 @@ QString MainWindow::currentResourceId(QComboBox *combo)
 QList<QPushButton *> MainWindow::workflowButtons() const
 {
     return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+}
+
+void MainWindow::checkForUpdates()
+{
+    QSettings store(QString::fromLatin1(AppIdentity::organisationName),
+                    QString::fromLatin1(AppIdentity::applicationName));
+    UpdateCheck check(store);
+    const std::optional<UpdateCheck::Offer> offer = check.run();
+    if (!offer)
+        return;
+
+    auto *box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(QString::fromLatin1(AppIdentity::applicationName));
+    box->setText(tr("A new version is available.\nVersion: %1 \nWould you like to download now?")
+                     .arg(offer->version));
+    QPushButton *download = box->addButton(tr("Download"), QMessageBox::AcceptRole);
+    box->addButton(tr("Later"), QMessageBox::RejectRole);
+    box->exec();
+    if (box->clickedButton() == download)
+        check.download(*offer);
 }
 
 void MainWindow::doConnect()
