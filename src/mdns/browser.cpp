@@ -57,9 +57,11 @@ bool Browser::isInstance(const QByteArray &name) const
 
 bool Browser::hasPointerTo(const QByteArray &instance) const
 {
-    const auto pointers = m_cache->lookupRecords(m_type, PTR);
-    return std::any_of(pointers.begin(), pointers.end(),
-                       [&](const Record &record) { return sameName(record.target(), instance); });
+    Record pointer;
+    pointer.setName(m_type);
+    pointer.setType(PTR);
+    pointer.setTarget(instance);
+    return m_cache->contains(pointer);
 }
 
 void Browser::onMessageReceived(const Message &message)
@@ -172,11 +174,31 @@ void Browser::addType(const QByteArray &type)
     const QByteArray key = foldName(type);
     if (m_typeBrowsers.contains(key) || key == foldName(m_type))
         return;
+    if (m_typeBrowsers.size() >= MaximumTypes)
+        dropIdlestType();
     auto *browser = new Browser(m_server, type, m_cache, this);
     m_typeBrowsers.insert(key, browser);
+    m_typeActivity.insert(key, Timer::now());
+    const auto active = [this, key] { m_typeActivity.insert(key, Timer::now()); };
+    connect(browser, &Browser::serviceAdded, this, active);
+    connect(browser, &Browser::serviceUpdated, this, active);
     connect(browser, &Browser::serviceAdded, this, &Browser::serviceAdded);
     connect(browser, &Browser::serviceUpdated, this, &Browser::serviceUpdated);
     connect(browser, &Browser::serviceRemoved, this, &Browser::serviceRemoved);
+}
+
+void Browser::dropIdlestType()
+{
+    const auto idlest = std::min_element(m_typeActivity.cbegin(), m_typeActivity.cend());
+    const QByteArray key = idlest.key();
+    m_typeActivity.erase(idlest);
+    Browser *browser = m_typeBrowsers.take(key);
+    qCInfo(lcMdns).noquote() << "Browsing" << MaximumTypes << "types at most: dropped the idlest,"
+                             << QString::fromUtf8(browser->m_type);
+    const QList<Service> services = browser->m_services.values();
+    delete browser;
+    for (const Service &service : services)
+        emit serviceRemoved(service);
 }
 
 } // namespace QMdnsEngine
