@@ -50,6 +50,8 @@ NMOSMdnsBrowser::NMOSMdnsBrowser(QMdnsEngine::AbstractServer *server, QObject *p
 NMOSMdnsBrowser::~NMOSMdnsBrowser()
 {
     stop();
+    // Before the network manager, whose replies would report to a half-destroyed object.
+    qDeleteAll(findChildren<SelfFetch *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void NMOSMdnsBrowser::start()

@@ -26,7 +26,7 @@ SelfFetch::~SelfFetch()
 
 void SelfFetch::onReadyRead()
 {
-    if (m_tooLarge)
+    if (m_tooLarge || !m_reply->isOpen())
         return;
     m_body.append(m_reply->readAll());
     if (m_body.size() > MaximumSize) {
