@@ -1,6 +1,6 @@
 #include "vmutil/vmutil.h"
 
-#include "support/httpserver.h"
+#include "httpserver.h"
 #include "vmutil/feedsource.h"
 
 #include <QElapsedTimer>
