@@ -40,10 +40,11 @@ void SelfFetch::onFinished()
 {
     onReadyRead();
     if (m_tooLarge) {
-        m_error = tr("Answer larger than %1 MB").arg(MaximumSize / (1024 * 1024));
+        m_error = QStringLiteral("Answer larger than %1 MB").arg(MaximumSize / (1024 * 1024));
     } else if (m_reply->error() == QNetworkReply::OperationCanceledError) {
         // Only the transfer timeout cancels a fetch that is still wanted.
-        m_error = tr("No answer from the node within %1 seconds").arg(TransferTimeoutMs / 1000);
+        m_error = QStringLiteral("No answer from the node within %1 seconds")
+                      .arg(TransferTimeoutMs / 1000);
     } else if (m_reply->error() != QNetworkReply::NoError) {
         m_error = m_reply->errorString();
     }
