@@ -186,6 +186,12 @@ void NMOSMdnsBrowser::onResolved(const QByteArray &hostKey, const QHostAddress &
         enqueue(key);
 }
 
+void NMOSMdnsBrowser::onSlow()
+{
+    --promptFetches;
+    startFetches();
+}
+
 QByteArray NMOSMdnsBrowser::endpointOf(const Node &node)
 {
     return node.host + ':' + QByteArray::number(node.service.port());
@@ -216,7 +222,8 @@ void NMOSMdnsBrowser::offerTurn(const QByteArray &endpoint)
 
 void NMOSMdnsBrowser::startFetches()
 {
-    while (fetchesRunning < MaximumConcurrentFetches && !turns.isEmpty()) {
+    while (promptFetches < MaximumConcurrentFetches && openFetches < MaximumOpenFetches
+           && !turns.isEmpty()) {
         const QByteArray endpoint = turns.dequeue();
         hasTurn.remove(endpoint);
         // Looked up afresh each time: the signals of a refused fetch may change the lines.
@@ -266,8 +273,10 @@ void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
     const QByteArray endpoint = endpointOf(node);
     auto *fetch = new SelfFetch(networkManager, url, this);
     node.fetch = fetch;
-    ++fetchesRunning;
+    ++promptFetches;
+    ++openFetches;
     ++runningAt[endpoint];
+    connect(fetch, &SelfFetch::slow, this, &NMOSMdnsBrowser::onSlow);
     connect(fetch, &SelfFetch::finished, this, [this, fetch, key, endpoint, serviceName] {
         onFetched(fetch, key, endpoint, serviceName);
     });
@@ -276,7 +285,9 @@ void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
 void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const QByteArray &endpoint,
                                 const QString &serviceName)
 {
-    --fetchesRunning;
+    if (!fetch->isSlow())
+        --promptFetches;
+    --openFetches;
     if (--runningAt[endpoint] <= 0)
         runningAt.remove(endpoint);
     offerTurn(endpoint);

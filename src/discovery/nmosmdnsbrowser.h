@@ -30,17 +30,20 @@ class Resolver;
 // each node's self resource, asynchronously. Each added or updated service is fetched at one
 // address of its host (IPv4 before IPv6), the next one tried only when that fetch fails, so
 // a node on several addresses is reported once. One resolver serves all services of a host
-// and goes with the last of them. At most MaximumConcurrentFetches fetches run at a time and
-// MaximumFetchesPerEndpoint per host name and port, served round-robin, so a node that does
-// not answer holds back neither other nodes nor, for long, its neighbours on its endpoint.
+// and goes with the last of them. At most MaximumConcurrentFetches fetches wait for a prompt
+// answer at a time; one that is slow (SelfFetch::SlowAfterMs) makes room for the next while
+// it goes on, up to MaximumOpenFetches in all, and at most MaximumFetchesPerEndpoint run per
+// host name and port. Endpoints take turns, so a node that does not answer holds back
+// neither other nodes nor, beyond its timeout, its neighbours on its endpoint.
 class NMOSMdnsBrowser : public QObject
 {
     Q_OBJECT
 
 public:
-    /// Each fetch holds one TCP connection: 16 keep the descriptors few, and a node that
-    /// never answers takes one of them for the transfer timeout only.
     static constexpr int MaximumConcurrentFetches = 16;
+    /// Each fetch holds one TCP connection: this keeps the descriptors well under 256
+    /// however many announced addresses never answer.
+    static constexpr int MaximumOpenFetches = 128;
     static constexpr int MaximumFetchesPerEndpoint = 2;
 
     /// Browses on the application's mDNS server.
@@ -93,6 +96,7 @@ private:
     void enqueue(const QByteArray &key);
     void startFetches();
     void startFetch(const QByteArray &key, Node &node);
+    void onSlow();
     void onFetched(SelfFetch *fetch, const QByteArray &key, const QByteArray &endpoint,
                    const QString &serviceName);
     void offerTurn(const QByteArray &endpoint);
@@ -113,5 +117,6 @@ private:
     QQueue<QByteArray> turns;
     QSet<QByteArray> hasTurn;
     QHash<QByteArray, int> runningAt;
-    int fetchesRunning = 0;
+    int promptFetches = 0; // not slow yet
+    int openFetches = 0;
 };

@@ -13,6 +13,12 @@ SelfFetch::SelfFetch(QNetworkAccessManager &manager, const QUrl &url, QObject *p
     m_reply = manager.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &SelfFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &SelfFetch::onFinished);
+    m_slowTimer.setSingleShot(true);
+    connect(&m_slowTimer, &QTimer::timeout, this, [this] {
+        m_slow = true;
+        emit slow();
+    });
+    m_slowTimer.start(SlowAfterMs);
 }
 
 SelfFetch::~SelfFetch()
@@ -48,6 +54,7 @@ void SelfFetch::onFinished()
     } else if (m_reply->error() != QNetworkReply::NoError) {
         m_error = m_reply->errorString();
     }
+    m_slowTimer.stop();
     m_reply->disconnect(this);
     m_reply->deleteLater();
     m_reply = nullptr;

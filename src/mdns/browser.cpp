@@ -75,8 +75,11 @@ void Browser::onMessageReceived(const Message &message)
         if (m_enumerating) {
             if (record.type() == PTR && sameName(record.name(), m_type)) {
                 m_cache->addRecord(record);
-                if (record.ttl() > 0)
-                    addType(record.target());
+                if (record.ttl() > 0) {
+                    // The same answer often carries the type's instances already.
+                    if (Browser *added = addType(record.target()))
+                        added->onMessageReceived(message);
+                }
             }
         } else if (record.type() == PTR && sameName(record.name(), m_type)) {
             m_cache->addRecord(record);
@@ -169,11 +172,11 @@ void Browser::onShouldQuery(const Record &record)
         query({Query(record.name(), record.type())});
 }
 
-void Browser::addType(const QByteArray &type)
+Browser *Browser::addType(const QByteArray &type)
 {
     const QByteArray key = foldName(type);
     if (m_typeBrowsers.contains(key) || key == foldName(m_type))
-        return;
+        return nullptr;
     if (m_typeBrowsers.size() >= MaximumTypes)
         dropIdlestType();
     auto *browser = new Browser(m_server, type, m_cache, this);
@@ -185,6 +188,7 @@ void Browser::addType(const QByteArray &type)
     connect(browser, &Browser::serviceAdded, this, &Browser::serviceAdded);
     connect(browser, &Browser::serviceUpdated, this, &Browser::serviceUpdated);
     connect(browser, &Browser::serviceRemoved, this, &Browser::serviceRemoved);
+    return browser;
 }
 
 void Browser::dropIdlestType()

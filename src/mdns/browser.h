@@ -47,7 +47,7 @@ private:
     bool hasPointerTo(const QByteArray &instance) const;
     void updateInstance(const QByteArray &instance);
     void removeInstance(const QByteArray &instance);
-    void addType(const QByteArray &type);
+    Browser *addType(const QByteArray &type);
     void dropIdlestType();
 
     QPointer<AbstractServer> m_server;

@@ -83,6 +83,7 @@ void Cache::setLifetime(quint64 id, qint64 now, quint32 ttl)
     unqueue(id);
     Entry &entry = m_entries[id];
     entry.received = now;
+    entry.sequence = m_nextSequence++;
     entry.expires = now + qint64(ttl) * 1000;
     entry.refreshes.clear();
     if (ttl == 0) {
@@ -206,8 +207,8 @@ QList<Record> Cache::find(const QByteArray &name, quint16 type, bool knownAnswer
                 matches.append(&entry);
         }
     }
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const Entry *a, const Entry *b) { return a->received > b->received; });
+    std::sort(matches.begin(), matches.end(),
+              [](const Entry *a, const Entry *b) { return a->sequence > b->sequence; });
     QList<Record> records;
     for (const Entry *entry : qAsConst(matches)) {
         Record record = entry->record;
@@ -219,10 +220,26 @@ QList<Record> Cache::find(const QByteArray &name, quint16 type, bool knownAnswer
 
 bool Cache::lookupRecord(const QByteArray &name, quint16 type, Record &record) const
 {
-    const QList<Record> records = find(name, type, false);
-    if (records.isEmpty())
+    if (type == ANY) {
+        const QList<Record> records = find(name, type, false);
+        if (records.isEmpty())
+            return false;
+        record = records.first();
+        return true;
+    }
+    // The newest without sorting: a name's set may hold a second's worth of replaced records.
+    const qint64 now = Timer::now();
+    const Entry *newest = nullptr;
+    const QList<quint64> ids = m_byNameType.value(nameTypeKey(foldName(name), type));
+    for (const quint64 id : ids) {
+        const Entry &entry = *m_entries.constFind(id);
+        if (entry.expires > now && (!newest || entry.sequence > newest->sequence))
+            newest = &entry;
+    }
+    if (!newest)
         return false;
-    record = records.first();
+    record = newest->record;
+    record.setTtl(quint32((newest->expires - now + 999) / 1000));
     return true;
 }
 

@@ -59,6 +59,8 @@ private:
         Record record;
         QByteArray nameType;
         qint64 received = 0;
+        // Order of reception, also within one millisecond.
+        quint64 sequence = 0;
         qint64 expires = 0;
         QList<qint64> refreshes;
         qint64 due() const { return refreshes.isEmpty() ? expires : refreshes.first(); }
@@ -85,6 +87,7 @@ private:
     std::set<Slot> m_dueQueue;
     std::set<Slot> m_ageQueue;
     quint64 m_nextId = 1;
+    quint64 m_nextSequence = 1;
     Timer m_timer;
     int m_maximumSize = DefaultMaximumSize;
 };

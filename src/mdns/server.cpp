@@ -16,6 +16,7 @@ namespace QMdnsEngine {
 namespace {
 
 constexpr int InterfaceCheckInterval = 5000;
+constexpr qint64 LocalAddressesMaxAge = 1000;
 
 bool usable(const QNetworkInterface &interface)
 {
@@ -98,6 +99,15 @@ void Server::checkInterfaces()
     m_ipv6Joined.intersect(present);
     m_ipv4Interfaces = usable4;
     m_ipv6Interfaces = usable6;
+}
+
+const LocalAddresses &Server::localAddresses()
+{
+    if (!m_localAddressesAge.isValid() || m_localAddressesAge.hasExpired(LocalAddressesMaxAge)) {
+        m_localAddresses = LocalAddresses::current();
+        m_localAddressesAge.start();
+    }
+    return m_localAddresses;
 }
 
 bool Server::join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &group,
@@ -202,7 +212,7 @@ void Server::sendMessage(const Message &message)
 {
     Message own = message;
     if (message.interfaceIndex() > 0) {
-        own = LocalAddresses::current().forInterface(message, message.interfaceIndex());
+        own = localAddresses().forInterface(message, message.interfaceIndex());
         if (answersNothing(message, own))
             return;
     }
@@ -212,7 +222,7 @@ void Server::sendMessage(const Message &message)
 
 void Server::sendMessageToAll(const Message &message)
 {
-    const LocalAddresses local = LocalAddresses::current();
+    const LocalAddresses &local = localAddresses();
     const auto sendToGroup
         = [&](QUdpSocket &socket, const QSet<int> &interfaces, const QHostAddress &group) {
               for (const int index : interfaces) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "mdns/abstractserver.h"
+#include "mdns/localaddresses.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -43,6 +45,7 @@ private:
     void openSockets();
     void reportError(const QString &message);
     void checkInterfaces();
+    const LocalAddresses &localAddresses();
     bool join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &group,
               const QNetworkInterface &interface);
     void readDatagrams(QUdpSocket *socket);
@@ -60,6 +63,9 @@ private:
     QSet<int> m_ipv6Joined;
     QSet<int> m_ipv4Interfaces;
     QSet<int> m_ipv6Interfaces;
+    // Read at most once a second, not for every message: a flood makes many queries.
+    LocalAddresses m_localAddresses;
+    QElapsedTimer m_localAddressesAge;
     QTimer m_interfaceTimer;
     QHash<QHostAddress, QQueue<QNetworkDatagram>> m_queues;
     // Senders with datagrams waiting, in the order they are served.

@@ -367,12 +367,14 @@ void tst_NMOSMdnsBrowser::fetchesAreBounded()
     FakeServer server;
     NMOSMdnsBrowser browser(&server);
     browser.start();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 150; ++i) {
         const QByteArray host = "host-" + QByteArray::number(i) + ".local.";
         server.deliver(announce("node-" + QByteArray::number(i), host, node.port()));
         server.deliver(addresses(host, {"127.0.0.1"}));
     }
     QCOMPARE(browser.findChildren<SelfFetch *>().size(), NMOSMdnsBrowser::MaximumConcurrentFetches);
+    // Once those are slow, others start, up to the bound of open fetches.
+    QTRY_COMPARE(browser.findChildren<SelfFetch *>().size(), NMOSMdnsBrowser::MaximumOpenFetches);
 }
 
 void tst_NMOSMdnsBrowser::silentNodeHoldsBackNoOne()
