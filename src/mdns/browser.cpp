@@ -1,6 +1,7 @@
 #include "mdns/browser.h"
 
 #include "mdns/dns.h"
+#include "mdns/messagewriter.h"
 
 #include <QSet>
 
@@ -11,6 +12,17 @@ namespace QMdnsEngine {
 namespace {
 
 constexpr qint64 InstanceQueryHoldOff = 1000;
+// RFC 6762 section 17: a packet carries at most 9000 bytes of DNS message.
+constexpr int MaximumMessageSize = 9000;
+constexpr int HeaderSize = 12;
+
+// Bytes a known answer takes at most in a packet (written alone, without name compression).
+int knownAnswerSize(const Record &record)
+{
+    Message alone;
+    alone.addRecord(record);
+    return writeMessage(alone).size() - HeaderSize;
+}
 
 } // namespace
 
@@ -39,12 +51,25 @@ void Browser::query(const QList<Query> &queries)
     if (!m_server || !m_cache)
         return;
     Message message;
+    int size = HeaderSize;
+    QList<Record> known;
     for (const Query &query : queries) {
         message.addQuery(query);
+        size += query.name().size() + 2 + 4;
         // RFC 6762 section 7.1: list the answers already known, so responders skip them.
-        const auto known = m_cache->knownAnswers(query.name(), query.type());
-        for (const Record &record : known)
-            message.addRecord(record);
+        known += m_cache->knownAnswers(query.name(), query.type());
+    }
+    // Section 7.2: a list too long for one packet goes on in further packets without
+    // questions, each but the last with the TC bit set.
+    for (const Record &record : qAsConst(known)) {
+        if (size + knownAnswerSize(record) > MaximumMessageSize && !message.records().isEmpty()) {
+            message.setTruncated(true);
+            m_server->sendMessageToAll(message);
+            message = Message();
+            size = HeaderSize;
+        }
+        message.addRecord(record);
+        size += knownAnswerSize(record);
     }
     m_server->sendMessageToAll(message);
 }
