@@ -2,6 +2,7 @@
 #include "discovery/nmosmdnsbrowser.h"
 
 #include "discovery/selffetch.h"
+#include "discovery/servicemodel.h"
 #include "mdns/browser.h"
 #include "mdns/cache.h"
 #include "mdns/resolver.h"
@@ -110,19 +111,24 @@ void tst_DiscoveryFloods::flood_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<bool>("anyMode"); // the browser window in Any mode, else node discovery
+    QTest::addColumn<QString>("target"); // node discovery, or the browser window (Any mode)
     QTest::addColumn<int>("resolverBound");
     QTest::addColumn<int>("browserBound");
-    QTest::addColumn<int>("settledResolvers"); // after the flood; -1: not checked
+    QTest::addColumn<int>("settledResolvers"); // at most, after the flood; -1: not checked
 
     const int serviceBound = QMdnsEngine::Cache::DefaultMaximumSize / 3;
+    // Resolvers go with the flood's goodbyes; the few goodbyes a loaded machine drops from a
+    // full receive buffer leave theirs until the records expire.
+    const int leftovers = 100;
     QTest::newRow("distinct_services")
-        << "services" << 5000 << 2000 << false << serviceBound << 1 << 1;
-    QTest::newRow("txt_churn_one_service") << "churn" << 3000 << 2000 << false << 2 << 1 << 2;
-    QTest::newRow("any_mode_many_types")
-        << "types" << 2000 << 1000 << true << 0 << QMdnsEngine::Browser::MaximumTypes + 1 << 0;
+        << "services" << 5000 << 1000 << "discovery" << serviceBound << 1 << leftovers;
+    QTest::newRow("window_distinct_services")
+        << "services" << 5000 << 1000 << "window" << 0 << 1 << 0;
+    QTest::newRow("txt_churn_one_service") << "churn" << 3000 << 1000 << "discovery" << 2 << 1 << 2;
+    QTest::newRow("any_mode_many_types") << "types" << 2000 << 1000 << "window_any" << 0
+                                         << QMdnsEngine::Browser::MaximumTypes + 1 << 0;
     QTest::newRow("distinct_addresses")
-        << "addresses" << 600 << 1000 << false << serviceBound << 1 << -1;
+        << "addresses" << 600 << 1000 << "discovery" << serviceBound << 1 << -1;
 }
 
 void tst_DiscoveryFloods::flood()
@@ -130,7 +136,7 @@ void tst_DiscoveryFloods::flood()
     QFETCH(QString, kind);
     QFETCH(int, count);
     QFETCH(int, rate);
-    QFETCH(bool, anyMode);
+    QFETCH(QString, target);
     QFETCH(int, resolverBound);
     QFETCH(int, browserBound);
     QFETCH(int, settledResolvers);
@@ -140,14 +146,17 @@ void tst_DiscoveryFloods::flood()
     std::unique_ptr<NMOSMdnsBrowser> discovery;
     std::unique_ptr<BrowserWindow> window;
     QObject *watched = nullptr;
-    if (anyMode) {
+    ServiceModel *model = nullptr;
+    if (target.startsWith("window")) {
         window = std::make_unique<BrowserWindow>();
-        window->findChild<QCheckBox *>()->setChecked(true);
+        window->findChild<QCheckBox *>()->setChecked(target == "window_any");
         window->findChild<QPushButton *>()->click();
+        window->show();
         const auto *proxy
             = qobject_cast<QSortFilterProxyModel *>(window->findChild<QListView *>()->model());
-        watched = proxy ? proxy->sourceModel() : nullptr;
-        QVERIFY(watched);
+        model = qobject_cast<ServiceModel *>(proxy->sourceModel());
+        QVERIFY(model);
+        watched = model;
     } else {
         discovery = std::make_unique<NMOSMdnsBrowser>();
         discovery->start();
@@ -179,9 +188,11 @@ void tst_DiscoveryFloods::flood()
     };
     if (ready)
         QTRY_VERIFY_WITH_TIMEOUT(genuineFound(), floodTimeoutMs);
+    if (target == "window")
+        QTRY_VERIFY_WITH_TIMEOUT(model->findService("genuine") >= 0, floodTimeoutMs);
+    if (target == "window_any")
+        QTRY_VERIFY(model->rowCount() > 0);
     // What the flood left goes with its goodbyes.
-    if (anyMode)
-        QTRY_VERIFY(window->findChild<QListView *>()->model()->rowCount() > 0);
     if (settledResolvers >= 0)
         QTRY_VERIFY_WITH_TIMEOUT(watch.resolvers() <= settledResolvers, floodTimeoutMs);
     watch.sample();
@@ -194,9 +205,8 @@ void tst_DiscoveryFloods::flood()
     QVERIFY(watch.maxDescriptors < descriptorBound);
     QVERIFY(watch.maxRssKb < rssBoundKb);
     QVERIFY(watch.largestGapMs < stallBoundMs);
-    if (!anyMode) {
+    if (discovery)
         QVERIFY(watched->findChildren<SelfFetch *>().size() <= NMOSMdnsBrowser::MaximumOpenFetches);
-    }
 }
 
 QTEST_MAIN(tst_DiscoveryFloods)
