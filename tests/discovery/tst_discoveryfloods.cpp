@@ -19,13 +19,19 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
 constexpr int floodTimeoutMs = 120000;
 // Bounds the floods must stay within, whatever their size.
 constexpr int descriptorBound = 256;
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer holds freed memory back by design: RSS says nothing then.
+constexpr qint64 rssBoundKb = std::numeric_limits<qint64>::max();
+#else
 constexpr qint64 rssBoundKb = 200 * 1024;
+#endif
 // Printed, and only asserted generously: the goal of 100 ms is the benchmark's to show.
 constexpr qint64 stallBoundMs = 2000;
 
