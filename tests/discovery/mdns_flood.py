@@ -10,6 +10,7 @@ Sends about RATE packets a second from 127.0.0.2. With GENUINE_PORT, a genuine n
 "genuine" at 127.0.0.1:GENUINE_PORT announces itself twice from 127.0.0.1 during the flood, as
 a responder does (RFC 6762 section 8.3). Prints "done" and exits.
 """
+import os
 import socket
 import struct
 import subprocess
@@ -96,6 +97,8 @@ def sender(source):
 
 
 def main():
+    if not os.environ.get("PATCHDECK_IN_NETNS"):
+        raise SystemExit("mdns_flood.py sends only inside tests/run-in-netns.sh")
     kind, count, rate, port = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
     genuine_port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     if kind == "addresses":
