@@ -66,7 +66,6 @@ public:
         return found == byText.constEnd() ? nullptr : &*found;
     }
 
-    QStringList textsOf(const QString &address) const { return textsByAddress.value(address); }
     int size() const { return byText.size(); }
 
 private:

@@ -8,10 +8,7 @@
 
 Q_LOGGING_CATEGORY(lcDevices, "patchdeck.devices")
 
-NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lists(lists)
-{
-    connect(&queue, &NodeListingQueue::idle, this, &NodeMerge::idle);
-}
+NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lists(lists) { }
 
 void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
 {

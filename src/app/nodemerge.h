@@ -26,11 +26,8 @@ public:
     // stillWanted is asked once the answers are in: a device removed meanwhile lists nothing.
     void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {});
 
-    bool isIdle() const { return queue.isIdle(); }
-
-signals:
     // Every merge asked for has reached the lists.
-    void idle();
+    bool isIdle() const { return queue.isIdle(); }
 
 private:
     DeviceLists *lists;
