@@ -7,6 +7,7 @@
 #include "app/endpointchoice.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
+#include "app/sdpworkflow.h"
 #include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
@@ -15,6 +16,7 @@
 #include "widgets/appidentity.h"
 #include "widgets/lightindicator.h"
 #include "widgets/productadrotator.h"
+#include "widgets/sdpdialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -257,8 +259,33 @@ void MainWindow::doDisconnect()
     showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
 }
 
-void MainWindow::showReport(const QString &title, const PatchReport &report)
+void MainWindow::showTxSdp()
 {
+    const ButtonLock lock(workflowButtons());
+    const SdpWorkflow::View view = SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo));
+    showSdp(view.title, view.sdp, view.failure);
+}
+
+void MainWindow::showRxSdp()
+{
+    const ButtonLock lock(workflowButtons());
+    const SdpWorkflow::View view = SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo));
+    showSdp(view.title, view.sdp, view.failure);
+}
+
+void MainWindow::showSdp(const QString &title, const QString &sdp, const PatchReport &failure)
+{
+    if (sdp.isEmpty()) {
+        showReport(QString(), failure);
+        return;
+    }
+    SdpDialog dialog(title, sdp, this);
+    dialog.exec();
+}
+
+void MainWindow::showReport(const QString &commandTitle, const PatchReport &report)
+{
+    const QString title = report.title.isEmpty() ? commandTitle : report.title;
     switch (report.kind) {
     case PatchReport::Nothing:
         return;

@@ -49,7 +49,10 @@ private:
                               QPushButton **sdpButton);
     QString currentNodeAddress(QComboBox *combo);
     QString currentResourceId(QComboBox *combo);
-    void showReport(const QString &title, const PatchReport &report);
+    // The report in the message box of its kind, titled after the command unless it has a
+    // title of its own.
+    void showReport(const QString &commandTitle, const PatchReport &report);
+    void showSdp(const QString &title, const QString &sdp, const PatchReport &failure);
     // Disabled while a connect, disconnect or SDP command runs.
     QList<QPushButton *> workflowButtons() const;
     void openBrowserWindow();
