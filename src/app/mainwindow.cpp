@@ -248,6 +248,7 @@ void MainWindow::checkForUpdates()
 void MainWindow::doConnect()
 {
     const ButtonLock lock(workflowButtons());
+    const NodeMerge::Hold hold(nodeMerge);
     showReport(
         tr("Connect"),
         ConnectWorkflow(*nmosClient).run(EndpointChoice::of(txCombo), EndpointChoice::of(rxCombo)));
@@ -256,12 +257,14 @@ void MainWindow::doConnect()
 void MainWindow::doDisconnect()
 {
     const ButtonLock lock(workflowButtons());
+    const NodeMerge::Hold hold(nodeMerge);
     showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
 }
 
 void MainWindow::showTxSdp()
 {
     const ButtonLock lock(workflowButtons());
+    const NodeMerge::Hold hold(nodeMerge);
     const SdpWorkflow::View view = SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo));
     showSdp(view.title, view.sdp, view.failure);
 }
@@ -269,6 +272,7 @@ void MainWindow::showTxSdp()
 void MainWindow::showRxSdp()
 {
     const ButtonLock lock(workflowButtons());
+    const NodeMerge::Hold hold(nodeMerge);
     const SdpWorkflow::View view = SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo));
     showSdp(view.title, view.sdp, view.failure);
 }

@@ -29,6 +29,20 @@ public:
     // Every merge asked for has reached the lists.
     bool isIdle() const { return queue.isIdle(); }
 
+    // No further node is asked while a hold lasts: the operator's own command gets the
+    // network and the processor first. Merges under way finish.
+    class Hold
+    {
+    public:
+        explicit Hold(NodeMerge *merge) : merge(merge) { merge->queue.hold(); }
+        ~Hold() { merge->queue.release(); }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        NodeMerge *merge;
+    };
+
 private:
     DeviceLists *lists;
     NodeListingQueue queue;

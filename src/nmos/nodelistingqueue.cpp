@@ -29,6 +29,22 @@ void NodeListingQueue::list(const NodeListing::Node &node, Done done)
     }
     waiting.insert(key, {node, {std::move(done)}});
     order.enqueue(key);
+    scheduleStart();
+}
+
+void NodeListingQueue::hold()
+{
+    ++holds;
+}
+
+void NodeListingQueue::release()
+{
+    if (holds > 0 && --holds == 0)
+        scheduleStart();
+}
+
+void NodeListingQueue::scheduleStart()
+{
     // From the event loop, so that a caller's own state is settled before any answer, and
     // once for all the nodes asked for meanwhile.
     if (!startScheduled) {
@@ -42,7 +58,7 @@ void NodeListingQueue::list(const NodeListing::Node &node, Done done)
 
 void NodeListingQueue::startNext()
 {
-    while (runningCount < maxRunning && !order.isEmpty()) {
+    while (holds == 0 && runningCount < maxRunning && !order.isEmpty()) {
         const Waiting next = waiting.take(order.dequeue());
         ++runningCount;
         auto *manager = new QNetworkAccessManager(this);

@@ -35,6 +35,10 @@ public:
     // done() gets the node's entries; never called from inside this call.
     void list(const NodeListing::Node &node, Done done);
 
+    // While held, no further listing starts; those under way finish. Holds nest.
+    void hold();
+    void release();
+
     int queued() const { return order.size(); }
     int running() const { return runningCount; }
     bool isIdle() const { return order.isEmpty() && runningCount == 0; }
@@ -50,10 +54,12 @@ private:
         QList<Done> done;
     };
 
+    void scheduleStart();
     void startNext();
 
     QQueue<QString> order;
     QHash<QString, Waiting> waiting;
     int runningCount = 0;
     bool startScheduled = false;
+    int holds = 0;
 };

@@ -54,6 +54,7 @@ private slots:
     void fewAtATimeInOrder();
     void slowNodeHoldsOnlyItsPlace();
     void nodeAskedAgainWhileWaitingListedOnce();
+    void heldQueueStartsNothing();
     void listsWhileBlockingExchangesFillNestingLimit();
     void noConnectionKeptPerNode();
 
@@ -139,6 +140,30 @@ void tst_NodeListingQueue::nodeAskedAgainWhileWaitingListedOnce()
 
     QTRY_COMPARE(done, QStringList({"first", "second"}));
     QCOMPARE(node->requests().size(), NodeListing::requestsPerNode);
+}
+
+void tst_NodeListingQueue::heldQueueStartsNothing()
+{
+    const std::unique_ptr<FakeNode> first = smallNode(100);
+    const std::unique_ptr<FakeNode> second = smallNode();
+    NodeListingQueue queue;
+    int done = 0;
+    queue.list(target(*first), [&](const NodeListing::Result &) { ++done; });
+    QTRY_COMPARE(queue.running(), 1);
+
+    queue.hold();
+    queue.hold();
+    queue.list(target(*second), [&](const NodeListing::Result &) { ++done; });
+    QTRY_COMPARE(done, 1); // the one under way finishes
+    QCoreApplication::processEvents();
+    queue.release();
+    QCoreApplication::processEvents();
+    QCOMPARE(queue.queued(), 1);
+    QVERIFY(second->requests().isEmpty());
+
+    queue.release();
+    QTRY_COMPARE(done, 2);
+    QVERIFY(queue.isIdle());
 }
 
 // Four blocking exchanges fill the client's nesting limit when a node is reported; the
