@@ -53,6 +53,9 @@ BrowserWindow::BrowserWindow(QMdnsEngine::AbstractServer *server)
     layout->addLayout(viewRow);
 
     attributeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Every row is one line of text; without this the view measures all rows on each change,
+    // which a flood of thousands of services turns into long stalls.
+    serviceView->setUniformItemSizes(true);
 
     connect(anyBox, &QCheckBox::toggled, this, &BrowserWindow::onToggled);
     connect(browseButton, &QPushButton::clicked, this, &BrowserWindow::onClicked);
