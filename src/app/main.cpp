@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 #include "widgets/appidentity.h"
+#ifndef Q_OS_WIN
+#include "platform/quitonsignal.h"
+#endif
 
 #include <QApplication>
 #include <QFile>
@@ -32,6 +35,10 @@ void installStyleSheet(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+#ifndef Q_OS_WIN
+    // Ctrl+C in a terminal or the session ending (SIGTERM) quits as closing the window does.
+    QuitOnSignal quitOnSignal;
+#endif
     QApplication::setOrganizationName(QString::fromLatin1(AppIdentity::organisationName));
     QApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::vendorWebHost));
     QApplication::setApplicationName(QString::fromLatin1(AppIdentity::applicationName));

@@ -1,7 +1,8 @@
-#include "quitonsignal.h"
 #include "simnode.h"
 #include "simoptions.h"
 #include "simulator.h"
+
+#include "platform/quitonsignal.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
