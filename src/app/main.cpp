@@ -35,10 +35,6 @@ void installStyleSheet(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-#ifndef Q_OS_WIN
-    // Ctrl+C in a terminal or the session ending (SIGTERM) quits as closing the window does.
-    QuitOnSignal quitOnSignal;
-#endif
     QApplication::setOrganizationName(QString::fromLatin1(AppIdentity::organisationName));
     QApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::vendorWebHost));
     QApplication::setApplicationName(QString::fromLatin1(AppIdentity::applicationName));
@@ -48,5 +44,10 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+#ifndef Q_OS_WIN
+    // Ctrl+C in a terminal or the session ending (SIGTERM) quits as closing the window does.
+    // Armed only now: start-up may process events, and a quit before exec() would be lost.
+    QuitOnSignal quitOnSignal;
+#endif
     return app.exec();
 }
