@@ -7,26 +7,29 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-60}
 
-# Every fuzz target: its program in the build tree and its committed seed corpus. A new
-# target adds a line.
+# Every fuzz target, one a line: its program in the build tree, its committed seed corpus,
+# the longest input, and whether LeakSanitizer looks for leaks. What nodes answer (Node API
+# lists, SDP files) goes through Qt 5.15's JSON parser, which leaks when a key holding an
+# array comes twice; memory errors are still looked for there.
 all_targets="
-tests/mdns/fuzz_messageparser tests/mdns/corpus
+tests/mdns/fuzz_messageparser tests/mdns/corpus 9000 detect_leaks=1
+tests/nmos/fuzz_nodeanswers tests/nmos/corpus 65536 detect_leaks=0
 "
 
 # The lines of all_targets that the arguments name (all without arguments).
-chosen=$(echo "$all_targets" | while read -r program corpus; do
+chosen=$(echo "$all_targets" | while read -r program rest; do
     [ -n "$program" ] || continue
     if [ $# -eq 0 ]; then
-        echo "$program $corpus"
+        echo "$program $rest"
         continue
     fi
     for name; do
-        [ "$name" = "$(basename "$program")" ] && echo "$program $corpus"
+        [ "$name" = "$(basename "$program")" ] && echo "$program $rest"
     done
 done)
 [ -n "$chosen" ] || { echo "fuzz.sh: no fuzz target named $*" >&2; exit 2; }
 
-targets=$(echo "$chosen" | while read -r program corpus; do
+targets=$(echo "$chosen" | while read -r program _; do
     printf ' --target=%s' "$(basename "$program")"
 done)
 # shellcheck disable=SC2086 # one word per target
@@ -34,11 +37,11 @@ done)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-echo "$chosen" | while read -r program corpus; do
+echo "$chosen" | while read -r program corpus max_len leaks; do
     name=$(basename "$program")
     echo "Fuzzing $name for $seconds s"
     mkdir "$scratch/$name"
     # New inputs go to a scratch folder; the committed seeds stay as they are.
-    "$dir/$program" -max_total_time="$seconds" -max_len=9000 -print_final_stats=1 \
-        "$scratch/$name" "$root/$corpus" </dev/null
+    ASAN_OPTIONS="$leaks" "$dir/$program" -max_total_time="$seconds" -max_len="$max_len" \
+        -print_final_stats=1 "$scratch/$name" "$root/$corpus" </dev/null
 done

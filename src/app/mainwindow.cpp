@@ -58,7 +58,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
     layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
 
+    // Named for tools that drive the window from outside.
+    txCombo->setObjectName(QStringLiteral("txCombo"));
+    rxCombo->setObjectName(QStringLiteral("rxCombo"));
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
     aboutButton = new QPushButton(tr("About"), this);
     browseButton = new QPushButton(tr("Browse"), this);
