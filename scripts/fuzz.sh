@@ -42,6 +42,7 @@ echo "$chosen" | while read -r program corpus max_len leaks; do
     echo "Fuzzing $name for $seconds s"
     mkdir "$scratch/$name"
     # New inputs go to a scratch folder; the committed seeds stay as they are.
+    # A finding is written into the build tree, never into the checkout.
     ASAN_OPTIONS="$leaks" "$dir/$program" -max_total_time="$seconds" -max_len="$max_len" \
-        -print_final_stats=1 "$scratch/$name" "$root/$corpus" </dev/null
+        -artifact_prefix="$dir/" -print_final_stats=1 "$scratch/$name" "$root/$corpus" </dev/null
 done
