@@ -45,6 +45,7 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     if (!rx.problem().isEmpty())
         return warn(withProblem(noReceiver, rx.problem()));
 
+    const NmosClient::ListCache listsOnce(client);
     QString cause;
     NmosClient::SenderInfo videoSender;
     if (!client.findSender(tx.nodeAddress, NmosClient::Video, videoSender, tx.resourceId, &cause))

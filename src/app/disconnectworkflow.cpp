@@ -34,6 +34,7 @@ PatchReport DisconnectWorkflow::run(const EndpointChoice &rx)
 
     // The selected entry's receiver, not merely the node's first: with several video receivers
     // on a node, another one would go dark. A typed address has no id and takes the first.
+    const NmosClient::ListCache listsOnce(client);
     NmosClient::ReceiverInfo videoReceiver;
     QString cause;
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,

@@ -31,6 +31,7 @@ SdpWorkflow::View SdpWorkflow::sender(const EndpointChoice &tx)
     if (!tx.problem().isEmpty())
         return failed(PatchReport::Warning, tr("No Sender"), withProblem(noSender, tx.problem()));
 
+    const NmosClient::ListCache listsOnce(client);
     NmosClient::SenderInfo video;
     QString cause;
     if (!client.findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId, &cause))
@@ -64,6 +65,7 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
     if (!rx.problem().isEmpty())
         return failed(PatchReport::Information, tr("Info"), withProblem(noReceiver, rx.problem()));
 
+    const NmosClient::ListCache listsOnce(client);
     NmosClient::ReceiverInfo video;
     QString cause;
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, video, rx.resourceId, &cause))

@@ -165,22 +165,45 @@ QString NmosClient::normalizeUrl(const QString &url)
     return scheme + QLatin1String("://") + bracketed + tail;
 }
 
+NmosClient::ListCache::ListCache(NmosClient &client) : client(client)
+{
+    ++client.listCacheScopes;
+}
+
+NmosClient::ListCache::~ListCache()
+{
+    if (--client.listCacheScopes == 0)
+        client.cachedLists.clear();
+}
+
 QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
+{
+    const auto cached = cachedLists.constFind(url);
+    CachedList answer;
+    if (cached != cachedLists.constEnd()) {
+        answer = *cached;
+    } else {
+        answer = fetchJsonArray(url);
+        if (listCacheScopes > 0)
+            cachedLists.insert(url, answer);
+    }
+    if (errorText && !answer.errorText.isEmpty())
+        *errorText = answer.errorText;
+    return answer.array;
+}
+
+NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
 {
     int status = 0;
     QString error;
     const QByteArray body = blockingGet(networkManager, url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
-        if (errorText)
-            *errorText = error.isEmpty() ? httpFailureText(status, body) : error;
-        return {};
+        return {{}, error.isEmpty() ? httpFailureText(status, body) : error};
     }
-    QString problem;
-    const QJsonArray array = jsonArrayOf(body, &problem);
-    if (!problem.isEmpty() && errorText)
-        *errorText = problem;
-    return array;
+    CachedList answer;
+    answer.array = jsonArrayOf(body, &answer.errorText);
+    return answer;
 }
 
 bool NmosClient::hasSenders(const QString &host)

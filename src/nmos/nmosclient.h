@@ -3,6 +3,7 @@
 #include "nmos/nmosreply.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLatin1String>
@@ -69,6 +70,21 @@ public:
     static constexpr int transferTimeoutMs = 5000;
     static constexpr int maxRequestDepth = 4;
 
+    // While one lives, each list is asked of the node once and its answer, or its failure,
+    // reused: one operator command looks the same lists up several times and acts on one view
+    // of the node. Scopes may nest; the last one to end forgets the answers.
+    class ListCache
+    {
+    public:
+        explicit ListCache(NmosClient &client);
+        ~ListCache();
+        ListCache(const ListCache &) = delete;
+        ListCache &operator=(const ListCache &) = delete;
+
+    private:
+        NmosClient &client;
+    };
+
     explicit NmosClient(QObject *parent = nullptr);
 
     static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
@@ -118,6 +134,14 @@ private:
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
     QNetworkAccessManager *networkManager;
+    struct CachedList
+    {
+        QJsonArray array;
+        QString errorText;
+    };
+    CachedList fetchJsonArray(const QString &url);
+    QHash<QString, CachedList> cachedLists;
+    int listCacheScopes = 0;
 };
 
 Q_DECLARE_METATYPE(NmosClient::SenderConnection)

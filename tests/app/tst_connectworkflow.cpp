@@ -206,6 +206,16 @@ void tst_ConnectWorkflow::connect()
     QCOMPARE(senders, expectedSenderIds);
     if (expectedPatches.isEmpty())
         QCOMPARE(bench.patches(bench.tx), QList<QByteArray>());
+    // One command reads each Node API list of a node once, however many look-ups it makes.
+    for (const FakeNode *node : {&bench.tx, &bench.rx}) {
+        QSet<QByteArray> listsRead;
+        for (const HttpRequest &request : node->requests()) {
+            if (request.method != "GET" || !request.target.startsWith(nodeApiPath))
+                continue;
+            QVERIFY2(!listsRead.contains(request.target), request.target.constData());
+            listsRead.insert(request.target);
+        }
+    }
 
     QList<ModalRecord> expectedModals;
     if (!expectedMessage.isEmpty()) {
