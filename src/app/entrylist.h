@@ -6,9 +6,14 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QSignalBlocker>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 // The entries of one device box: items in case-sensitive text order (QStandardItemModel's
 // sort order), at most one per text, each with its record as Qt::UserRole data, and an index
@@ -26,16 +31,40 @@ public:
         box->setPlaceholderText(hint.isEmpty() ? QStringLiteral(" ") : hint);
     }
 
-    // Adds the records whose text is not listed yet; listed entries stay as they are.
+    // Adds the records whose text is not listed yet; listed entries stay as they are. The new
+    // entries go in as one block of rows per place between listed ones: a node's long list
+    // then costs the box and its completer's sorted view one insertion, not one per entry.
     void add(const QList<Record> &records)
     {
+        std::vector<const Record *> fresh;
         for (const Record &record : records) {
             if (byText.contains(record.displayText))
                 continue;
             byText.insert(record.displayText, record);
             textsByAddress[record.address].append(record.displayText);
-            box->insertItem(insertionRow(record.displayText), record.displayText,
-                            QVariant::fromValue(record));
+            fresh.push_back(&record);
+        }
+        std::sort(fresh.begin(), fresh.end(),
+                  [](const Record *a, const Record *b) { return a->displayText < b->displayText; });
+        QStandardItem *root = model()->invisibleRootItem();
+        for (auto first = fresh.cbegin(); first != fresh.cend();) {
+            const int row = insertionRow((*first)->displayText);
+            auto end = fresh.cend();
+            if (row < box->count()) {
+                const QString next = box->itemText(row);
+                end = std::find_if(first + 1, fresh.cend(), [&next](const Record *record) {
+                    return !(record->displayText < next);
+                });
+            }
+            QList<QStandardItem *> items;
+            items.reserve(int(end - first));
+            for (auto record = first; record != end; ++record) {
+                auto *item = new QStandardItem((*record)->displayText);
+                item->setData(QVariant::fromValue(**record), Qt::UserRole);
+                items.append(item);
+            }
+            root->insertRows(row, items);
+            first = end;
         }
     }
 
@@ -69,6 +98,14 @@ public:
     int size() const { return byText.size(); }
 
 private:
+    // QComboBox's own model, which the box keeps unless told otherwise.
+    QStandardItemModel *model() const
+    {
+        auto *items = qobject_cast<QStandardItemModel *>(box->model());
+        Q_ASSERT(items);
+        return items;
+    }
+
     // The first row whose text does not sort before this one.
     int insertionRow(const QString &text) const
     {
