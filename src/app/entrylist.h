@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 // The entries of one device box: items in case-sensitive text order (QStandardItemModel's
@@ -76,11 +77,24 @@ public:
         const QSignalBlocker blocker(box);
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
         const QString shown = box->currentText();
+        // Found before any goes and taken out from the bottom up, runs of neighbouring rows at
+        // once: a node's entries are mostly one run, and the box is spared a shift per entry.
+        std::vector<int> rows;
+        rows.reserve(texts.size());
         for (const QString &text : texts) {
             byText.remove(text);
             const int row = rowOf(text);
             if (row >= 0)
-                box->removeItem(row);
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (auto last = rows.crbegin(); last != rows.crend();) {
+            auto first = last;
+            while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
+                ++first;
+            box->model()->removeRows(*first, *last - *first + 1);
+            last = std::next(first);
         }
         // QComboBox makes a neighbour current in place of a removed current item, and
         // shows the current item's text again when rows above it go.
