@@ -16,8 +16,13 @@
 namespace {
 
 constexpr int senderCount = 100000;
-// Printed, and only asserted generously: a fixed goal is the benchmark's to show.
+// Printed, and only asserted generously: a fixed goal is the benchmark's to show. The bound
+// still catches a cost per entry that grows with the list, which took half a minute here.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 stallBoundMs = 15000; // a sanitizer build runs about three times slower
+#else
 constexpr qint64 stallBoundMs = 5000;
+#endif
 constexpr int listingTimeoutMs = 120000;
 
 // Ids in the IS-04 pattern, distinct per resource and kind.
@@ -152,6 +157,7 @@ void tst_LargeNodeList::listedAndLookedUp()
     {
         StallWatch watch;
         lists.removeNode(tx.address());
+        // The watch's next turn records the time the removal held the thread.
         QTest::qWait(10);
         removalStallMs = watch.largestGapMs;
     }
