@@ -6,9 +6,15 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QSignalBlocker>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 // The entries of one device box: items in case-sensitive text order (QStandardItemModel's
 // sort order), at most one per text, each with its record as Qt::UserRole data, and an index
@@ -26,16 +32,40 @@ public:
         box->setPlaceholderText(hint.isEmpty() ? QStringLiteral(" ") : hint);
     }
 
-    // Adds the records whose text is not listed yet; listed entries stay as they are.
+    // Adds the records whose text is not listed yet; listed entries stay as they are. The new
+    // entries go in as one block of rows per place between listed ones: a node's long list
+    // then costs the box and its completer's sorted view one insertion, not one per entry.
     void add(const QList<Record> &records)
     {
+        std::vector<const Record *> fresh;
         for (const Record &record : records) {
             if (byText.contains(record.displayText))
                 continue;
             byText.insert(record.displayText, record);
             textsByAddress[record.address].append(record.displayText);
-            box->insertItem(insertionRow(record.displayText), record.displayText,
-                            QVariant::fromValue(record));
+            fresh.push_back(&record);
+        }
+        std::sort(fresh.begin(), fresh.end(),
+                  [](const Record *a, const Record *b) { return a->displayText < b->displayText; });
+        QStandardItem *root = model()->invisibleRootItem();
+        for (auto first = fresh.cbegin(); first != fresh.cend();) {
+            const int row = insertionRow((*first)->displayText);
+            auto end = fresh.cend();
+            if (row < box->count()) {
+                const QString next = box->itemText(row);
+                end = std::find_if(first + 1, fresh.cend(), [&next](const Record *record) {
+                    return !(record->displayText < next);
+                });
+            }
+            QList<QStandardItem *> items;
+            items.reserve(int(end - first));
+            for (auto record = first; record != end; ++record) {
+                auto *item = new QStandardItem((*record)->displayText);
+                item->setData(QVariant::fromValue(**record), Qt::UserRole);
+                items.append(item);
+            }
+            root->insertRows(row, items);
+            first = end;
         }
     }
 
@@ -47,11 +77,24 @@ public:
         const QSignalBlocker blocker(box);
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
         const QString shown = box->currentText();
+        // Found before any goes and taken out from the bottom up, runs of neighbouring rows at
+        // once: a node's entries are mostly one run, and the box is spared a shift per entry.
+        std::vector<int> rows;
+        rows.reserve(texts.size());
         for (const QString &text : texts) {
             byText.remove(text);
             const int row = rowOf(text);
             if (row >= 0)
-                box->removeItem(row);
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (auto last = rows.crbegin(); last != rows.crend();) {
+            auto first = last;
+            while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
+                ++first;
+            box->model()->removeRows(*first, *last - *first + 1);
+            last = std::next(first);
         }
         // QComboBox makes a neighbour current in place of a removed current item, and
         // shows the current item's text again when rows above it go.
@@ -69,6 +112,14 @@ public:
     int size() const { return byText.size(); }
 
 private:
+    // QComboBox's own model, which the box keeps unless told otherwise.
+    QStandardItemModel *model() const
+    {
+        auto *items = qobject_cast<QStandardItemModel *>(box->model());
+        Q_ASSERT(items);
+        return items;
+    }
+
     // The first row whose text does not sort before this one.
     int insertionRow(const QString &text) const
     {

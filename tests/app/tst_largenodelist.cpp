@@ -1,0 +1,177 @@
+#include "app/devicelists.h"
+#include "app/nodemerge.h"
+#include "nmos/nmosclient.h"
+#include "support/fakenode.h"
+#include "support/nodefixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int senderCount = 100000;
+// Printed, and only asserted generously: a fixed goal is the benchmark's to show. The bound
+// still catches a cost per entry that grows with the list, which took half a minute here.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 stallBoundMs = 15000; // a sanitizer build runs about three times slower
+#else
+constexpr qint64 stallBoundMs = 5000;
+#endif
+constexpr int listingTimeoutMs = 120000;
+
+// Ids in the IS-04 pattern, distinct per resource and kind.
+QString resourceId(int index, int kind)
+{
+    return QStringLiteral("%1-0000-4000-8000-%2")
+        .arg(index, 8, 16, QLatin1Char('0'))
+        .arg(kind, 12, 16, QLatin1Char('0'));
+}
+
+// The labels come in a scattered order, so that every entry lands somewhere inside the box.
+QString labelOf(int index)
+{
+    return QStringLiteral("Video %1").arg((index * 7919) % senderCount, 6, 10, QLatin1Char('0'));
+}
+
+// A node with this many video senders, each with its own flow.
+NodeFixture largeNode(const QString &address)
+{
+    NodeFixture node("transmitter-node");
+    QJsonArray senders;
+    QJsonArray flows;
+    for (int i = 0; i < senderCount; ++i) {
+        const QString flowId = resourceId(i, 2);
+        flows.append(QJsonObject {{"id", flowId}, {"format", videoFormat}});
+        senders.append(QJsonObject {
+            {"id", resourceId(i, 1)},
+            {"label", labelOf(i)},
+            {"flow_id", flowId},
+            {"manifest_href", QStringLiteral("http://%1/sdp/%2").arg(address).arg(i)}});
+    }
+    node.setList("senders", senders);
+    node.setList("flows", flows);
+    return node;
+}
+
+// The largest gap between the GUI thread's turns at a 5 ms timer.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.elapsed();
+            largestGapMs = qMax(largestGapMs, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start(5);
+    }
+
+    qint64 largestGapMs = 0;
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+};
+
+QUrl selfUrl(quint16 port)
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/x-nmos/node/v1.3/self").arg(port));
+}
+
+} // namespace
+
+class tst_LargeNodeList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listedAndLookedUp();
+};
+
+// One node answering a very long sender list: the merge ends with every entry in order while
+// the window keeps its turns, and Connect's look-up of one sender by id finds it.
+void tst_LargeNodeList::listedAndLookedUp()
+{
+    FakeNode tx;
+    // Only the lists: no manifest or staged endpoint is asked for here.
+    tx.serveNodeLists(QJsonDocument(largeNode(tx.address()).document(tx.address())));
+    QComboBox transmitters;
+    QComboBox receivers;
+    for (QComboBox *box : {&transmitters, &receivers}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
+    DeviceLists lists(&transmitters, &receivers);
+    NodeMerge merge(&lists);
+
+    QElapsedTimer total;
+    total.start();
+    qint64 listingMs = 0;
+    qint64 listingStallMs = 0;
+    {
+        StallWatch watch;
+        merge.mergeDiscovered("Big Tx", selfUrl(tx.port()));
+        QVERIFY(QTest::qWaitFor([&] { return merge.isIdle(); }, listingTimeoutMs));
+        listingMs = total.elapsed();
+        listingStallMs = watch.largestGapMs;
+    }
+
+    QStringList expected;
+    for (int i = 0; i < senderCount; ++i)
+        expected.append(QStringLiteral("Big Tx (%1-%2)").arg(tx.address(), labelOf(i)));
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(transmitters.count(), senderCount);
+    QStringList shown;
+    for (int i = 0; i < transmitters.count(); ++i)
+        shown.append(transmitters.itemText(i));
+    QCOMPARE(shown, expected);
+
+    // The last sender listed, where a walk of the list ends.
+    const QString wanted = resourceId(senderCount - 1, 1);
+    NmosClient client;
+    NmosClient::SenderInfo sender;
+    total.restart();
+    qint64 lookUpStallMs = 0;
+    {
+        StallWatch watch;
+        QVERIFY(client.findSender(tx.address(), NmosClient::Video, sender, wanted));
+        lookUpStallMs = watch.largestGapMs;
+    }
+    const qint64 lookUpMs = total.elapsed();
+    QCOMPARE(sender.id, wanted);
+    QCOMPARE(sender.label, labelOf(senderCount - 1));
+    QCOMPARE(sender.address, tx.address());
+
+    // The node goes away again.
+    total.restart();
+    qint64 removalStallMs = 0;
+    {
+        StallWatch watch;
+        lists.removeNode(tx.address());
+        // The watch's next turn records the time the removal held the thread.
+        QTest::qWait(10);
+        removalStallMs = watch.largestGapMs;
+    }
+    const qint64 removalMs = total.elapsed();
+    QCOMPARE(transmitters.count(), 0);
+
+    qInfo("%d senders: listed in %lld ms, largest stall %lld ms; look-up by id %lld ms, "
+          "largest stall %lld ms; removed in %lld ms, largest stall %lld ms",
+          senderCount, listingMs, listingStallMs, lookUpMs, lookUpStallMs, removalMs,
+          removalStallMs);
+    QVERIFY(listingStallMs < stallBoundMs);
+    QVERIFY(lookUpStallMs < stallBoundMs);
+    QVERIFY(removalStallMs < stallBoundMs);
+}
+
+QTEST_MAIN(tst_LargeNodeList)
+#include "tst_largenodelist.moc"
