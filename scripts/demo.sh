@@ -10,10 +10,6 @@ port=${PATCHDECK_DEMO_PORT:-18080}
 "$root/scripts/build.sh" "$root/build"
 
 sim="$root/build/tools/nmos-node-sim/nmos-node-sim"
-if [ ! -x "$sim" ]; then
-    echo "The node simulator was not built: it needs the AMWA schemas (see the cmake output)." >&2
-    exit 1
-fi
 
 # The nodes listen on every address: discovery reaches them at the addresses their
 # announcement resolves to, the operator at 127.0.0.1.

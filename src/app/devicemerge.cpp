@@ -1,10 +1,11 @@
 #include "app/mainwindow.h"
 
+#include "app/applogging.h"
+
 #include "app/mergequeue.h"
 #include "nmos/nmosclient.h"
 
 #include <QComboBox>
-#include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDevices, "patchdeck.devices")
 

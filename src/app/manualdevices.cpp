@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/applogging.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -16,6 +18,9 @@ namespace {
 const QString arrayName = QStringLiteral("manualDevices");
 const QString addressKey = QStringLiteral("address");
 const QString portKey = QStringLiteral("port");
+// An operator adds devices one by one; a store claiming more is damaged, and reading its
+// claimed size in full would hold start-up for minutes.
+constexpr int maxManualDevices = 10000;
 
 void addOkCancel(QDialog *dialog, QBoxLayout *layout)
 {
@@ -29,7 +34,12 @@ void addOkCancel(QDialog *dialog, QBoxLayout *layout)
 
 void MainWindow::loadManualDevices()
 {
-    const int count = settings->beginReadArray(arrayName);
+    int count = settings->beginReadArray(arrayName);
+    if (count > maxManualDevices) {
+        qCWarning(lcDevices).noquote() << "Manual devices: the settings list" << count
+                                       << "entries; reading the first" << maxManualDevices;
+        count = maxManualDevices;
+    }
     for (int i = 0; i < count; ++i) {
         settings->setArrayIndex(i);
         ManualDevice device;

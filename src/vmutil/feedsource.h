@@ -11,7 +11,7 @@ constexpr int feedTimeoutMs = 3000;
 constexpr qint64 maxFeedBytes = 64 * 1024;
 
 // Reads the feed at location: an http(s) URL (fetched with a hard time limit), a file: URL
-// or a plain file path.
+// or a plain file path; only a regular file is read.
 bool readFeed(const QString &location, QByteArray *document, QString *error);
 
 } // namespace VmUtil

@@ -97,6 +97,7 @@ private slots:
     void savedArrayLayout();
     void load_data();
     void load();
+    void damagedArraySizeIsBounded();
     void emptyAddressGoneAtNextSave();
     void startupProbeTimer();
     void startupProbe_data();
@@ -174,6 +175,19 @@ void tst_ManualDevices::load()
 
     MainWindow window;
     QCOMPARE(keysOf(MainWindowAccess(window).manualDevices()), expected);
+}
+
+// A size key claiming two billion entries must neither hold start-up nor lose the real ones.
+void tst_ManualDevices::damagedArraySizeIsBounded()
+{
+    storeDevices({{"10.0.0.5", 80}, {"10.0.0.6", 81}});
+    store().setValue("manualDevices/size", 2147483647);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Manual devices: the settings list 2147483647 entries; reading the "
+                         "first 10000");
+    MainWindow window;
+    QCOMPARE(keysOf(MainWindowAccess(window).manualDevices()),
+             QStringList({"10.0.0.5:80", "10.0.0.6:81"}));
 }
 
 void tst_ManualDevices::emptyAddressGoneAtNextSave()

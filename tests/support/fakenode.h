@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/httpserver.h"
+#include "httpserver.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,11 +1,15 @@
 #include "vmutil/vmutil.h"
 
-#include "support/httpserver.h"
+#include "httpserver.h"
 #include "vmutil/feedsource.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -56,6 +60,7 @@ private slots:
     void fileUrl();
     void absentFeed_data();
     void absentFeed();
+    void fifoFeed();
     void httpFeed_data();
     void httpFeed();
     void latestCallOwnsTheTexts();
@@ -147,6 +152,7 @@ void tst_VmUtil::absentFeed_data()
     QTest::newRow("not_configured") << QByteArray() << false;
     QTest::newRow("error_missing_file") << QByteArray("/nonexistent/feed.json") << true;
     QTest::newRow("error_directory") << QByteArray("/") << true;
+    QTest::newRow("error_device") << QByteArray("/dev/zero") << true;
 }
 
 void tst_VmUtil::absentFeed()
@@ -160,6 +166,22 @@ void tst_VmUtil::absentFeed()
     const Answer answer = ask();
     QCOMPARE(answer.result, 0);
     QVERIFY(answer.outputsNull);
+}
+
+// Opening a FIFO for reading waits for a writer that never comes.
+void tst_VmUtil::fifoFeed()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("feed.fifo")));
+    QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    qputenv(feedVariable, path);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Update feed unreadable:.*not a regular file"));
+    QCOMPARE(ask().result, 0);
+#else
+    QSKIP("FIFOs are a Unix thing");
+#endif
 }
 
 void tst_VmUtil::httpFeed_data()

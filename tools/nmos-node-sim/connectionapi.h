@@ -1,7 +1,7 @@
 #pragma once
 
+#include "httpserver.h"
 #include "resourcekind.h"
-#include "support/httpserver.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "httpserver.h"
 #include "nodeconfig.h"
 #include "resourcekind.h"
-#include "support/httpserver.h"
 
 #include <QObject>
 #include <QUrl>
