@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/listednodes.h"
+#include "app/nodeversionwatch.h"
+#include "nmos/statusrefresher.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ElidedLabel;
+class LightIndicator;
+class NMOSMdnsBrowser;
+class QComboBox;
+
+// The live state of the window's two endpoint rows: each row's status line and light follow
+// the background refreshes of the endpoint its box names. The window calls it after each
+// probe and workflow; discovered nodes' announcements and the refresh period do the rest.
+class LiveStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        QComboBox *combo = nullptr;
+        LightIndicator *light = nullptr;
+        ElidedLabel *status = nullptr;
+    };
+    // Reads what a box names as the workflows read it.
+    using Reader = std::function<QString(QComboBox *)>;
+
+    LiveStatus(const Row &transmitter, const Row &receiver, Reader nodeAddress, Reader endpointId,
+               QObject *parent = nullptr);
+
+    // A discovered node's bumped versions refresh the rows that show it at once.
+    void followDiscovery(NMOSMdnsBrowser *browser);
+
+    // The row's node answered a probe.
+    void probeSucceeded(StatusRefresher::Row row);
+    // A connect, disconnect or SDP workflow ended, however it ended.
+    void workflowEnded();
+
+private:
+    // Tells the refresher what the box names now, when that changed.
+    void follow(StatusRefresher::Row row);
+    void show(StatusRefresher::Row row, const EndpointStatus &status);
+
+    Row rows[2];
+    QString shown[2][2]; // per row: node address, endpoint id
+    Reader nodeAddress;
+    Reader endpointId;
+    ListedNodes listedNodes;
+    NodeVersionWatch versions;
+    StatusRefresher *refresher;
+};
