@@ -2,14 +2,13 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
+#include "nmos/nmosreply.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcNmos, "patchdeck.nmos")
@@ -30,30 +29,21 @@ public:
     DepthGuard &operator=(const DepthGuard &) = delete;
 };
 
-// Runs a local event loop until the reply finishes or the transfer time runs out; in the
-// latter case the reply is aborted and false is returned.
-bool waitForReply(QNetworkReply *reply)
+// Runs a local event loop until the exchange has finished. A loop ended from outside (the
+// application quitting) abandons the exchange.
+NmosReply::Result waitFor(NmosReply *reply)
 {
-    if (reply->isFinished())
-        return true;
+    NmosReply::Result result;
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(NmosClient::transferTimeoutMs);
+    QObject::connect(reply, &NmosReply::finished, &loop,
+                     [&result, &loop](const NmosReply::Result &finished) {
+                         result = finished;
+                         loop.quit();
+                     });
+    QPointer<NmosReply> pending(reply);
     loop.exec(QEventLoop::AllEvents);
-    return !timedOut;
-}
-
-QString timeoutText()
-{
-    return QStringLiteral("No answer from the node within %1 seconds")
-        .arg(NmosClient::transferTimeoutMs / 1000);
+    delete pending;
+    return result;
 }
 
 } // namespace
@@ -69,7 +59,7 @@ int NmosClient::currentRequestDepth()
 }
 
 QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString &url,
-                                   int *httpStatus, QString *errorText)
+                                   int *httpStatus, QString *errorText, qint64 sizeLimit)
 {
     if (requestDepth >= maxRequestDepth) {
         if (errorText)
@@ -78,20 +68,16 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString
     }
     DepthGuard depth;
 
-    QNetworkRequest request(QUrl::fromUserInput(normalizeUrl(url)));
-    QNetworkReply *reply = manager->get(request);
-    const bool answered = waitForReply(reply);
-
-    QByteArray body;
-    if (reply->error() == QNetworkReply::NoError) {
-        body = reply->readAll();
-        if (httpStatus)
-            *httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    } else if (errorText) {
-        *errorText = answered ? reply->errorString() : timeoutText();
+    const NmosReply::Result result
+        = waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit));
+    if (!result.ok()) {
+        if (errorText)
+            *errorText = result.errorText;
+        return {};
     }
-    reply->deleteLater();
-    return body;
+    if (httpStatus)
+        *httpStatus = result.httpStatus;
+    return result.body;
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -104,19 +90,14 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     }
     DepthGuard depth;
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    QNetworkReply *reply = manager->sendCustomRequest(request, "PATCH", bytes);
-    const bool answered = waitForReply(reply);
-
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    if (failed && errorText)
-        *errorText = answered ? reply->errorString() : timeoutText();
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const NmosReply::Result result
+        = waitFor(NmosReply::patch(manager, url, json, NmosReply::documentLimit));
+    if (!result.ok() && errorText)
+        *errorText = result.errorText;
     if (httpStatus)
-        *httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-    return !failed;
+        *httpStatus = result.httpStatus;
+    return result.ok();
 }
 
 QString NmosClient::normalizeUrl(const QString &url)

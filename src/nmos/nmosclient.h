@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmos/nmosreply.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,7 +15,8 @@ class QUrl;
 
 // The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
 // (IS-05 v1.1). Every exchange blocks its caller in a local event loop while the GUI stays
-// live; at most four exchanges may be nested inside each other's loops.
+// live; at most four exchanges may be nested inside each other's loops. The exchanges are
+// NmosReply ones; new code uses NmosReply itself and needs no nested event loop.
 class NmosClient : public QObject
 {
     Q_OBJECT
@@ -68,7 +71,8 @@ public:
     explicit NmosClient(QObject *parent = nullptr);
 
     static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
-                                  int *httpStatus = nullptr, QString *errorText = nullptr);
+                                  int *httpStatus = nullptr, QString *errorText = nullptr,
+                                  qint64 sizeLimit = NmosReply::documentLimit);
     static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
                               const QJsonObject &body, int *httpStatus = nullptr,
                               QString *errorText = nullptr);

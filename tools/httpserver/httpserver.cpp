@@ -187,7 +187,10 @@ void HttpServer::sendNow(Connection *connection, const HttpResponse &response)
         + reasonPhrase(response.status) + "\r\n";
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    if (response.delivery == HttpResponse::Delivery::EndlessChunked)
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
     const QByteArray body = response.headOnly ? QByteArray() : response.body;
 
     switch (response.delivery) {
@@ -199,6 +202,12 @@ void HttpServer::sendNow(Connection *connection, const HttpResponse &response)
     case HttpResponse::Delivery::Trickle:
         connection->busy = true;
         trickle(connection, head + body, response.trickleIntervalMs);
+        return;
+    case HttpResponse::Delivery::EndlessChunked:
+        connection->busy = true;
+        connection->socket->write(head);
+        if (!response.headOnly)
+            streamEndlessly(connection->socket, body.isEmpty() ? QByteArray("[") : body);
         return;
     case HttpResponse::Delivery::Normal:
     case HttpResponse::Delivery::NeverAnswer:
@@ -221,6 +230,19 @@ void HttpServer::trickle(Connection *connection, QByteArray rest, int intervalMs
         if (socket)
             trickle(connection, rest, intervalMs);
     });
+}
+
+// Keeps a few chunks queued and adds more as they leave, until the peer goes away.
+void HttpServer::streamEndlessly(QTcpSocket *socket, const QByteArray &piece)
+{
+    const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    const auto refill = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState
+               && socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
 }
 
 void HttpServer::finishReply(Connection *connection)

@@ -33,6 +33,7 @@ struct HttpResponse
         NeverAnswer, // keep the connection open and say nothing
         CloseMidReply, // send the head and half the body, then drop the connection
         Trickle, // send the reply one byte at a time
+        EndlessChunked, // a chunked body that repeats the body as a chunk for ever
     };
 
     int status = 200;
@@ -80,6 +81,7 @@ private:
     void respond(Connection *connection, const HttpRequest &request);
     void sendNow(Connection *connection, const HttpResponse &response);
     void trickle(Connection *connection, QByteArray rest, int intervalMs);
+    static void streamEndlessly(QTcpSocket *socket, const QByteArray &piece);
     void finishReply(Connection *connection);
     void rejectMalformed(Connection *connection, int status);
 

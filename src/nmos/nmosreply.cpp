@@ -1,0 +1,146 @@
+#include "nmos/nmosreply.h"
+
+#include "nmos/nmosclient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+// What the network layer may hold for a reply before this one has taken it: it stops
+// reading from the socket once that much is waiting.
+constexpr qint64 readBufferBytes = 64 * 1024;
+
+QString timeoutText()
+{
+    return QStringLiteral("No answer from the node within %1 seconds")
+        .arg(NmosClient::transferTimeoutMs / 1000);
+}
+
+} // namespace
+
+NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint64 sizeLimit,
+                          QObject *parent)
+{
+    return new NmosReply(manager->get(request(url)), sizeLimit, parent);
+}
+
+NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
+                            qint64 sizeLimit, QObject *parent)
+{
+    QNetworkRequest patchRequest = request(url);
+    patchRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return new NmosReply(manager->sendCustomRequest(patchRequest, "PATCH", json), sizeLimit,
+                         parent);
+}
+
+QNetworkRequest NmosReply::request(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    // The network layer would inflate a compressed answer in one piece, past any limit.
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *parent)
+    : QObject(parent), reply(networkReply), sizeLimit(sizeLimit)
+{
+    static const int resultType = qRegisterMetaType<NmosReply::Result>();
+    Q_UNUSED(resultType)
+
+    reply->setReadBufferSize(readBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
+    connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
+    // Queued: the network reply may be deleted here only once its own signal has returned.
+    connect(reply, &QNetworkReply::finished, this, &NmosReply::onReplyFinished,
+            Qt::QueuedConnection);
+    // A manager destroyed with its replies ends the exchange as canceled.
+    connect(reply, &QObject::destroyed, this, &NmosReply::onReplyFinished, Qt::QueuedConnection);
+
+    transferTimer.setSingleShot(true);
+    connect(&transferTimer, &QTimer::timeout, this,
+            [this] { stop(QNetworkReply::TimeoutError, timeoutText()); });
+    transferTimer.start(NmosClient::transferTimeoutMs);
+}
+
+NmosReply::~NmosReply()
+{
+    if (reply) {
+        reply->disconnect(this);
+        delete reply;
+    }
+}
+
+QString NmosReply::tooLargeText(qint64 sizeLimit)
+{
+    constexpr qint64 kilobyte = 1024;
+    constexpr qint64 megabyte = kilobyte * kilobyte;
+    QString size;
+    if (sizeLimit % megabyte == 0)
+        size = QStringLiteral("%1 MB").arg(sizeLimit / megabyte);
+    else if (sizeLimit % kilobyte == 0)
+        size = QStringLiteral("%1 KB").arg(sizeLimit / kilobyte);
+    else
+        size = QStringLiteral("%1 bytes").arg(sizeLimit);
+    return QStringLiteral("Answer larger than %1").arg(size);
+}
+
+void NmosReply::onMetaDataChanged()
+{
+    // A declared length over the limit fails before any of the body is read.
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > sizeLimit)
+        stop(QNetworkReply::UnknownContentError, tooLargeText(sizeLimit));
+}
+
+void NmosReply::onReadyRead()
+{
+    body += reply->readAll();
+    if (body.size() > sizeLimit)
+        stop(QNetworkReply::UnknownContentError, tooLargeText(sizeLimit));
+}
+
+void NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
+{
+    if (!reply || reply->isFinished() || ownError != QNetworkReply::NoError)
+        return;
+    ownError = cause;
+    ownErrorText = text;
+    body.clear();
+    reply->abort();
+}
+
+void NmosReply::onReplyFinished()
+{
+    transferTimer.stop();
+    Result result;
+    if (reply) {
+        // An aborted reply is closed and has nothing more to read.
+        if (reply->isOpen())
+            body += reply->readAll();
+        if (body.size() > sizeLimit && ownError == QNetworkReply::NoError) {
+            ownError = QNetworkReply::UnknownContentError;
+            ownErrorText = tooLargeText(sizeLimit);
+        }
+        result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.error = ownError != QNetworkReply::NoError ? ownError : reply->error();
+        if (ownError != QNetworkReply::NoError)
+            result.errorText = ownErrorText;
+        else if (result.error != QNetworkReply::NoError)
+            result.errorText = reply->errorString();
+        else
+            result.errorText.clear();
+        if (ownError == QNetworkReply::NoError)
+            result.body = body;
+        reply->disconnect(this);
+        delete reply;
+    }
+    body.clear();
+
+    QPointer<NmosReply> self(this);
+    emit finished(result);
+    if (self)
+        delete this;
+}

@@ -1,0 +1,232 @@
+#include "nmos/nmosreply.h"
+
+#include "nmos/nmosclient.h"
+#include "support/fakenode.h"
+#include "support/freeport.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+// Runs an event loop until the reply has finished; returns its one result.
+NmosReply::Result resultOf(NmosReply *reply)
+{
+    NmosReply::Result result;
+    QEventLoop loop;
+    QObject::connect(reply, &NmosReply::finished, &loop, [&](const NmosReply::Result &finished) {
+        result = finished;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
+} // namespace
+
+class tst_NmosReply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void patchAsSent();
+    void finishesOnceFromTheEventLoop();
+    void freedAsItFinishes();
+    void deletedReplyAbortsWithoutFinished();
+    void sizeLimit_data();
+    void sizeLimit();
+    void tooLargeText_data();
+    void tooLargeText();
+    void silentNodeTimesOut();
+
+private:
+    QNetworkAccessManager manager;
+};
+
+void tst_NmosReply::answers_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<int>("expectedError");
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<QByteArray>("expectedBody");
+
+    QTest::newRow("ok_200") << HttpResponse::json("[1]") << int(QNetworkReply::NoError) << 200
+                            << QByteArray("[1]");
+    QTest::newRow("ok_empty_204") << HttpResponse::text("", 204) << int(QNetworkReply::NoError)
+                                  << 204 << QByteArray();
+    HttpResponse moved = HttpResponse::text("moved", 301);
+    moved.addHeader("Location", "http://127.0.0.1:1/elsewhere");
+    QTest::newRow("redirect_not_followed")
+        << moved << int(QNetworkReply::NoError) << 301 << QByteArray("moved");
+    // An error status keeps its body: an IS-05 error document tells why.
+    QTest::newRow("error_404_keeps_body")
+        << HttpResponse::json(R"({"code":404})", 404) << int(QNetworkReply::ContentNotFoundError)
+        << 404 << QByteArray(R"({"code":404})");
+    HttpResponse cut = HttpResponse::json("[1,2,3,4,5,6,7,8]");
+    cut.delivery = HttpResponse::Delivery::CloseMidReply;
+    QTest::newRow("error_closed_mid_reply")
+        << cut << int(QNetworkReply::RemoteHostClosedError) << 200 << QByteArray();
+}
+
+void tst_NmosReply::answers()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(int, expectedError);
+    QFETCH(int, expectedStatus);
+    QFETCH(QByteArray, expectedBody);
+
+    FakeNode node;
+    node.respond("GET", "/r", response);
+    const NmosReply::Result result
+        = resultOf(NmosReply::get(&manager, QUrl(node.url("/r")), NmosReply::documentLimit));
+    QCOMPARE(int(result.error), expectedError);
+    QCOMPARE(result.ok(), expectedError == QNetworkReply::NoError);
+    QCOMPARE(result.errorText.isEmpty(), result.ok());
+    QCOMPARE(result.httpStatus, expectedStatus);
+    if (expectedError != QNetworkReply::RemoteHostClosedError)
+        QCOMPARE(result.body, expectedBody);
+    QCOMPARE(node.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+}
+
+void tst_NmosReply::patchAsSent()
+{
+    FakeNode node;
+    node.respondJson("PATCH", "/staged", R"({"ok":true})", 200);
+    const NmosReply::Result result = resultOf(NmosReply::patch(
+        &manager, QUrl(node.url("/staged")), R"({"a":1})", NmosReply::documentLimit));
+    QVERIFY(result.ok());
+    QCOMPARE(result.httpStatus, 200);
+    QCOMPARE(result.body, QByteArray(R"({"ok":true})"));
+    const HttpRequest &request = node.requests().first();
+    QCOMPARE(request.method, QByteArray("PATCH"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(request.body, QByteArray(R"({"a":1})"));
+}
+
+// Even a request that fails at once (nothing listens) reports only from the event loop, so a
+// caller always connects in time.
+void tst_NmosReply::finishesOnceFromTheEventLoop()
+{
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:%1/x").arg(unusedLoopbackPort()));
+    NmosReply *reply = NmosReply::get(&manager, nowhere, NmosReply::documentLimit);
+    QSignalSpy finished(reply, &NmosReply::finished);
+    QSignalSpy destroyed(reply, &QObject::destroyed);
+    QVERIFY(finished.isEmpty());
+    QTRY_COMPARE(destroyed.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    const auto result = finished.first().first().value<NmosReply::Result>();
+    QCOMPARE(result.error, QNetworkReply::ConnectionRefusedError);
+    QCOMPARE(result.httpStatus, 0);
+}
+
+// No deferred deletion: inside a wait that never returns to an outer loop, the reply and the
+// network layer's reply are gone as soon as the result is out.
+void tst_NmosReply::freedAsItFinishes()
+{
+    FakeNode node;
+    node.respondJson("GET", "/r", "[1]");
+    for (int i = 0; i < 3; ++i) {
+        QPointer<NmosReply> reply
+            = NmosReply::get(&manager, QUrl(node.url("/r")), NmosReply::documentLimit);
+        QVERIFY(resultOf(reply).ok());
+        QVERIFY(reply.isNull());
+        QVERIFY(manager.findChildren<QNetworkReply *>().isEmpty());
+    }
+}
+
+void tst_NmosReply::deletedReplyAbortsWithoutFinished()
+{
+    FakeNode node;
+    HttpResponse slow = HttpResponse::json("[1]");
+    slow.delayMs = 200;
+    node.respond("GET", "/slow", slow);
+    node.respondJson("GET", "/fast", "[2]");
+
+    NmosReply *reply = NmosReply::get(&manager, QUrl(node.url("/slow")), NmosReply::documentLimit);
+    QSignalSpy finished(reply, &NmosReply::finished);
+    QTRY_COMPARE(node.requests().size(), 1);
+    delete reply;
+    QVERIFY(manager.findChildren<QNetworkReply *>().isEmpty());
+    // A later exchange on the same manager is not disturbed.
+    QCOMPARE(
+        resultOf(NmosReply::get(&manager, QUrl(node.url("/fast")), NmosReply::documentLimit)).body,
+        QByteArray("[2]"));
+    QVERIFY(finished.isEmpty());
+}
+
+void tst_NmosReply::sizeLimit_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("expectOk");
+
+    const QByteArray kilobyte(1024, 'x');
+    QTest::newRow("ok_exactly_at_limit") << HttpResponse::text(kilobyte) << qint64(1024) << true;
+    QTest::newRow("error_declared_length_over_limit")
+        << HttpResponse::text(kilobyte + 'x') << qint64(1024) << false;
+    HttpResponse trickle = HttpResponse::text(QByteArray(40, 'x'));
+    trickle.delivery = HttpResponse::Delivery::Trickle;
+    trickle.trickleIntervalMs = 1;
+    QTest::newRow("error_trickled_over_limit") << trickle << qint64(16) << false;
+    HttpResponse endless = HttpResponse::json(QByteArray(60000, ' '));
+    endless.delivery = HttpResponse::Delivery::EndlessChunked;
+    QTest::newRow("error_endless_chunked_list") << endless << NmosReply::listLimit << false;
+}
+
+// Past its limit an answer is cut off while it arrives, long before the transfer timeout.
+void tst_NmosReply::sizeLimit()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(qint64, limit);
+    QFETCH(bool, expectOk);
+
+    FakeNode node;
+    node.respond("GET", "/big", response);
+    NmosReply *reply = NmosReply::get(&manager, QUrl(node.url("/big")), limit);
+    const NmosReply::Result result = resultOf(reply);
+    QCOMPARE(result.ok(), expectOk);
+    if (expectOk) {
+        QCOMPARE(result.body.size(), limit);
+    } else {
+        QCOMPARE(result.error, QNetworkReply::UnknownContentError);
+        QCOMPARE(result.errorText, NmosReply::tooLargeText(limit));
+        QVERIFY(result.body.isEmpty());
+    }
+}
+
+void tst_NmosReply::tooLargeText_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("list") << NmosReply::listLimit << "Answer larger than 32 MB";
+    QTest::newRow("document") << NmosReply::documentLimit << "Answer larger than 1 MB";
+    QTest::newRow("sdp") << NmosReply::sdpLimit << "Answer larger than 256 KB";
+    QTest::newRow("odd") << qint64(1000) << "Answer larger than 1000 bytes";
+}
+
+void tst_NmosReply::tooLargeText()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QString, expected);
+    QCOMPARE(NmosReply::tooLargeText(limit), expected);
+}
+
+void tst_NmosReply::silentNodeTimesOut()
+{
+    FakeNode node;
+    HttpResponse silence;
+    silence.delivery = HttpResponse::Delivery::NeverAnswer;
+    node.respond("GET", "/silent", silence);
+    const NmosReply::Result result
+        = resultOf(NmosReply::get(&manager, QUrl(node.url("/silent")), NmosReply::documentLimit));
+    QCOMPARE(result.error, QNetworkReply::TimeoutError);
+    QCOMPARE(result.errorText, QStringLiteral("No answer from the node within 5 seconds"));
+}
+
+QTEST_MAIN(tst_NmosReply)
+#include "tst_nmosreply.moc"
