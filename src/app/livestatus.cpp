@@ -18,10 +18,10 @@ LiveStatus::LiveStatus(const Row &transmitter, const Row &receiver, Reader nodeA
     connect(&versions, &NodeVersionWatch::nodeChanged, refresher, &StatusRefresher::refreshNode);
     for (const StatusRefresher::Row row :
          {StatusRefresher::Transmitter, StatusRefresher::Receiver}) {
-        connect(rows[row].combo, &QComboBox::editTextChanged, this, [this, row] { follow(row); });
+        connect(rows[row].combo, &QComboBox::editTextChanged, this,
+                [this, row] { boxEdited(row); });
         connect(rows[row].combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                [this, row] { follow(row); });
-        follow(row);
+                [this, row] { boxEdited(row); });
     }
 }
 
@@ -38,30 +38,39 @@ void LiveStatus::followDiscovery(NMOSMdnsBrowser *browser)
     connect(browser, &NMOSMdnsBrowser::nodeRemoved, &versions, &NodeVersionWatch::serviceRemoved);
 }
 
-void LiveStatus::probeSucceeded(StatusRefresher::Row row)
+void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered)
 {
-    follow(row);
-    refresher->refresh(row);
+    takeEndpoint(row);
+    if (answered)
+        refresher->refresh(row);
 }
 
 void LiveStatus::workflowEnded()
 {
-    follow(StatusRefresher::Transmitter);
-    follow(StatusRefresher::Receiver);
+    takeEndpoint(StatusRefresher::Transmitter);
+    takeEndpoint(StatusRefresher::Receiver);
     refresher->refreshAll();
 }
 
-void LiveStatus::follow(StatusRefresher::Row row)
+void LiveStatus::boxEdited(StatusRefresher::Row row)
+{
+    if (rows[row].combo->currentText() == taken[row].text)
+        return;
+    if (!taken[row].address.isEmpty())
+        refresher->setEndpoint(row, {}, {});
+    taken[row] = {};
+    rows[row].status->setFullText(QString());
+}
+
+void LiveStatus::takeEndpoint(StatusRefresher::Row row)
 {
     QComboBox *combo = rows[row].combo;
-    const QString address = nodeAddress(combo).trimmed();
-    const QString id = endpointId(combo);
-    if (shown[row][0] == address && shown[row][1] == id)
+    const Endpoint endpoint {combo->currentText(), nodeAddress(combo).trimmed(), endpointId(combo)};
+    if (endpoint.text == taken[row].text && endpoint.address == taken[row].address
+        && endpoint.id == taken[row].id)
         return;
-    shown[row][0] = address;
-    shown[row][1] = id;
-    refresher->setEndpoint(row, address, id);
-    // What the line said was about another endpoint.
+    taken[row] = endpoint;
+    refresher->setEndpoint(row, endpoint.address, endpoint.id);
     rows[row].status->setFullText(QString());
 }
 

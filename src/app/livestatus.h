@@ -15,8 +15,10 @@ class NMOSMdnsBrowser;
 class QComboBox;
 
 // The live state of the window's two endpoint rows: each row's status line and light follow
-// the background refreshes of the endpoint its box names. The window calls it after each
-// probe and workflow; discovered nodes' announcements and the refresh period do the rest.
+// the background refreshes of the endpoint its box names. A box's endpoint takes part once a
+// probe of its text has ended (so half-typed addresses are never read), and leaves when the
+// text changes. The window calls it after each probe and workflow; discovered nodes'
+// announcements and the refresh period do the rest.
 class LiveStatus : public QObject
 {
     Q_OBJECT
@@ -37,18 +39,27 @@ public:
     // A discovered node's bumped versions refresh the rows that show it at once.
     void followDiscovery(NMOSMdnsBrowser *browser);
 
-    // The row's node answered a probe.
-    void probeSucceeded(StatusRefresher::Row row);
-    // A connect, disconnect or SDP workflow ended, however it ended.
+    // The probe of the box's current text ended; a node that answered is refreshed at once.
+    void probeEnded(StatusRefresher::Row row, bool answered);
+    // A connect or disconnect workflow ended, however it ended.
     void workflowEnded();
 
 private:
+    struct Endpoint
+    {
+        QString text; // the box text it was taken from
+        QString address;
+        QString id;
+    };
+
+    // The box text changed: what the row showed was about another endpoint.
+    void boxEdited(StatusRefresher::Row row);
     // Tells the refresher what the box names now, when that changed.
-    void follow(StatusRefresher::Row row);
+    void takeEndpoint(StatusRefresher::Row row);
     void show(StatusRefresher::Row row, const EndpointStatus &status);
 
     Row rows[2];
-    QString shown[2][2]; // per row: node address, endpoint id
+    Endpoint taken[2];
     Reader nodeAddress;
     Reader endpointId;
     ListedNodes listedNodes;

@@ -62,6 +62,7 @@ class tst_LiveStatus : public QObject
 private slots:
     void probeShowsLineAndLight();
     void boxChangeClearsLine();
+    void editedTextIsNotRead();
     void announcedChangeShowsAtOnce();
 };
 
@@ -71,7 +72,7 @@ void tst_LiveStatus::probeShowsLineAndLight()
     NodeFixture(QStringLiteral("receiver-node")).serve(rx);
     Rows rows;
     rows.rxCombo.setEditText(rx.address());
-    rows.live.probeSucceeded(StatusRefresher::Receiver);
+    rows.live.probeEnded(StatusRefresher::Receiver, true);
 
     QTRY_COMPARE(rows.rxStatus.fullText(), QStringLiteral("Not receiving"));
     QCOMPARE(rows.rxStatus.toolTip(), QStringLiteral("Not receiving"));
@@ -85,11 +86,28 @@ void tst_LiveStatus::boxChangeClearsLine()
     NodeFixture(QStringLiteral("receiver-node")).serve(rx);
     Rows rows;
     rows.rxCombo.setEditText(rx.address());
-    rows.live.probeSucceeded(StatusRefresher::Receiver);
+    rows.live.probeEnded(StatusRefresher::Receiver, true);
     QTRY_VERIFY(!rows.rxStatus.fullText().isEmpty());
 
     rows.rxCombo.setEditText(rx.address() + QStringLiteral("0"));
     QCOMPARE(rows.rxStatus.fullText(), QString());
+}
+
+// Until a probe of the new text has ended, the box's node takes no part in the refreshes.
+void tst_LiveStatus::editedTextIsNotRead()
+{
+    FakeNode tx;
+    FakeNode rx;
+    NodeFixture(QStringLiteral("transmitter-node")).serve(tx);
+    NodeFixture(QStringLiteral("receiver-node")).serve(rx);
+    Rows rows;
+    rows.live.findChild<StatusRefresher *>()->setPeriod(50);
+    rows.txCombo.setEditText(tx.address());
+    rows.live.probeEnded(StatusRefresher::Transmitter, true);
+    rows.rxCombo.setEditText(rx.address());
+
+    QTRY_VERIFY(tx.requestLines().count("GET /x-nmos/node/v1.3/senders/") >= 3);
+    QVERIFY(rx.requests().isEmpty());
 }
 
 // The period is far off: only the announcement can bring the change this soon.
@@ -113,7 +131,7 @@ void tst_LiveStatus::announcedChangeShowsAtOnce()
     const QMap<QString, QString> before {{"ver_rcv", "4"}, {"ver_snd", "0"}};
     emit browser.nodeDiscovered("studio-rx", "studio-rx.local.", rx.port(), before);
     emit browser.nodeSelfReady("studio-rx", QUrl(rx.url("/x-nmos/node/v1.3/self")), {});
-    rows.live.probeSucceeded(StatusRefresher::Receiver);
+    rows.live.probeEnded(StatusRefresher::Receiver, true);
     QTRY_COMPARE(rows.rxStatus.fullText(), QStringLiteral("Not receiving"));
 
     rx.respondJson("GET", receiversPath, receiving(txNode, rxNode, "Cam1"));
