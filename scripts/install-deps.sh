@@ -3,7 +3,7 @@
 # that is already there.
 set -eu
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools iproute2 util-linux xvfb xauth \
-python3-zeroconf python3-jsonschema clang libclang-rt-14-dev"
+python3-zeroconf python3-jsonschema clang libclang-rt-14-dev curl"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
