@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs every Debian package that building, running and testing need; installs nothing
-# that is already there.
+# Installs every Debian package that building, running and testing need, and the X tools
+# that drive the application under Xvfb for screenshots; installs nothing that is there.
 set -eu
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools iproute2 util-linux xvfb xauth \
-python3-zeroconf python3-jsonschema clang libclang-rt-14-dev curl"
+python3-zeroconf python3-jsonschema clang libclang-rt-14-dev \
+x11-apps imagemagick xdotool curl"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/buttonlock.h"
+#include "app/endpointchoice.h"
+#include "app/failuretext.h"
 #include "nmos/nmosclient.h"
 
 #include <QComboBox>
@@ -7,19 +10,25 @@
 
 namespace {
 
-// Patches the sender of one further essence to the receiver of the same kind. Returns the
-// report line, or an empty text when the patch worked or either node lacks the essence. Each
-// essence keeps its own error text, so a line never carries another essence's failure.
+// Patches the sender of one further essence of the video sender's device to the receiver of
+// that essence on the video receiver's device. Returns the report line, or an empty text when
+// the patch worked or either device lacks the essence: another device's endpoints are never
+// touched. Each essence keeps its own error text, so a line never carries another's failure.
 QString connectEssence(NmosClient &client, const QString &txAddress, const QString &rxAddress,
                        int kind, const QString &senderId, const QString &receiverId,
                        const QString &failureText)
 {
+    if (senderId.isEmpty() || receiverId.isEmpty())
+        return {};
     NmosClient::SenderInfo sender;
-    if (!client.findSender(txAddress, kind, sender, senderId))
-        return {};
+    QString cause;
+    if (!client.findSender(txAddress, kind, sender, senderId, &cause))
+        return cause.isEmpty() ? QString()
+                               : failureText.arg(txAddress + QLatin1String(": ") + cause);
     NmosClient::ReceiverInfo receiver;
-    if (!client.findReceiver(rxAddress, kind, receiver, receiverId))
-        return {};
+    if (!client.findReceiver(rxAddress, kind, receiver, receiverId, &cause))
+        return cause.isEmpty() ? QString()
+                               : failureText.arg(rxAddress + QLatin1String(": ") + cause);
     QString error;
     if (client.patchReceiver(sender, receiver, &error))
         return {};
@@ -30,25 +39,34 @@ QString connectEssence(NmosClient &client, const QString &txAddress, const QStri
 
 void MainWindow::doConnect()
 {
-    const QString txAddress = currentNodeAddress(txCombo);
-    const QString rxAddress = currentNodeAddress(rxCombo);
+    const ButtonLock lock(workflowButtons());
+    const EndpointChoice tx = EndpointChoice::of(txCombo);
+    const EndpointChoice rx = EndpointChoice::of(rxCombo);
+    const QString noSender = tr("No video sender found on transmitter node.");
+    const QString noReceiver = tr("No video receiver found on receiver node.");
+    const auto warn = [this](const QString &text) {
+        QMessageBox::warning(this, tr("Connect"), text, QMessageBox::Ok);
+    };
 
+    // A box that names no node sends nothing anywhere.
+    if (!tx.problem().isEmpty())
+        return warn(withProblem(noSender, tx.problem()));
+    if (!rx.problem().isEmpty())
+        return warn(withProblem(noReceiver, rx.problem()));
+
+    QString cause;
     NmosClient::SenderInfo videoSender;
-    if (!nmosClient->findSender(txAddress, NmosClient::Video, videoSender,
-                                currentResourceId(txCombo))) {
-        QMessageBox::warning(this, tr("Connect"), tr("No video sender found on transmitter node."),
-                             QMessageBox::Ok);
-        return;
-    }
+    if (!nmosClient->findSender(tx.nodeAddress, NmosClient::Video, videoSender, tx.resourceId,
+                                &cause))
+        return warn(withCause(noSender, tx.nodeAddress, cause));
     NmosClient::ReceiverInfo videoReceiver;
-    if (!nmosClient->findReceiver(rxAddress, NmosClient::Video, videoReceiver,
-                                  currentResourceId(rxCombo))) {
-        QMessageBox::warning(this, tr("Connect"), tr("No video receiver found on receiver node."),
-                             QMessageBox::Ok);
-        return;
-    }
-    nmosClient->findSenderSiblings(videoSender);
-    nmosClient->findReceiverSiblings(videoReceiver);
+    if (!nmosClient->findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
+                                  &cause))
+        return warn(withCause(noReceiver, rx.nodeAddress, cause));
+    QString txSiblingsCause;
+    QString rxSiblingsCause;
+    nmosClient->findSenderSiblings(videoSender, &txSiblingsCause);
+    nmosClient->findReceiverSiblings(videoReceiver, &rxSiblingsCause);
 
     // Video decides: without it, audio and data are not attempted.
     QString videoError;
@@ -58,11 +76,17 @@ void MainWindow::doConnect()
         return;
     }
 
-    // An empty sibling id lets the search take the node's first endpoint of that format.
-    QString report = connectEssence(*nmosClient, txAddress, rxAddress, NmosClient::Audio,
-                                    videoSender.audioSenderId, videoReceiver.audioReceiverId,
-                                    tr("Patch failed on audio:\n%1\n"));
-    report += connectEssence(*nmosClient, txAddress, rxAddress, NmosClient::Data,
+    QString report;
+    if (!txSiblingsCause.isEmpty())
+        report += tr("Audio and ancillary not looked up:\n%1: %2\n")
+                      .arg(tx.nodeAddress, txSiblingsCause);
+    if (!rxSiblingsCause.isEmpty())
+        report += tr("Audio and ancillary not looked up:\n%1: %2\n")
+                      .arg(rx.nodeAddress, rxSiblingsCause);
+    report += connectEssence(*nmosClient, tx.nodeAddress, rx.nodeAddress, NmosClient::Audio,
+                             videoSender.audioSenderId, videoReceiver.audioReceiverId,
+                             tr("Patch failed on audio:\n%1\n"));
+    report += connectEssence(*nmosClient, tx.nodeAddress, rx.nodeAddress, NmosClient::Data,
                              videoSender.dataSenderId, videoReceiver.dataReceiverId,
                              tr("Patch failed on ancillary:\n%1\n"));
     if (!report.isEmpty())

@@ -4,16 +4,47 @@
 
 #include "app/mergequeue.h"
 #include "nmos/nmosclient.h"
+#include "nmos/nodeaddress.h"
 
 #include <QComboBox>
+#include <QPersistentModelIndex>
+#include <QSignalBlocker>
 
 Q_LOGGING_CATEGORY(lcDevices, "patchdeck.devices")
 
 namespace {
 
+// A combo box makes the first item added to it current and shows its text, and the operator
+// may have typed an address meanwhile: a merge puts back the current entry and the text, with
+// the box's signals held so that nothing looks changed.
+class SelectionKeeper
+{
+public:
+    explicit SelectionKeeper(QComboBox *combo)
+        : combo(combo), blocker(combo), current(combo->model()->index(combo->currentIndex(), 0)),
+          text(combo->currentText())
+    {
+    }
+    ~SelectionKeeper()
+    {
+        combo->setCurrentIndex(current.isValid() ? current.row() : -1);
+        if (combo->currentText() != text)
+            combo->setEditText(text);
+    }
+    SelectionKeeper(const SelectionKeeper &) = delete;
+    SelectionKeeper &operator=(const SelectionKeeper &) = delete;
+
+private:
+    QComboBox *combo;
+    QSignalBlocker blocker;
+    QPersistentModelIndex current;
+    QString text;
+};
+
 // Appends the records whose text is not listed yet; listed items are left as they are.
 template <typename Record> void mergeInto(QComboBox *combo, const QList<Record> &records)
 {
+    const SelectionKeeper keeper(combo);
     for (const Record &record : records) {
         if (combo->findText(record.displayText, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             combo->addItem(record.displayText, QVariant::fromValue(record));
@@ -34,6 +65,7 @@ template <typename Record> void removeEntriesOf(QComboBox *combo, const QString 
 // The item model of a QComboBox compares texts case-sensitively.
 void sortEntries(QComboBox *combo)
 {
+    const SelectionKeeper keeper(combo);
     combo->model()->sort(0);
 }
 
@@ -59,7 +91,10 @@ void MainWindow::probeManualDevice(const ManualDevice &device)
 void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
-    const QString address
+    // Requests go to the resolved address and port as they are, never to a re-reading of the
+    // joined text, which for IPv6 is ambiguous; the entries show the joined text.
+    const QString address = NodeAddress(url.host(QUrl::FullyDecoded), url.port()).toString();
+    const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
     mdnsAddresses.insert(address);
 
@@ -68,10 +103,10 @@ void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url
         removeNodeEntries(address);
 
     if (nmosClient->hasSenders(address))
-        mergeInto(txCombo, nmosClient->listVideoSenders(address, serviceName));
+        mergeInto(txCombo, nmosClient->listVideoSenders(address, serviceName, shown));
     sortEntries(txCombo);
     if (nmosClient->hasReceivers(address))
-        mergeInto(rxCombo, nmosClient->listVideoReceivers(address, serviceName));
+        mergeInto(rxCombo, nmosClient->listVideoReceivers(address, serviceName, shown));
     sortEntries(rxCombo);
 }
 
@@ -84,18 +119,22 @@ void MainWindow::removeNodeEntries(const QString &address)
 
 void MainWindow::mergeManualDevice(const ManualDevice &device)
 {
-    const QString key = device.key();
+    const QString key = device.nodeAddress();
     if (mdnsAddresses.contains(key))
         return;
-    qCDebug(lcDevices).noquote() << "Probing manual device:" << key;
+    qCDebug(lcDevices).noquote() << "Probing manual device:" << device.key();
+    if (key.isEmpty()) {
+        qCWarning(lcDevices).noquote() << "Not a node address:" << device.key();
+        return;
+    }
 
     if (nmosClient->hasSenders(key)) {
-        mergeInto(txCombo, nmosClient->listVideoSenders(key, device.address));
+        mergeInto(txCombo, nmosClient->listVideoSenders(key, device.address, device.key()));
         manualAddresses.insert(key);
     }
     sortEntries(txCombo);
     if (nmosClient->hasReceivers(key)) {
-        mergeInto(rxCombo, nmosClient->listVideoReceivers(key, device.address));
+        mergeInto(rxCombo, nmosClient->listVideoReceivers(key, device.address, device.key()));
         manualAddresses.insert(key);
     }
     sortEntries(rxCombo);

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/endpointchoice.h"
 #include "app/mergequeue.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
@@ -22,9 +23,18 @@
 namespace {
 constexpr int aboutPanelShowMs = 2500;
 constexpr int manualDeviceProbeDelayMs = 4000;
+// A check waits until the text has been still this long, so that no request goes to the
+// partial addresses met while typing.
+constexpr int checkSettleMs = 300;
 
-const char senderConnectionType[] = "NmosClient::SenderConnection";
-const char receiverConnectionType[] = "NmosClient::ReceiverConnection";
+QTimer *checkTimer(QObject *parent, const QString &name)
+{
+    auto *timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setSingleShot(true);
+    timer->setInterval(checkSettleMs);
+    return timer;
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -87,9 +97,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     checkTx();
     checkRx();
 
-    connect(txCombo, &QComboBox::editTextChanged, this, &MainWindow::checkTx);
+    txCheckTimer = checkTimer(this, QStringLiteral("txCheckTimer"));
+    rxCheckTimer = checkTimer(this, QStringLiteral("rxCheckTimer"));
+    connect(txCheckTimer, &QTimer::timeout, this, &MainWindow::checkTx);
+    connect(rxCheckTimer, &QTimer::timeout, this, &MainWindow::checkRx);
+    connect(txCombo, &QComboBox::editTextChanged, txCheckTimer, QOverload<>::of(&QTimer::start));
     connect(txCombo, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::checkTx);
-    connect(rxCombo, &QComboBox::editTextChanged, this, &MainWindow::checkRx);
+    connect(rxCombo, &QComboBox::editTextChanged, rxCheckTimer, QOverload<>::of(&QTimer::start));
     connect(rxCombo, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::checkRx);
     connect(txSdpButton, &QPushButton::clicked, this, &MainWindow::showTxSdp);
     connect(rxSdpButton, &QPushButton::clicked, this, &MainWindow::showRxSdp);
@@ -147,11 +161,16 @@ QWidget *MainWindow::buildEndpointRow(const QString &labelText, QComboBox **comb
 
 void MainWindow::checkTx()
 {
+    // A pick checks at once; the edit it made need not be checked again.
+    if (txCheckTimer)
+        txCheckTimer->stop();
     checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), &NmosClient::hasSenders);
 }
 
 void MainWindow::checkRx()
 {
+    if (rxCheckTimer)
+        rxCheckTimer->stop();
     checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), &NmosClient::hasReceivers);
 }
 
@@ -159,10 +178,11 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
                                NodeProbe probe)
 {
     const QString text = combo->currentText().trimmed();
+    const QString address = currentNodeAddress(combo);
     bool ok = false;
-    if (!text.isEmpty()) {
-        const QString host = currentNodeAddress(combo).section(QLatin1Char(' '), 0, 0);
-        ok = (nmosClient->*probe)(host);
+    // Text that is no node address (a URL, a path, ...) is never sent anywhere.
+    if (!text.isEmpty() && !address.isEmpty()) {
+        ok = (nmosClient->*probe)(address);
         // Checks started while this one waited have already judged the newer text; the
         // light and the stored text must never describe text that has left the box.
         if (combo->currentText().trimmed() != text)
@@ -175,24 +195,17 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
 
 QString MainWindow::currentNodeAddress(QComboBox *combo)
 {
-    const QVariant data = combo->currentData(Qt::UserRole);
-    const char *type = data.typeName();
-    if (type && qstrcmp(type, receiverConnectionType) == 0)
-        return data.value<NmosClient::ReceiverConnection>().address;
-    if (type && qstrcmp(type, senderConnectionType) == 0)
-        return data.value<NmosClient::SenderConnection>().address;
-    return combo->currentText().trimmed();
+    return EndpointChoice::of(combo).nodeAddress;
 }
 
 QString MainWindow::currentResourceId(QComboBox *combo)
 {
-    const QVariant data = combo->currentData(Qt::UserRole);
-    const char *type = data.typeName();
-    if (type && qstrcmp(type, receiverConnectionType) == 0)
-        return data.value<NmosClient::ReceiverConnection>().id;
-    if (type && qstrcmp(type, senderConnectionType) == 0)
-        return data.value<NmosClient::SenderConnection>().id;
-    return {};
+    return EndpointChoice::of(combo).resourceId;
+}
+
+QList<QPushButton *> MainWindow::workflowButtons() const
+{
+    return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
 }
 
 void MainWindow::openBrowserWindow()

@@ -47,6 +47,8 @@ private:
                               QPushButton **sdpButton);
     QString currentNodeAddress(QComboBox *combo);
     QString currentResourceId(QComboBox *combo);
+    // Disabled while a connect, disconnect or SDP command runs.
+    QList<QPushButton *> workflowButtons() const;
     void openBrowserWindow();
     void showAboutPanel();
     void hideAboutPanel();
@@ -92,4 +94,7 @@ private:
     // One timer for every showing, so the panel stays 2500 ms after the latest one.
     QTimer *aboutHideTimer = nullptr;
     MergeQueue *mergeQueue = nullptr;
+    // Restarted by every edit of a box; the check runs once the text has settled.
+    QTimer *txCheckTimer = nullptr;
+    QTimer *rxCheckTimer = nullptr;
 };

@@ -8,8 +8,11 @@ struct ManualDevice
     QString address;
     int port = 80;
 
-    // "address:port", the node address under which its entries are listed.
+    // "address:port", as the operator sees the device.
     QString key() const { return address + QLatin1Char(':') + QString::number(port); }
+    // The node address its requests and entries use; empty when the address is not a bare
+    // host (an IPv6 address gets its brackets).
+    QString nodeAddress() const;
 
     // The same entry: address compared exactly, letter case included.
     bool operator==(const ManualDevice &other) const

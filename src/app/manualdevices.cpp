@@ -134,7 +134,7 @@ void MainWindow::doRemoveDevice()
     if (row < 0 || row >= manualDevices.size())
         return;
     const ManualDevice device = manualDevices.at(row);
-    const QString key = device.key();
+    const QString key = device.nodeAddress();
 
     // Removing the current entry re-checks its row, and that check waits for the network:
     // the list may change meanwhile, so the device is looked up again afterwards.

@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/buttonlock.h"
+#include "app/endpointchoice.h"
+#include "app/failuretext.h"
 #include "nmos/nmosclient.h"
 #include "widgets/sdpdialog.h"
 
@@ -24,12 +27,19 @@ bool senderSdp(NmosClient &client, const NmosClient::SenderInfo &sender, QString
 
 void MainWindow::showTxSdp()
 {
-    const QString preferredId = currentResourceId(txCombo);
-    const QString address = currentNodeAddress(txCombo);
+    const ButtonLock lock(workflowButtons());
+    const EndpointChoice tx = EndpointChoice::of(txCombo);
+    const QString noSender = tr("No sender found on transmitter node.");
+    if (!tx.problem().isEmpty()) {
+        QMessageBox::warning(this, tr("No Sender"), withProblem(noSender, tx.problem()),
+                             QMessageBox::Ok);
+        return;
+    }
 
     NmosClient::SenderInfo video;
-    if (!nmosClient->findSender(address, NmosClient::Video, video, preferredId)) {
-        QMessageBox::warning(this, tr("No Sender"), tr("No sender found on transmitter node."),
+    QString cause;
+    if (!nmosClient->findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId, &cause)) {
+        QMessageBox::warning(this, tr("No Sender"), withCause(noSender, tx.nodeAddress, cause),
                              QMessageBox::Ok);
         return;
     }
@@ -41,7 +51,7 @@ void MainWindow::showTxSdp()
     }
     QString shown = videoSdp + sdpSeparator;
 
-    // A missing audio or data SDP is left out without a word.
+    // A missing audio or data SDP is left out without a word; another device's never shows.
     nmosClient->findSenderSiblings(video);
     const QList<QPair<int, QString>> essences {{NmosClient::Audio, video.audioSenderId},
                                                {NmosClient::Data, video.dataSenderId}};
@@ -50,7 +60,7 @@ void MainWindow::showTxSdp()
             continue;
         NmosClient::SenderInfo sender;
         QString sdp;
-        if (nmosClient->findSender(currentNodeAddress(txCombo), kind, sender, id)
+        if (nmosClient->findSender(tx.nodeAddress, kind, sender, id)
             && senderSdp(*nmosClient, sender, sdp) && !sdp.isEmpty())
             shown += sdp + sdpSeparator;
     }
@@ -61,13 +71,20 @@ void MainWindow::showTxSdp()
 
 void MainWindow::showRxSdp()
 {
-    const QString preferredId = currentResourceId(rxCombo);
-    const QString address = currentNodeAddress(rxCombo);
+    const ButtonLock lock(workflowButtons());
+    const EndpointChoice rx = EndpointChoice::of(rxCombo);
+    const QString noReceiver = tr("No senders on the receiver node to display SDP from.");
+    if (!rx.problem().isEmpty()) {
+        QMessageBox::information(this, tr("Info"), withProblem(noReceiver, rx.problem()),
+                                 QMessageBox::Ok);
+        return;
+    }
 
     NmosClient::ReceiverInfo video;
-    if (!nmosClient->findReceiver(address, NmosClient::Video, video, preferredId)) {
-        QMessageBox::information(this, tr("Info"),
-                                 tr("No senders on the receiver node to display SDP from."),
+    QString cause;
+    if (!nmosClient->findReceiver(rx.nodeAddress, NmosClient::Video, video, rx.resourceId,
+                                  &cause)) {
+        QMessageBox::information(this, tr("Info"), withCause(noReceiver, rx.nodeAddress, cause),
                                  QMessageBox::Ok);
         return;
     }
@@ -87,7 +104,7 @@ void MainWindow::showRxSdp()
             continue;
         NmosClient::ReceiverInfo receiver;
         QString sdp;
-        if (nmosClient->findReceiver(currentNodeAddress(rxCombo), kind, receiver, id)
+        if (nmosClient->findReceiver(rx.nodeAddress, kind, receiver, id)
             && nmosClient->fetchReceiverStagedSdp(receiver, sdp) && !sdp.isEmpty())
             shown += sdp + sdpSeparator;
     }

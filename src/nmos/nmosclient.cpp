@@ -1,10 +1,12 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -46,6 +48,17 @@ NmosReply::Result waitFor(NmosReply *reply)
     return result;
 }
 
+// A status of 400 or more is itself the failure, told with the node's error response; a
+// timeout, an answer over its limit and the network's failures keep their own text.
+QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
+{
+    const bool cutShort = result.error == QNetworkReply::TimeoutError
+        || result.errorText == NmosReply::tooLargeText(sizeLimit);
+    if (result.httpStatus >= 400 && !cutShort)
+        return httpFailureText(result.httpStatus, result.body);
+    return result.errorText;
+}
+
 } // namespace
 
 NmosClient::NmosClient(QObject *parent)
@@ -72,7 +85,7 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString
         = waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit));
     if (!result.ok()) {
         if (errorText)
-            *errorText = result.errorText;
+            *errorText = failureText(result, sizeLimit);
         return {};
     }
     if (httpStatus)
@@ -94,7 +107,7 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     const NmosReply::Result result
         = waitFor(NmosReply::patch(manager, url, json, NmosReply::documentLimit));
     if (!result.ok() && errorText)
-        *errorText = result.errorText;
+        *errorText = failureText(result, NmosReply::documentLimit);
     if (httpStatus)
         *httpStatus = result.httpStatus;
     return result.ok();
@@ -130,12 +143,14 @@ QString NmosClient::normalizeUrl(const QString &url)
         address = host.left(percent) + (zoneEnd < 0 ? QString() : host.mid(zoneEnd));
     }
 
-    // Ambiguous address:port: a trailing group of decimal digits is always the port.
+    // Ambiguous address:port: a trailing group of decimal digits is the port, as long as what
+    // stays before it is still an IPv6 address ("fe80::1234" and "::1" have no port).
     QString port;
     const int lastColon = address.lastIndexOf(QLatin1Char(':'));
     bool isNumber = false;
     address.mid(lastColon + 1).toInt(&isNumber, 10);
-    if (isNumber) {
+    if (isNumber
+        && QHostAddress(address.left(lastColon)).protocol() == QAbstractSocket::IPv6Protocol) {
         port = address.mid(lastColon + 1);
         address.truncate(lastColon);
     }
@@ -150,19 +165,26 @@ QString NmosClient::normalizeUrl(const QString &url)
     return scheme + QLatin1String("://") + bracketed + tail;
 }
 
-QJsonArray NmosClient::getJsonArray(const QString &url)
+QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
 {
     int status = 0;
     QString error;
     const QByteArray body = blockingGet(networkManager, url, &status, &error);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+        if (errorText)
+            *errorText = error.isEmpty() ? httpFailureText(status, body) : error;
         return {};
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        if (errorText)
+            *errorText = parseError.error != QJsonParseError::NoError
+                ? QStringLiteral("Answer is not JSON")
+                : QStringLiteral("Answer is not a JSON array");
         return {};
+    }
     return document.array();
 }
 

@@ -80,17 +80,24 @@ public:
     // Blocking exchanges in progress, over all clients.
     static int currentRequestDepth();
 
-    QJsonArray getJsonArray(const QString &url);
+    // An empty array on failure, which errorText then names; a list that is empty is no failure.
+    QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
-    QList<SenderConnection> listVideoSenders(const QString &address, const QString &nodeName);
-    QList<ReceiverConnection> listVideoReceivers(const QString &address, const QString &nodeName);
-    bool findSender(const QString &address, int kind, SenderInfo &out, const QString &preferredId);
+    // shownAddress stands for the address in the display texts; the address itself when empty.
+    QList<SenderConnection> listVideoSenders(const QString &address, const QString &nodeName,
+                                             const QString &shownAddress = {});
+    QList<ReceiverConnection> listVideoReceivers(const QString &address, const QString &nodeName,
+                                                 const QString &shownAddress = {});
+    // The look-ups write errorText only when a request failed (network, HTTP status, not
+    // JSON), not when the node simply has no match.
+    bool findSender(const QString &address, int kind, SenderInfo &out, const QString &preferredId,
+                    QString *errorText = nullptr);
     bool findReceiver(const QString &address, int kind, ReceiverInfo &out,
-                      const QString &preferredId);
-    bool findSenderSiblings(SenderInfo &info);
-    bool findReceiverSiblings(ReceiverInfo &info);
+                      const QString &preferredId, QString *errorText = nullptr);
+    bool findSenderSiblings(SenderInfo &info, QString *errorText = nullptr);
+    bool findReceiverSiblings(ReceiverInfo &info, QString *errorText = nullptr);
 
     // Reads the sender's manifest; only an http or https URL is fetched.
     bool fetchSenderSdp(const SenderInfo &sender, QString &sdp);

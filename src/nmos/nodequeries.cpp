@@ -65,8 +65,10 @@ QJsonArray deviceMembers(const QJsonArray &devices, const char *key, const QStri
 } // namespace
 
 QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
-                                                                 const QString &nodeName)
+                                                                 const QString &nodeName,
+                                                                 const QString &shownAddress)
 {
+    const QString shown = shownAddress.isEmpty() ? address : shownAddress;
     QSet<QString> videoFlowIds;
     for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(address, flowsList))) {
         if (hasFormat(flow, videoUrn))
@@ -84,14 +86,16 @@ QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &
             continue;
         usedLabels.insert(label);
         connections.append({text(sender, "id"), label, text(sender, "manifest_href"), address,
-                            displayText(nodeName, address, label)});
+                            displayText(nodeName, shown, label)});
     }
     return connections;
 }
 
 QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QString &address,
-                                                                     const QString &nodeName)
+                                                                     const QString &nodeName,
+                                                                     const QString &shownAddress)
 {
+    const QString shown = shownAddress.isEmpty() ? address : shownAddress;
     // The label is taken before the format is tested: a receiver of any format uses up its
     // label, so an earlier audio receiver hides a later video receiver of the same label.
     QList<ReceiverConnection> connections;
@@ -103,20 +107,20 @@ QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QStri
         usedLabels.insert(label);
         if (hasFormat(receiver, videoUrn))
             connections.append(
-                {text(receiver, "id"), label, address, displayText(nodeName, address, label)});
+                {text(receiver, "id"), label, address, displayText(nodeName, shown, label)});
     }
     return connections;
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
-                            const QString &preferredId)
+                            const QString &preferredId, QString *errorText)
 {
     out.id.clear();
     out.manifestHref.clear();
 
     QString flowId;
     if (preferredId.isEmpty()) {
-        const QJsonArray flows = getJsonArray(NmosApi::nodeUrl(address, flowsList));
+        const QJsonArray flows = getJsonArray(NmosApi::nodeUrl(address, flowsList), errorText);
         if (flows.isEmpty())
             return false;
         const QString urn = formatUrn(kind);
@@ -132,7 +136,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
             return false;
     }
 
-    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(address, sendersList));
+    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(address, sendersList), errorText);
     if (senders.isEmpty())
         return false;
     for (const QJsonValue &sender : senders) {
@@ -151,11 +155,11 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
 }
 
 bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &out,
-                              const QString &preferredId)
+                              const QString &preferredId, QString *errorText)
 {
     out.id.clear();
 
-    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(address, receiversList));
+    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(address, receiversList), errorText);
     if (receivers.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
@@ -173,14 +177,14 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
     return !out.id.isEmpty();
 }
 
-bool NmosClient::findSenderSiblings(SenderInfo &info)
+bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 {
-    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList));
+    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
     if (devices.isEmpty())
         return false;
     const QJsonArray deviceSenders = deviceMembers(devices, "senders", info.id);
 
-    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(info.address, sendersList));
+    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(info.address, sendersList), errorText);
     if (senders.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
@@ -193,7 +197,8 @@ bool NmosClient::findSenderSiblings(SenderInfo &info)
     // soon as one audio and one data sender have been seen.
     QString audioId;
     QString dataId;
-    for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(info.address, flowsList))) {
+    for (const QJsonValue &flow :
+         getJsonArray(NmosApi::nodeUrl(info.address, flowsList), errorText)) {
         const auto sender = senderByFlow.constFind(text(flow, "id"));
         if (sender == senderByFlow.constEnd())
             continue;
@@ -209,14 +214,15 @@ bool NmosClient::findSenderSiblings(SenderInfo &info)
     return true;
 }
 
-bool NmosClient::findReceiverSiblings(ReceiverInfo &info)
+bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
 {
-    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList));
+    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
     if (devices.isEmpty())
         return false;
     const QJsonArray deviceReceivers = deviceMembers(devices, "receivers", info.id);
 
-    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(info.address, receiversList));
+    const QJsonArray receivers
+        = getJsonArray(NmosApi::nodeUrl(info.address, receiversList), errorText);
     if (receivers.isEmpty())
         return false;
     // The last receiver of each kind wins; a kind the device lacks keeps the field's value.

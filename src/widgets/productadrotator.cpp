@@ -2,8 +2,10 @@
 
 #include "appidentity.h"
 #include "productcatalogue.h"
+#include "wrappedtext.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int rotateIntervalMs = 9000;
 constexpr int pauseMs = 60000;
+constexpr qreal hintHeight = 19;
 
 const QColor flatPanel(31, 58, 95);
 const QColor descriptionColor(235, 241, 248);
@@ -70,6 +73,32 @@ QSize ProductAdRotator::sizeHint() const
 QSize ProductAdRotator::minimumSizeHint() const
 {
     return {420, 92};
+}
+
+QFont ProductAdRotator::headlineFont() const
+{
+    QFont headline = font();
+    headline.setWeight(QFont::Bold);
+    headline.setPointSize(16);
+    return headline;
+}
+
+QFont ProductAdRotator::descriptionFont() const
+{
+    QFont body = font();
+    body.setPointSize(9);
+    return body;
+}
+
+QRectF ProductAdRotator::descriptionRect(const QRectF &textArea) const
+{
+    const qreal top = textArea.top() + QFontMetricsF(headlineFont(), this).height();
+    return {textArea.left(), top, textArea.width(), hintTop(textArea) - top};
+}
+
+qreal ProductAdRotator::hintTop(const QRectF &textArea)
+{
+    return textArea.bottom() - hintHeight;
 }
 
 QRectF ProductAdRotator::navButtonRect(const QRectF &area, int index) const
@@ -171,26 +200,33 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
 
     const QRectF textArea = area.adjusted(pictureWidth, 11, -20, -10);
 
-    QFont headline = font();
-    headline.setWeight(QFont::Bold);
-    headline.setPointSize(16);
+    const QFont headline = headlineFont();
     painter.setFont(headline);
     painter.setPen(Qt::white);
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop, ad.title);
 
-    QFont body = font();
-    body.setPointSize(9);
+    // As many whole lines as fit between the headline and the hint line, two at the smallest
+    // height; a longer description ends in an ellipsis rather than losing its descenders.
+    const QFont body = descriptionFont();
+    const QRectF description = descriptionRect(textArea);
+    const qreal lineSpacing = QFontMetricsF(body, this).lineSpacing();
+    const int lineCount = qMax(1, int(description.height() / lineSpacing));
     painter.setFont(body);
     painter.setPen(descriptionColor);
-    painter.drawText(textArea.adjusted(0, 31, 0, -23),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ad.description);
+    qreal lineTop = description.top();
+    for (const QString &line :
+         wrappedText(ad.description, body, description.width(), lineCount, this)) {
+        painter.drawText(QRectF(description.left(), lineTop, description.width(), lineSpacing),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+        lineTop += lineSpacing;
+    }
 
     QFont hint = font();
     hint.setPointSize(8);
     hint.setUnderline(true);
     painter.setFont(hint);
     painter.setPen(hintColor);
-    QRectF hintRect(textArea.left(), textArea.bottom() - 19, textArea.width(), 19);
+    QRectF hintRect(textArea.left(), hintTop(textArea), textArea.width(), hintHeight);
     hintRect.setRight(qMin(hintRect.right(), navButtonRect(area, 0).left() - 8));
     painter.drawText(hintRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Click anywhere to open product details on ")

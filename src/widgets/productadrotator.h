@@ -31,6 +31,11 @@ private:
     friend struct ProductAdRotatorAccess; // tests
 
     QRectF navButtonRect(const QRectF &area, int index) const;
+    QFont headlineFont() const;
+    QFont descriptionFont() const;
+    // Between the headline and the hint line of the text area.
+    QRectF descriptionRect(const QRectF &textArea) const;
+    static qreal hintTop(const QRectF &textArea);
     void drawArrow(QPainter &painter, const QRectF &button, bool pointsLeft);
 
     QVector<ProductAd> ads;

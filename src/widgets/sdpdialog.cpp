@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent)
-    : QDialog(parent), textView(new QTextEdit(this)),
+    : QDialog(parent), sdpText(sdp), textView(new QTextEdit(this)),
       copyButton(new QPushButton(tr("Copy SDP"), this)),
       closeButton(new QPushButton(tr("Close"), this))
 {
@@ -37,5 +37,5 @@ SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent)
 
 void SdpDialog::copyToClipboard()
 {
-    QGuiApplication::clipboard()->setText(textView->toPlainText(), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(sdpText, QClipboard::Clipboard);
 }

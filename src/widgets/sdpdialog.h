@@ -19,6 +19,9 @@ public slots:
     void copyToClipboard();
 
 private:
+    // As given: the text view shows CR LF line ends as paragraphs and gives back LF only, while
+    // an SDP file needs its CR LF (RFC 4566 section 5).
+    QString sdpText;
     QTextEdit *textView;
     QPushButton *copyButton;
     QPushButton *closeButton;

@@ -1,11 +1,13 @@
 #include "app/mainwindow.h"
 
+#include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -14,6 +16,38 @@ namespace {
 QByteArray receiverPatch(const NodeFixture &node, const QString &label)
 {
     return "PATCH " + stagedPath("receivers", node.id("receivers", label));
+}
+
+// The video receiver PATCHes a node got, as "PATCH <path> <sender id>".
+QStringList videoPatches(const FakeNode &node, const NodeFixture &rxIds)
+{
+    const QByteArray videoPath = stagedPath("receivers", rxIds.id("receivers", "Mon1"));
+    QStringList lines;
+    for (const HttpRequest &request : node.requests()) {
+        if (request.method == "PATCH" && request.target == videoPath)
+            lines.append(
+                QString::fromUtf8(request.target) + ' '
+                + QJsonDocument::fromJson(request.body).object().value("sender_id").toString());
+    }
+    return lines;
+}
+
+// A node with the transmitter fixture's senders and the receiver fixture's receivers.
+NodeFixture transceiverNode()
+{
+    NodeFixture node("transmitter-node");
+    const NodeFixture receivers("receiver-node");
+    node.setList("receivers", receivers.list("receivers"));
+    QJsonArray devices = node.list("devices");
+    for (const QJsonValue &device : receivers.list("devices"))
+        devices.append(device);
+    node.setList("devices", devices);
+    return node;
+}
+
+QUrl selfUrl(const FakeNode &node)
+{
+    return QUrl(node.url(QByteArray(nodeApiPath) + "/self"));
 }
 
 } // namespace
@@ -25,6 +59,11 @@ class tst_ConnectWorkflow : public QObject
 private slots:
     void connect_data();
     void connect();
+    void patchFollowsBoxText_data();
+    void patchFollowsBoxText();
+    void secondClickWhileWaitingDoesNothing();
+    void failureCauses_data();
+    void failureCauses();
 };
 
 void tst_ConnectWorkflow::connect_data()
@@ -53,11 +92,16 @@ void tst_ConnectWorkflow::connect_data()
         << "receiver_without_audio" << QStringList {"Mon1", "Mon Timecode"}
         << QStringList {"Cam1", "Cam1 Timecode"} << "";
     // The first video flow's sender and the first video receiver; Camera 2 has no audio or
-    // data, so the node's first audio and data senders stand in.
-    QTest::newRow("typed_addresses")
-        << ""
-        << ""
-        << "" << all << QStringList {"Cam2", "Cam1 Audio 1-2", "Cam1 Timecode"} << "";
+    // data, and another device's never stand in.
+    QTest::newRow("typed_addresses") << ""
+                                     << ""
+                                     << "" << QStringList {"Mon1"} << QStringList {"Cam2"} << "";
+    // The multiviewer's device has only a video receiver; the monitor wall's audio and data
+    // receivers on the same node stay as they are.
+    QTest::newRow("receiver_device_video_only")
+        << "Cam1"
+        << "MV In"
+        << "" << QStringList {"MV In"} << QStringList {"Cam1"} << "";
     QTest::newRow("error_audio_fails")
         << "Cam1"
         << "Mon1"
@@ -171,6 +215,162 @@ void tst_ConnectWorkflow::connect()
         expectedModals.append(messageBox(expectedMessage.section('|', 0, 0), "Connect", text));
     }
     QCOMPARE(modals.seen(), expectedModals);
+}
+
+void tst_ConnectWorkflow::patchFollowsBoxText_data()
+{
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<bool>("expectOther"); // the receiver box shows the other node
+
+    QTest::newRow("typed_after_chosen_entry") << "type_over_entry" << true;
+    QTest::newRow("manual_device_added_to_typed_boxes") << "manual_device" << false;
+    QTest::newRow("discovered_node_while_typed") << "discovered_node" << false;
+}
+
+// Whatever the lists hold, the PATCH goes to the node whose address the receiver box shows,
+// with the sender of the node the transmitter box shows.
+void tst_ConnectWorkflow::patchFollowsBoxText()
+{
+    QFETCH(QString, sequence);
+    QFETCH(bool, expectOther);
+
+    const NodeFixture rxIds("receiver-node");
+    PatchBench bench;
+    FakeNode other;
+    transceiverNode().serve(other);
+    if (sequence == QLatin1String("type_over_entry")) {
+        bench.start("Cam1", "Mon1");
+        QLineEdit *edit = bench.access.rxCombo()->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, other.address());
+        QTest::keyClick(edit, Qt::Key_Tab);
+    } else {
+        // Empty lists: a combo box makes the first item added to an empty list current.
+        bench.txNode.serve(bench.tx);
+        bench.rxNode.serve(bench.rx);
+        PatchBench::typeAddress(bench.access.txCombo(), bench.tx.address());
+        PatchBench::typeAddress(bench.access.rxCombo(), bench.rx.address());
+        if (sequence == QLatin1String("manual_device"))
+            bench.access.probeManualDevice({"127.0.0.1", other.port()});
+        else
+            bench.access.mdnsDeviceFound("Other", selfUrl(other));
+    }
+    bench.access.settleChecks();
+    const QString txShown = bench.access.txCombo()->currentText();
+    const QString rxShown = bench.access.rxCombo()->currentText();
+    other.clearRequests();
+
+    ModalCapture modals;
+    bench.access.connectButton()->click();
+
+    const QString senderId = bench.txNode.id("senders", expectOther ? "Cam1" : "Cam2");
+    const QStringList expected {
+        QString::fromUtf8(stagedPath("receivers", rxIds.id("receivers", "Mon1"))) + ' ' + senderId};
+    QCOMPARE(videoPatches(expectOther ? other : bench.rx, rxIds), expected);
+    QCOMPARE(videoPatches(expectOther ? bench.rx : other, rxIds), QStringList());
+    QCOMPARE(bench.patches(other).isEmpty(), !expectOther);
+    QVERIFY2(rxShown.contains(expectOther ? other.address() : bench.rx.address()),
+             qPrintable(rxShown));
+    QVERIFY2(txShown.contains(bench.tx.address()), qPrintable(txShown));
+    QCOMPARE(modals.seen(), QList<ModalRecord>());
+}
+
+// A click while a connect waits for a slow node finds the buttons disabled: one patch
+// sequence, and the buttons come back when it ends.
+void tst_ConnectWorkflow::secondClickWhileWaitingDoesNothing()
+{
+    PatchBench bench;
+    bench.start("Cam1", "Mon1");
+    bench.rx.delayAnswers(300);
+    QPushButton *connectButton = bench.access.connectButton();
+    bool enabledDuringWait = true;
+    QTimer::singleShot(100, &bench.window, [&] {
+        enabledDuringWait = connectButton->isEnabled() || bench.access.rxSdpButton()->isEnabled();
+        connectButton->click();
+        bench.access.disconnectButton()->click();
+    });
+
+    ModalCapture modals;
+    connectButton->click();
+
+    QVERIFY(!enabledDuringWait);
+    QCOMPARE(bench.patches(bench.rx).size(), 3);
+    QVERIFY(modals.seen().size() <= 1);
+    for (QPushButton *button : {connectButton, bench.access.disconnectButton(),
+                                bench.access.txSdpButton(), bench.access.rxSdpButton()})
+        QVERIFY(button->isEnabled());
+}
+
+void tst_ConnectWorkflow::failureCauses_data()
+{
+    QTest::addColumn<QString>("rxBox"); // typed into the receiver box; %1: the node's address
+    QTest::addColumn<HttpResponse>("receiversAnswer"); // to GET .../receivers/
+    QTest::addColumn<HttpResponse>("videoPatchAnswer");
+    QTest::addColumn<QString>("expectedMessage"); // "kind|text"; %1: the receiver box's address
+
+    const HttpResponse fixture; // the fixture's own answer
+    HttpResponse hung;
+    hung.delivery = HttpResponse::Delivery::NeverAnswer;
+    const HttpResponse errorBody = HttpResponse::json(
+        R"({"code":500,"error":"Receiver store locked","debug":"commit timed out"})", 500);
+    const QString notFound = QStringLiteral("warning|No video receiver found on receiver node.");
+
+    QTest::newRow("error_refused")
+        << "refused" << fixture << fixture << notFound + "\n\n%1: Connection refused";
+    QTest::newRow("error_timeout")
+        << "%1" << hung << fixture << notFound + "\n\n%1: No answer from the node within 5 seconds";
+    QTest::newRow("error_404") << "%1" << HttpResponse::text("", 404) << fixture
+                               << notFound + "\n\n%1: HTTP status 404";
+    QTest::newRow("error_500_error_body")
+        << "%1" << errorBody << fixture
+        << notFound + "\n\n%1: HTTP status 500: Receiver store locked (commit timed out)";
+    QTest::newRow("error_not_json") << "%1" << HttpResponse::text("<html/>") << fixture
+                                    << notFound + "\n\n%1: Answer is not JSON";
+    QTest::newRow("error_patch_400_error_body")
+        << "%1" << fixture
+        << HttpResponse::json(R"({"code":400,"error":"Bad SDP","debug":null})", 400)
+        << "critical|Patch failed on video:\nHTTP status 400: Bad SDP";
+    QTest::newRow("error_not_a_node_address") << "127.0.0.1:18090/steal?x=" << fixture << fixture
+                                              << notFound
+            + "\n\n\"127.0.0.1:18090/steal?x=\" is not a node address (host, host:port, IPv6 "
+              "address or [IPv6]:port).";
+}
+
+void tst_ConnectWorkflow::failureCauses()
+{
+    QFETCH(QString, rxBox);
+    QFETCH(HttpResponse, receiversAnswer);
+    QFETCH(HttpResponse, videoPatchAnswer);
+    QFETCH(QString, expectedMessage);
+
+    const NodeFixture rxIds("receiver-node");
+    PatchBench bench;
+    bench.start("Cam1", "");
+    const bool refused = rxBox == QLatin1String("refused");
+    const QString address
+        = refused ? QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()) : bench.rx.address();
+    PatchBench::typeAddress(bench.access.rxCombo(), refused ? address : rxBox.arg(address));
+    bench.access.settleChecks();
+    const HttpResponse fixture;
+    if (receiversAnswer.body != fixture.body || receiversAnswer.status != fixture.status
+        || receiversAnswer.delivery != fixture.delivery)
+        bench.rx.respond("GET", QByteArray(nodeApiPath) + "/receivers/", receiversAnswer);
+    if (videoPatchAnswer.status != fixture.status)
+        bench.rx.respond("PATCH", stagedPath("receivers", rxIds.id("receivers", "Mon1")),
+                         videoPatchAnswer);
+    bench.tx.clearRequests();
+    bench.rx.clearRequests();
+
+    ModalCapture modals;
+    bench.access.connectButton()->click();
+
+    const QString kind = expectedMessage.section('|', 0, 0);
+    const QString text = expectedMessage.section('|', 1).replace("%1", address);
+    QCOMPARE(modals.seen(), QList<ModalRecord>({messageBox(kind, "Connect", text)}));
+    if (kind == QLatin1String("warning"))
+        QCOMPARE(bench.patches(bench.rx) + bench.patches(bench.tx), QList<QByteArray>());
+    if (rxBox.contains('/'))
+        QCOMPARE(bench.tx.requests().size() + bench.rx.requests().size(), 0);
 }
 
 QTEST_MAIN(tst_ConnectWorkflow)

@@ -146,7 +146,8 @@ void tst_DeviceMerge::ipv4AndIpv6AddressesListedSeparately()
         = entries("Studio Tx", tx.address(), txLabels) + entries("Studio Tx", ip6Address, txLabels);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(texts(access.txCombo()), expected);
-    QCOMPARE(access.mdnsAddresses(), QSet<QString>({tx.address(), ip6Address}));
+    QCOMPARE(access.mdnsAddresses(),
+             QSet<QString>({tx.address(), QStringLiteral("[::ffff:127.0.0.1]:%1").arg(tx.port())}));
 }
 
 void tst_DeviceMerge::manualDevice_data()

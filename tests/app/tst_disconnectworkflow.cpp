@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
 
@@ -34,6 +35,13 @@ void tst_DisconnectWorkflow::disconnect_data()
         << "" << QStringList {"Mon1", "Mon Audio", "Mon Timecode"} << "";
     QTest::newRow("device_without_audio_or_data") << "MV In"
                                                   << "video_only" << QStringList {"MV In"} << "";
+    // The multiviewer's device has only a video receiver; the monitor wall's stay on.
+    QTest::newRow("device_video_only_beside_others") << "MV In"
+                                                     << "" << QStringList {"MV In"} << "";
+    QTest::newRow("error_refused")
+        << ""
+        << "refused" << QStringList()
+        << "warning|No video receiver found on receiver node.\n\n{address}: Connection refused";
     QTest::newRow("error_audio_500")
         << "Mon3"
         << "audio_500" << QStringList {"Mon3", "Mon Audio", "Mon Timecode"}
@@ -74,6 +82,9 @@ void tst_DisconnectWorkflow::disconnect()
         bench.rx.respondJson("PATCH", path("Mon Timecode"), "{}", 302);
     else if (variant == QLatin1String("video_500"))
         bench.rx.respondJson("PATCH", videoPath, "{}", 500);
+    const QString refusedAddress = QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+    if (variant == QLatin1String("refused"))
+        PatchBench::typeAddress(bench.access.rxCombo(), refusedAddress);
 
     ModalCapture modals;
     bench.access.disconnectButton()->click();
@@ -92,7 +103,8 @@ void tst_DisconnectWorkflow::disconnect()
     if (!expectedMessage.isEmpty()) {
         const QString text = expectedMessage.section('|', 1)
                                  .replace("{video}", bench.patchError(bench.rx, videoPath))
-                                 .replace("{audio}", bench.patchError(bench.rx, path("Mon Audio")));
+                                 .replace("{audio}", bench.patchError(bench.rx, path("Mon Audio")))
+                                 .replace("{address}", refusedAddress);
         expectedModals.append(messageBox(expectedMessage.section('|', 0, 0), "Disconnect", text));
     }
     QCOMPARE(modals.seen(), expectedModals);

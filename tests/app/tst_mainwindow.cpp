@@ -2,6 +2,7 @@
 
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
+#include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
 #include "widgets/lightindicator.h"
 
@@ -48,6 +49,10 @@ private slots:
     void checkProbesSelectedRecord();
     void staleCheckLeavesLightAndSettings_data();
     void staleCheckLeavesLightAndSettings();
+
+    void typingChecksOnlyWholeAddress_data();
+    void typingChecksOnlyWholeAddress();
+    void pickChecksAtOnce();
 
     void selectionReaders();
 
@@ -168,6 +173,7 @@ void tst_MainWindow::check()
     node.respondJson("GET", s.path, "[{\"id\":\"a\"}]", replyStatus);
 
     s.combo->setEditText(typed.arg(node.address()));
+    access.settleChecks();
 
     QCOMPARE(s.light->isOn(), expectedLight);
     QCOMPARE(access.settings()->value(s.key).toString(), expectedStored.arg(node.address()));
@@ -179,20 +185,34 @@ void tst_MainWindow::check()
 void tst_MainWindow::checkProbesSelectedRecord_data()
 {
     QTest::addColumn<bool>("tx");
-    QTest::newRow("tx") << true;
-    QTest::newRow("rx") << false;
+    QTest::addColumn<QString>("typed"); // typed over the entry; %1: the other node's address
+    QTest::addColumn<bool>("expectedLight");
+    QTest::addColumn<int>("entryNodeRequests");
+    QTest::addColumn<int>("otherNodeRequests");
+
+    for (const bool tx : {true, false}) {
+        const QByteArray prefix = tx ? "tx_" : "rx_";
+        QTest::newRow(prefix + "entry_shown") << tx << QString() << true << 1 << 0;
+        QTest::newRow(prefix + "typed_other_node") << tx << "%1" << true << 1 << 1;
+        QTest::newRow(prefix + "error_typed_not_an_address") << tx << "%1/x?y=" << false << 1 << 0;
+    }
 }
 
-// With a listed record current, the record's node address is probed whatever the box text
-// says; the stored value is still the box text.
+// A listed record counts while the box shows its text; text typed over it names the node.
 void tst_MainWindow::checkProbesSelectedRecord()
 {
     QFETCH(bool, tx);
+    QFETCH(QString, typed);
+    QFETCH(bool, expectedLight);
+    QFETCH(int, entryNodeRequests);
+    QFETCH(int, otherNodeRequests);
     FakeNode node;
+    FakeNode other;
     MainWindow window;
     MainWindowAccess access(window);
     const Side s = side(access, tx);
     node.respondJson("GET", s.path, "[{\"id\":\"a\"}]");
+    other.respondJson("GET", s.path, "[{\"id\":\"b\"}]");
 
     const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
     QVariant record;
@@ -203,13 +223,17 @@ void tst_MainWindow::checkProbesSelectedRecord()
         record = QVariant::fromValue(
             NmosClient::ReceiverConnection {"r1", "Cam1", node.address(), display});
     s.combo->addItem(display, record);
-    QTRY_VERIFY(s.light->isOn());
+    access.settleChecks();
+    QVERIFY(s.light->isOn());
     QCOMPARE(access.settings()->value(s.key).toString(), display);
 
-    s.combo->setEditText(QStringLiteral("no such host"));
-    QVERIFY(s.light->isOn());
-    QCOMPARE(access.settings()->value(s.key).toString(), QStringLiteral("no such host"));
-    QCOMPARE(node.requests().size(), 2);
+    if (!typed.isEmpty()) {
+        s.combo->setEditText(typed.arg(other.address()));
+        access.settleChecks();
+    }
+    QCOMPARE(s.light->isOn(), expectedLight);
+    QCOMPARE(node.requests().size(), entryNodeRequests);
+    QCOMPARE(other.requests().size(), otherNodeRequests);
 }
 
 void tst_MainWindow::staleCheckLeavesLightAndSettings_data()
@@ -245,6 +269,7 @@ void tst_MainWindow::staleCheckLeavesLightAndSettings()
 
     QTimer::singleShot(100, &window, [&] { s.combo->setEditText(fastNode.address()); });
     s.combo->setEditText(slowNode.address());
+    access.settleChecks();
 
     QCOMPARE(slowNode.requests().size(), 1);
     QCOMPARE(fastNode.requests().size(), 1);
@@ -252,6 +277,56 @@ void tst_MainWindow::staleCheckLeavesLightAndSettings()
     QCOMPARE(s.light->isOn(), expectedLight);
     QCOMPARE(access.settings()->value(s.key).toString(),
              expectedLight ? fastNode.address() : QString());
+}
+
+void tst_MainWindow::typingChecksOnlyWholeAddress_data()
+{
+    QTest::addColumn<bool>("tx");
+    QTest::newRow("tx") << true;
+    QTest::newRow("rx") << false;
+}
+
+// Partial texts ("1", "127.", "127.0.0.1:4", ...) are other hosts and ports: none of them
+// may be asked, only the address once it has been typed in full.
+void tst_MainWindow::typingChecksOnlyWholeAddress()
+{
+    QFETCH(bool, tx);
+    FakeNode node;
+    MainWindow window;
+    MainWindowAccess access(window);
+    const Side s = side(access, tx);
+    node.respondJson("GET", s.path, "[{\"id\":\"a\"}]");
+    LogCapture log;
+
+    QTest::keyClicks(s.combo->lineEdit(), node.address(), Qt::NoModifier, 10);
+
+    QTRY_VERIFY(s.light->isOn());
+    QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + s.path}));
+    QVERIFY2(log.messages(QtWarningMsg).isEmpty(),
+             qPrintable(log.messages(QtWarningMsg).join('\n')));
+}
+
+// A pick from the list is checked at once, without waiting for the text to settle.
+void tst_MainWindow::pickChecksAtOnce()
+{
+    FakeNode node;
+    MainWindow window;
+    MainWindowAccess access(window);
+    node.respondJson("GET", sendersPath, "[{\"id\":\"a\"}]");
+    QComboBox *combo = access.txCombo();
+    combo->addItem(QStringLiteral("- pick one -"));
+    const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
+    combo->addItem(display,
+                   QVariant::fromValue(
+                       NmosClient::SenderConnection {"s1", "Cam1", "", node.address(), display}));
+    combo->setCurrentIndex(0);
+    access.settleChecks();
+
+    QTest::keyClick(combo, Qt::Key_Down);
+
+    QCOMPARE(combo->currentText(), display);
+    QCOMPARE(node.requests().size(), 1);
+    QVERIFY(access.txLight()->isOn());
 }
 
 void tst_MainWindow::selectionReaders()
@@ -272,9 +347,11 @@ void tst_MainWindow::selectionReaders()
         "Node (10.0.0.2:80-Cam1)",
         QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "", "10.0.0.2:80", "x"}));
     tx->setCurrentIndex(0);
-    tx->setEditText(QStringLiteral("typed over"));
     QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.2:80"));
     QCOMPARE(access.currentResourceId(tx), QStringLiteral("s1"));
+    tx->setEditText(QStringLiteral("10.0.0.7 typed over"));
+    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.7"));
+    QCOMPARE(access.currentResourceId(tx), QString());
 
     rx->addItem(
         "Node (10.0.0.3:80-Mon1)",
@@ -283,7 +360,7 @@ void tst_MainWindow::selectionReaders()
     QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("10.0.0.3:80"));
     QCOMPARE(access.currentResourceId(rx), QStringLiteral("r1"));
     rx->setCurrentIndex(1);
-    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("plain item"));
+    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("plain"));
     QCOMPARE(access.currentResourceId(rx), QString());
 }
 

@@ -445,8 +445,8 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
     QCOMPARE(storedKeys(), QStringList({"10.0.0.5:80"}));
 }
 
-// Removing the current entry starts a check of the next one, which waits for its node;
-// whatever changes the device list meanwhile, the chosen device is the one that goes.
+// Removing the current entry checks the next one once the box has settled, after the removal:
+// a change of the device list while that check waits leaves the chosen device gone and saved.
 void tst_ManualDevices::removeWhileTheListChanges()
 {
     FakeNode slowNode;
@@ -474,9 +474,9 @@ void tst_ManualDevices::removeWhileTheListChanges()
     }});
     access.doRemoveDevice();
 
-    QCOMPARE(slowNode.requests().size(), 1);
+    QTRY_COMPARE(slowNode.requests().size(), 1);
     QVERIFY(access.manualDevices().isEmpty());
-    QVERIFY(storedKeys().isEmpty());
+    QCOMPARE(storedKeys(), QStringList({"10.0.0.5:80"}));
 }
 
 void tst_ManualDevices::removeCancelled()

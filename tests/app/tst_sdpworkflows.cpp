@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
 
@@ -81,6 +82,9 @@ void tst_SdpWorkflows::showTxSdp_data()
         << "warning|No Sender|No sender found on transmitter node.";
     QTest::newRow("error_no_sender") << QString() << "tx_typed_receiver_node" << none << none
                                      << "warning|No Sender|No sender found on transmitter node.";
+    QTest::newRow("error_refused") << QString() << "tx_refused" << none << none
+                                   << "warning|No Sender|No sender found on transmitter "
+                                      "node.\n\n{address}: Connection refused";
 }
 
 void tst_SdpWorkflows::showTxSdp()
@@ -105,14 +109,17 @@ void tst_SdpWorkflows::showTxSdp()
         bench.tx.respond("GET", manifestPath(node.id("senders", "Cam1 Audio 3-4")), notFound());
     else if (variant == QLatin1String("tx_typed_receiver_node"))
         PatchBench::typeAddress(bench.access.txCombo(), bench.rx.address());
+    const QString refusedAddress = QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+    if (variant == QLatin1String("tx_refused"))
+        PatchBench::typeAddress(bench.access.txCombo(), refusedAddress);
     bench.tx.clearRequests();
 
     ModalCapture modals;
     bench.access.txSdpButton()->click();
 
-    QCOMPARE(
-        modals.seen(),
-        expectedModals(expectedMessage, "Sender " + expectedSdps.value(0), node, expectedSdps));
+    QCOMPARE(modals.seen(),
+             expectedModals(QString(expectedMessage).replace("{address}", refusedAddress),
+                            "Sender " + expectedSdps.value(0), node, expectedSdps));
     QList<QByteArray> activations;
     for (const QString &label : expectedActivations)
         activations.append("PATCH " + stagedPath("senders", node.id("senders", label)));

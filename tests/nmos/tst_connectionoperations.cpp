@@ -225,7 +225,7 @@ void tst_ConnectionOperations::patchReceiverSequence_data()
     QTest::newRow("error_manifest_empty")
         << QList<HttpResponse> {sdpResponse("")} << 200 << 200 << "^Failed to fetch Sender SDP\\.$"
         << QList<QByteArray> {manifestGet, senderPatch, manifestGet};
-    QTest::newRow("error_receiver_400") << readable << 200 << 400 << "Bad Request"
+    QTest::newRow("error_receiver_400") << readable << 200 << 400 << "^HTTP status 400$"
                                         << QList<QByteArray> {manifestGet, receiverPatch};
     QTest::newRow("error_receiver_301") << readable << 200 << 301 << "^HTTP status 301$"
                                         << QList<QByteArray> {manifestGet, receiverPatch};
@@ -258,7 +258,7 @@ void tst_ConnectionOperations::disableReceiver_data()
     QTest::addColumn<QString>("expectedError"); // regular expression; "earlier": untouched
 
     QTest::newRow("ok_200") << 200 << "earlier";
-    QTest::newRow("error_500") << 500 << "Internal Server Error";
+    QTest::newRow("error_500") << 500 << "^HTTP status 500$";
     QTest::newRow("error_302") << 302 << "^HTTP status 302$";
     QTest::newRow("error_nothing_listens") << 0 << "refused";
 }

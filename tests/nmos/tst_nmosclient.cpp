@@ -74,6 +74,11 @@ void tst_NmosClient::normalizeUrl_data()
                                            << "http://[fe80::1%252]:80/x";
     QTest::newRow("ip6_zone_no_port") << "http://fe80::abcd%eth0/x"
                                       << "http://[fe80::abcd%25eth0]/x";
+    // A decimal last group is no port when the rest would not be an address.
+    QTest::newRow("ip6_decimal_last_group_no_port") << "http://fe80::1234/x"
+                                                    << "http://[fe80::1234]/x";
+    QTest::newRow("ip6_loopback_no_port") << "http://::1/x"
+                                          << "http://[::1]/x";
 }
 
 void tst_NmosClient::normalizeUrl()
@@ -185,7 +190,7 @@ void tst_NmosClient::getJsonArrayFailures_data()
     QTest::newRow("array") << HttpResponse::json("[{\"id\":\"a\"}]")
                            << QByteArray("[{\"id\":\"a\"}]") << QString();
     QTest::newRow("error_404") << HttpResponse::json("{}", 404) << QByteArray("[]")
-                               << "^Unable to connect: .*Not Found";
+                               << "^Unable to connect: HTTP status 404$";
     QTest::newRow("error_3xx_empty_error_text")
         << HttpResponse::text("", 302) << QByteArray("[]") << "^Unable to connect: ?$";
     QTest::newRow("error_2xx_not_json")

@@ -48,6 +48,15 @@ struct MainWindowAccess
     {
         expire(w.findChild<QTimer *>(QStringLiteral("manualDeviceProbeTimer")));
     }
+    // The box texts have been still long enough: the checks they wait for run now.
+    void settleChecks() const
+    {
+        for (const char *name : {"txCheckTimer", "rxCheckTimer"}) {
+            QTimer *timer = w.findChild<QTimer *>(QLatin1String(name));
+            if (timer->isActive())
+                expire(timer);
+        }
+    }
     void mdnsDeviceFound(const QString &serviceName, const QUrl &url) const
     {
         w.onMdnsDeviceFound(serviceName, url, QJsonDocument());

@@ -11,6 +11,12 @@ struct ProductAdRotatorAccess
     {
         return r.navButtonRect(area, index);
     }
+    static QRectF descriptionRect(const ProductAdRotator &r, const QRectF &textArea)
+    {
+        return r.descriptionRect(textArea);
+    }
+    static QFont descriptionFont(const ProductAdRotator &r) { return r.descriptionFont(); }
+    static qreal hintTop(const QRectF &textArea) { return ProductAdRotator::hintTop(textArea); }
     static int currentIndex(const ProductAdRotator &r) { return r.currentIndex; }
     static QVector<ProductAd> &ads(ProductAdRotator &r) { return r.ads; }
     static QTimer &rotateTimer(ProductAdRotator &r) { return r.rotateTimer; }

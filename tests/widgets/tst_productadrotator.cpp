@@ -4,6 +4,7 @@
 #include "widgets/appidentity.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QtTest>
 
@@ -36,6 +37,8 @@ private slots:
     void clicks_data();
     void clicks();
     void missingBackgroundGivesFlatPanel();
+    void descriptionHoldsTwoWholeLines_data();
+    void descriptionHoldsTwoWholeLines();
 
 private:
     using Access = ProductAdRotatorAccess;
@@ -269,6 +272,27 @@ void tst_ProductAdRotator::missingBackgroundGivesFlatPanel()
              qPrintable(shaded.name()));
     // The texts and buttons are drawn over it as before.
     QCOMPARE(flat.pixelColor(centreOf(r, 2)), withPicture.pixelColor(centreOf(r, 2)));
+}
+
+void tst_ProductAdRotator::descriptionHoldsTwoWholeLines_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::newRow("smallest_105") << 105;
+    QTest::newRow("largest_132") << 132;
+}
+
+// Two lines of the description, descenders included, fit above the hint line.
+void tst_ProductAdRotator::descriptionHoldsTwoWholeLines()
+{
+    QFETCH(int, height);
+    ProductAdRotator r(nullptr);
+    r.resize(900, height);
+    const QRectF textArea = area(r).adjusted(0, 11, -20, -10);
+    const QRectF description = Access::descriptionRect(r, textArea);
+    const QFontMetricsF metrics(Access::descriptionFont(r), &r);
+    QVERIFY2(description.height() >= metrics.lineSpacing() + metrics.height(),
+             qPrintable(QString::number(description.height())));
+    QVERIFY(description.bottom() <= Access::hintTop(textArea));
 }
 
 QTEST_MAIN(tst_ProductAdRotator)

@@ -80,6 +80,8 @@ void tst_SdpDialog::copyTakesWholeText_data()
 {
     QTest::addColumn<QString>("sdp");
     QTest::newRow("partly_selected") << "v=0\ns=Cam1\nt=0 0\n";
+    // RFC 4566 line ends, which a receiver may insist on.
+    QTest::newRow("crlf_kept") << "v=0\r\ns=Cam1\r\nt=0 0\r\n";
     QTest::newRow("empty") << "";
 }
 

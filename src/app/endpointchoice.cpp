@@ -1,0 +1,47 @@
+#include "app/endpointchoice.h"
+
+#include "nmos/nmosclient.h"
+#include "nmos/nodeaddress.h"
+
+#include <QComboBox>
+
+namespace {
+const char senderConnectionType[] = "NmosClient::SenderConnection";
+const char receiverConnectionType[] = "NmosClient::ReceiverConnection";
+constexpr int maxShownChars = 80;
+} // namespace
+
+EndpointChoice EndpointChoice::of(const QComboBox *combo)
+{
+    EndpointChoice choice;
+    const int index = combo->currentIndex();
+    if (index >= 0 && combo->currentText() == combo->itemText(index)) {
+        const QVariant data = combo->itemData(index, Qt::UserRole);
+        const char *type = data.typeName();
+        if (type && qstrcmp(type, receiverConnectionType) == 0) {
+            const auto record = data.value<NmosClient::ReceiverConnection>();
+            return {record.address, record.id, {}};
+        }
+        if (type && qstrcmp(type, senderConnectionType) == 0) {
+            const auto record = data.value<NmosClient::SenderConnection>();
+            return {record.address, record.id, {}};
+        }
+    }
+    choice.typedAddress = combo->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
+    choice.nodeAddress = NodeAddress::fromText(choice.typedAddress).toString();
+    return choice;
+}
+
+QString EndpointChoice::problem() const
+{
+    if (!nodeAddress.isEmpty())
+        return {};
+    if (typedAddress.isEmpty())
+        return QStringLiteral("No node address entered.");
+    QString shown = typedAddress;
+    if (shown.size() > maxShownChars)
+        shown = shown.left(maxShownChars - 1) + QChar(0x2026);
+    return QStringLiteral("\"%1\" is not a node address (host, host:port, IPv6 address or "
+                          "[IPv6]:port).")
+        .arg(shown);
+}

@@ -1,0 +1,39 @@
+#include "nmos/httpfailure.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace {
+
+constexpr int maxDetailChars = 200;
+
+// Whatever a node writes becomes one short line of a message box.
+QString readable(const QString &text)
+{
+    const QString line = text.simplified();
+    if (line.size() <= maxDetailChars)
+        return line;
+    return line.left(maxDetailChars - 1) + QChar(0x2026);
+}
+
+} // namespace
+
+QString httpFailureText(int status, const QByteArray &body)
+{
+    const QString head = QStringLiteral("HTTP status %1").arg(status);
+    QJsonParseError parseError;
+    const QJsonObject error = QJsonDocument::fromJson(body, &parseError).object();
+    // "code", "error" and "debug" are all required; "debug" may be null.
+    const QJsonValue code = error.value(QLatin1String("code"));
+    const QJsonValue text = error.value(QLatin1String("error"));
+    const QJsonValue debug = error.value(QLatin1String("debug"));
+    if (parseError.error != QJsonParseError::NoError || !code.isDouble() || !text.isString()
+        || !(debug.isString() || debug.isNull()) || readable(text.toString()).isEmpty())
+        return head;
+    QString detail = head + QLatin1String(": ") + readable(text.toString());
+    const QString debugText = readable(debug.toString());
+    if (!debugText.isEmpty())
+        detail += QLatin1String(" (") + debugText + QLatin1Char(')');
+    return detail;
+}
