@@ -3,10 +3,12 @@
 #include "app/buttonlock.h"
 #include "app/endpointchoice.h"
 #include "app/failuretext.h"
+#include "app/livestatus.h"
 #include "nmos/nmosclient.h"
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace {
 
@@ -40,6 +42,7 @@ QString connectEssence(NmosClient &client, const QString &txAddress, const QStri
 void MainWindow::doConnect()
 {
     const ButtonLock lock(workflowButtons());
+    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
     const EndpointChoice tx = EndpointChoice::of(txCombo);
     const EndpointChoice rx = EndpointChoice::of(rxCombo);
     const QString noSender = tr("No video sender found on transmitter node.");

@@ -3,10 +3,12 @@
 #include "app/buttonlock.h"
 #include "app/endpointchoice.h"
 #include "app/failuretext.h"
+#include "app/livestatus.h"
 #include "nmos/nmosclient.h"
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,6 +35,7 @@ QString disconnectEssence(NmosClient &client, const QString &rxAddress, int kind
 void MainWindow::doDisconnect()
 {
     const ButtonLock lock(workflowButtons());
+    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
     const EndpointChoice rx = EndpointChoice::of(rxCombo);
     const QString noReceiver = tr("No video receiver found on receiver node.");
     if (!rx.problem().isEmpty()) {

@@ -1,12 +1,14 @@
 #include "app/mainwindow.h"
 
 #include "app/endpointchoice.h"
+#include "app/livestatus.h"
 #include "app/mergequeue.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/appidentity.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 #include "widgets/productadrotator.h"
 
@@ -56,7 +58,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
+    txStatus = new ElidedLabel(central);
+    txStatus->setObjectName(QStringLiteral("txStatus"));
+    layout->addWidget(txStatus);
     layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
+    rxStatus = new ElidedLabel(central);
+    rxStatus->setObjectName(QStringLiteral("rxStatus"));
+    layout->addWidget(rxStatus);
+    liveStatus = new LiveStatus(
+        {txCombo, txLight, txStatus}, {rxCombo, rxLight, rxStatus},
+        [this](QComboBox *combo) { return currentNodeAddress(combo); },
+        [this](QComboBox *combo) { return currentResourceId(combo); }, this);
 
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
@@ -111,6 +123,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
 
     mdnsBrowser = new NMOSMdnsBrowser(this);
+    liveStatus->followDiscovery(mdnsBrowser);
     connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
     mdnsBrowser->start();
 
@@ -191,6 +204,8 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
             settings->setValue(settingsKey, text);
     }
     light->setOn(ok);
+    liveStatus->probeEnded(
+        combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok);
 }
 
 QString MainWindow::currentNodeAddress(QComboBox *combo)

@@ -10,7 +10,9 @@
 #include <QUrl>
 
 class BrowserWindow;
+class ElidedLabel;
 class LightIndicator;
+class LiveStatus;
 class MergeQueue;
 class NMOSMdnsBrowser;
 class NmosClient;
@@ -97,4 +99,7 @@ private:
     // Restarted by every edit of a box; the check runs once the text has settled.
     QTimer *txCheckTimer = nullptr;
     QTimer *rxCheckTimer = nullptr;
+    ElidedLabel *txStatus = nullptr;
+    ElidedLabel *rxStatus = nullptr;
+    LiveStatus *liveStatus = nullptr;
 };
