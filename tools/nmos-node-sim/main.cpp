@@ -1,6 +1,7 @@
 #include "quitonsignal.h"
 #include "simnode.h"
 #include "simoptions.h"
+#include "simregistry.h"
 #include "simulator.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,17 @@ int main(int argc, char *argv[])
     }
     for (const SimNode *node : simulator.nodes())
         out << "Node \"" << node->config().label << "\" at " << node->address() << Qt::endl;
+
+    SimRegistry registry(options.registry, options.listenAddress);
+    if (options.registry.enabled) {
+        for (SimNode *node : simulator.nodes())
+            registry.addNode(node);
+        if (!registry.start(options.announce, &message)) {
+            err << message << '\n';
+            return 1;
+        }
+        out << "Registry at " << registry.baseUrl() << Qt::endl;
+    }
 
     QuitOnSignal quitOnSignal;
     return app.exec();

@@ -130,6 +130,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                       QStringLiteral("pri")});
     parser.addOption({QStringLiteral("no-announce"),
                       QStringLiteral("Do not announce the nodes over multicast DNS.")});
+    addRegistryOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -189,6 +190,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
             return Outcome::Error;
     }
     result.announce = !parser.isSet(QStringLiteral("no-announce"));
+    if (!readRegistryOptions(parser, &result.registry, message))
+        return Outcome::Error;
     *options = result;
     return Outcome::Run;
 }

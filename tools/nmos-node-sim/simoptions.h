@@ -2,6 +2,7 @@
 
 #include "faultmode.h"
 #include "nodeconfig.h"
+#include "registryoptions.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -23,6 +24,7 @@ struct SimOptions
     QMap<int, FaultMode> faults; // by node number; 0 for every node
     bool announce = true;
     int priority = 100;
+    RegistryOptions registry;
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "nmos/querypager.h"
+#include "nmos/queryresource.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+class QNetworkAccessManager;
+class QTimer;
+class QuerySubscription;
+
+// Reads the plant from one Query API (IS-04 v1.3): every resource list of
+// allQueryResourceTypes() page by page, then live through a WebSocket subscription per list,
+// reconnecting with back-off when a socket drops (each reconnection lists anew, so nothing
+// missed meanwhile is lost). Without subscriptions it polls in update order.
+class QueryApiClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timing
+    {
+        int pollIntervalMs = 2000;
+        // Every this many polls, a whole listing catches removals that update order misses.
+        int pollsPerFullListing = 15;
+        int firstReconnectMs = 500;
+        int maxReconnectMs = 30000;
+    };
+
+    // Without a manager, one of its own is made.
+    QueryApiClient(const QUrl &baseUrl, const QueryLimits &limits, const Timing &timing,
+                   QNetworkAccessManager *manager = nullptr, QObject *parent = nullptr);
+    explicit QueryApiClient(const QUrl &baseUrl, QObject *parent = nullptr);
+    ~QueryApiClient() override;
+
+    void start();
+    QUrl baseUrl() const { return base; }
+    QString statusText() const { return status; }
+
+signals:
+    // A listing; a complete one is the whole list, an incomplete one only adds and updates.
+    void listed(const QueryListing &listing);
+    void changed(QueryResourceType type, const QVector<ResourceChange> &changes);
+    // An exchange with the registry failed; the caller judges whether to move on.
+    void exchangeFailed(const QueryExchangeResult &result);
+    void statusTextChanged(const QString &text);
+
+private:
+    struct TypeState
+    {
+        QueryPager *pager = nullptr;
+        QuerySubscription *subscription = nullptr;
+        QTimer *timer = nullptr;
+        int reconnectMs = 0;
+        bool polling = false;
+        int pollsSinceFull = 0;
+        QByteArray cursor;
+    };
+
+    void list(QueryResourceType type, bool full);
+    void onListed(const QueryListing &listing, bool full);
+    void subscribe(QueryResourceType type);
+    void onDropped(QueryResourceType type, const QString &reason);
+    void startPolling(QueryResourceType type, const QString &reason);
+    void setStatus(const QString &text);
+
+    QUrl base;
+    QueryLimits limits;
+    Timing timing;
+    QNetworkAccessManager *manager;
+    QHash<QueryResourceType, TypeState> states;
+    QString status;
+};

@@ -1,0 +1,189 @@
+#include "nmos/querypager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace {
+
+// RFC 8288 link values: <target>; rel="next", ...
+QString linkTarget(const QByteArray &header, const QString &relation)
+{
+    static const QRegularExpression link(
+        QStringLiteral(R"re(<([^>]*)>\s*((?:;\s*[A-Za-z]+\s*=\s*(?:"[^"]*"|[^;,]*)\s*)*))re"));
+    static const QRegularExpression rel(QStringLiteral(R"re(;\s*rel\s*=\s*"?([^";,]*)"?)re"));
+    auto links = link.globalMatch(QString::fromLatin1(header));
+    while (links.hasNext()) {
+        const QRegularExpressionMatch match = links.next();
+        const QStringList relations
+            = rel.match(match.captured(2)).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (relations.contains(relation))
+            return match.captured(1);
+    }
+    return {};
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host()
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+} // namespace
+
+QueryPager::QueryPager(QNetworkAccessManager *manager, const QUrl &baseUrl, QueryResourceType type,
+                       const QueryLimits &limits, const QByteArray &updatedSince, QObject *parent)
+    : QObject(parent), manager(manager), baseUrl(baseUrl), limits(limits),
+      updatedSince(updatedSince)
+{
+    listing.type = type;
+}
+
+void QueryPager::start()
+{
+    QUrl url = baseUrl;
+    url.setPath(baseUrl.path() + queryResourcePath(listing.type));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("paging.order"),
+                       updatedSince.isEmpty() ? QStringLiteral("create")
+                                              : QStringLiteral("update"));
+    query.addQueryItem(QStringLiteral("paging.since"),
+                       updatedSince.isEmpty() ? QStringLiteral("0:0")
+                                              : QString::fromLatin1(updatedSince));
+    query.addQueryItem(QStringLiteral("paging.limit"), QString::number(limits.pageLimit));
+    url.setQuery(query);
+    fetch(url);
+}
+
+void QueryPager::fetch(const QUrl &url)
+{
+    visited.insert(url.toString());
+    ++pages;
+    auto *exchange
+        = QueryExchange::get(manager, url, limits.maxPageBytes, limits.transferTimeoutMs, this);
+    connect(exchange, &QueryExchange::finished, this,
+            [this, url](const QueryExchangeResult &result) { onPage(url, result); });
+}
+
+void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
+{
+    const QString path = queryResourcePath(listing.type);
+    // "A 501 MUST be returned where pagination is attempted against a Query API which does
+    // not implement it" ("APIs - Query Parameters", Pagination).
+    if (result.httpStatus == 501 && paged && pages == 1) {
+        paged = false;
+        QUrl plain = url;
+        plain.setQuery(QString());
+        fetch(plain);
+        return;
+    }
+    if (!result.ok() || result.httpStatus / 100 != 2) {
+        listing.exchangeFailed = true;
+        listing.failure = result;
+        const QString why = result.httpStatus && !result.timedOut
+            ? QStringLiteral("HTTP status %1").arg(result.httpStatus)
+            : result.errorText;
+        finish(false, QStringLiteral("GET %1 failed: %2").arg(path, why));
+        return;
+    }
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(result.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        finish(false,
+               QStringLiteral("GET %1 answered with something other than a JSON array").arg(path));
+        return;
+    }
+    const QJsonArray page = document.array();
+    int unreadable = 0;
+    for (const QJsonValue &value : page) {
+        const QJsonValue id = value.toObject().value(QLatin1String("id"));
+        if (!value.isObject() || !id.isString() || id.toString().isEmpty()) {
+            ++unreadable;
+            continue;
+        }
+        const auto known = indexById.constFind(id.toString());
+        if (known != indexById.constEnd()) {
+            listing.resources[*known] = value.toObject();
+            continue;
+        }
+        if (listing.resources.size() >= limits.maxResources) {
+            finish(false,
+                   QStringLiteral("GET %1 stopped at %2 resources")
+                       .arg(path)
+                       .arg(limits.maxResources));
+            return;
+        }
+        indexById.insert(id.toString(), listing.resources.size());
+        listing.resources.append(value.toObject());
+    }
+    if (unreadable && problem.isEmpty())
+        problem = QStringLiteral("GET %1: entries without an object and a string id were "
+                                 "left out")
+                      .arg(path);
+    const QByteArray until = result.header("X-Paging-Until");
+    if (!until.isEmpty())
+        listing.pagingUntil = until;
+
+    const QUrl next = nextUrl(url, result, page.size(), &problem);
+    if (next.isEmpty()) {
+        finish(problem.isEmpty(), problem);
+        return;
+    }
+    if (visited.contains(next.toString())) {
+        finish(false, QStringLiteral("GET %1: the registry's pages run in a circle").arg(path));
+        return;
+    }
+    if (pages >= limits.maxPages) {
+        finish(false,
+               QStringLiteral("GET %1 stopped after %2 pages").arg(path).arg(limits.maxPages));
+        return;
+    }
+    fetch(next);
+}
+
+QUrl QueryPager::nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,
+                         QString *problem) const
+{
+    // "Query API clients MUST detect whether pagination is being used by examining the HTTP
+    // response headers for X-Paging-Limit".
+    const QByteArray limitHeader = result.header("X-Paging-Limit");
+    if (!paged || limitHeader.isEmpty())
+        return {};
+    bool isNumber = false;
+    const int limit = limitHeader.trimmed().toInt(&isNumber);
+    // A short or empty page is the last one.
+    if (!isNumber || limit <= 0 || pageSize < limit || pageSize == 0)
+        return {};
+
+    const QString target = linkTarget(result.header("Link"), QStringLiteral("next"));
+    if (!target.isEmpty()) {
+        const QUrl next = url.resolved(QUrl(target));
+        // The registry may only lead to its own pages.
+        if (sameOrigin(next, baseUrl))
+            return next;
+        if (problem->isEmpty())
+            *problem = QStringLiteral("GET %1: the next page is not on the registry (%2)")
+                           .arg(queryResourcePath(listing.type), next.toString());
+        return {};
+    }
+    const QByteArray until = result.header("X-Paging-Until");
+    if (until.isEmpty())
+        return {};
+    QUrl next = url;
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("paging.since"));
+    query.addQueryItem(QStringLiteral("paging.since"), QString::fromLatin1(until));
+    next.setQuery(query);
+    return next;
+}
+
+void QueryPager::finish(bool complete, const QString &why)
+{
+    listing.complete = complete;
+    listing.problem = why;
+    emit finished(listing);
+}

@@ -1,0 +1,106 @@
+#include "nmos/querysubscription.h"
+
+#include "nmos/grainparser.h"
+#include "nmos/queryexchange.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace {
+
+constexpr qint64 maxSubscriptionBytes = 64 * 1024;
+
+} // namespace
+
+QuerySubscription::QuerySubscription(QNetworkAccessManager *manager, const QUrl &baseUrl,
+                                     QueryResourceType type, int timeoutMs, qint64 maxMessageBytes,
+                                     QObject *parent)
+    : QObject(parent), manager(manager), baseUrl(baseUrl), type(type), timeoutMs(timeoutMs),
+      maxMessageBytes(maxMessageBytes)
+{
+    qRegisterMetaType<QueryResourceType>();
+    qRegisterMetaType<QVector<ResourceChange>>();
+}
+
+void QuerySubscription::start()
+{
+    QUrl url = baseUrl;
+    url.setPath(baseUrl.path() + QStringLiteral("/subscriptions"));
+    const QJsonObject body {{QStringLiteral("max_update_rate_ms"), 100},
+                            {QStringLiteral("persist"), false},
+                            {QStringLiteral("secure"), baseUrl.scheme() == QLatin1String("https")},
+                            {QStringLiteral("resource_path"), queryResourcePath(type)},
+                            {QStringLiteral("params"), QJsonObject()}};
+    auto *exchange = QueryExchange::post(manager, url, body, maxSubscriptionBytes, timeoutMs, this);
+    connect(exchange, &QueryExchange::finished, this, &QuerySubscription::onCreated);
+}
+
+void QuerySubscription::onCreated(const QueryExchangeResult &result)
+{
+    const QString path = queryResourcePath(type);
+    if (!result.ok() || result.httpStatus / 100 != 2) {
+        const QString why = result.httpStatus
+            ? QStringLiteral("HTTP status %1").arg(result.httpStatus)
+            : result.errorText;
+        emit unavailable(QStringLiteral("no subscription to %1 (%2)").arg(path, why));
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonObject subscription = QJsonDocument::fromJson(result.body, &parseError).object();
+    const QJsonValue href = subscription.value(QLatin1String("ws_href"));
+    if (!href.isString()) {
+        emit unavailable(QStringLiteral("the subscription to %1 has no ws_href text").arg(path));
+        return;
+    }
+    const QUrl wsUrl(href.toString(), QUrl::StrictMode);
+    // Only a WebSocket is opened, never whatever else the registry names.
+    if (!wsUrl.isValid() || wsUrl.host().isEmpty()
+        || (wsUrl.scheme() != QLatin1String("ws") && wsUrl.scheme() != QLatin1String("wss"))) {
+        emit unavailable(QStringLiteral("the subscription to %1 gave %2, not a ws or wss address")
+                             .arg(path, href.toString()));
+        return;
+    }
+
+    socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    openTimer = new QTimer(this);
+    openTimer->setSingleShot(true);
+    connect(openTimer, &QTimer::timeout, socket, [this] { socket->abort(); });
+    connect(socket, &QWebSocket::connected, this, [this] {
+        openTimer->stop();
+        emit connected();
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this, &QuerySubscription::onMessage);
+    connect(socket, &QWebSocket::disconnected, this, &QuerySubscription::onDisconnected);
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            &QuerySubscription::onDisconnected);
+    openTimer->start(timeoutMs);
+    socket->open(wsUrl);
+}
+
+void QuerySubscription::onMessage(const QString &message)
+{
+    const GrainParse parse = parseGrain(message.toUtf8(), type);
+    const QString path = queryResourcePath(type);
+    if (!parse.error.isEmpty())
+        emit problem(QStringLiteral("The registry sent %1 on %2").arg(parse.error, path));
+    else if (parse.skipped)
+        emit problem(QStringLiteral("The registry sent %1 unreadable events on %2")
+                         .arg(parse.skipped)
+                         .arg(path));
+    if (!parse.changes.isEmpty())
+        emit changed(type, parse.changes);
+}
+
+void QuerySubscription::onDisconnected()
+{
+    if (ended)
+        return;
+    ended = true;
+    openTimer->stop();
+    emit dropped(socket->errorString().isEmpty() ? QStringLiteral("closed")
+                                                 : socket->errorString());
+}

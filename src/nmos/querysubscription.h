@@ -1,0 +1,51 @@
+#pragma once
+
+#include "nmos/queryresource.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+class QNetworkAccessManager;
+class QTimer;
+class QWebSocket;
+struct QueryExchangeResult;
+
+// One WebSocket subscription to a resource list of a Query API ("Behaviour - Querying"):
+// POST /subscriptions with persist false, then the socket at the answer's ws_href. Grains
+// come out as changes; the socket's end is reported once, and the object is then spent.
+class QuerySubscription : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuerySubscription(QNetworkAccessManager *manager, const QUrl &baseUrl, QueryResourceType type,
+                      int timeoutMs, qint64 maxMessageBytes, QObject *parent = nullptr);
+
+    void start();
+
+signals:
+    void connected();
+    void changed(QueryResourceType type, const QVector<ResourceChange> &changes);
+    // A message that could not be used; the subscription goes on.
+    void problem(const QString &text);
+    // No subscription could be made; the caller polls instead.
+    void unavailable(const QString &reason);
+    // The socket closed or never opened after a subscription was made.
+    void dropped(const QString &reason);
+
+private:
+    void onCreated(const QueryExchangeResult &result);
+    void onMessage(const QString &message);
+    void onDisconnected();
+
+    QNetworkAccessManager *manager;
+    QUrl baseUrl;
+    QueryResourceType type;
+    int timeoutMs;
+    qint64 maxMessageBytes;
+    QWebSocket *socket = nullptr;
+    QTimer *openTimer = nullptr;
+    bool ended = false;
+};

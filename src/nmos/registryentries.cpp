@@ -1,0 +1,143 @@
+#include "nmos/registryentries.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
+const QString connectionControl = QStringLiteral("urn:x-nmos:control:sr-ctrl/v1.1");
+
+QString text(const QJsonObject &resource, const char *key)
+{
+    return resource.value(QLatin1String(key)).toString();
+}
+
+QString displayText(const QString &nodeName, const QString &address, const QString &label)
+{
+    return nodeName + QLatin1String(" (") + address + QLatin1Char('-') + label + QLatin1Char(')');
+}
+
+QString connectionApiHref(const QJsonObject &device)
+{
+    for (const QJsonValue &control : device.value(QLatin1String("controls")).toArray()) {
+        const QJsonObject entry = control.toObject();
+        const QString href = text(entry, "href");
+        if (text(entry, "type") == connectionControl
+            && (href.startsWith(QLatin1String("http://"))
+                || href.startsWith(QLatin1String("https://"))))
+            return href;
+    }
+    return {};
+}
+
+template <typename Entry> void sortAndDeduplicate(QList<Entry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.connection.displayText < b.connection.displayText;
+    });
+    auto last = std::unique(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.connection.displayText == b.connection.displayText;
+    });
+    entries.erase(last, entries.end());
+}
+
+} // namespace
+
+QString registryNodeAddress(const QJsonObject &node)
+{
+    const QJsonArray endpoints
+        = node.value(QLatin1String("api")).toObject().value(QLatin1String("endpoints")).toArray();
+    for (const QJsonValue &value : endpoints) {
+        const QJsonObject endpoint = value.toObject();
+        const QString host = text(endpoint, "host");
+        const int port = endpoint.value(QLatin1String("port")).toInt(-1);
+        if (text(endpoint, "protocol") == QLatin1String("http") && !host.isEmpty() && port > 0
+            && port < 65536)
+            return host + QLatin1Char(':') + QString::number(port);
+    }
+    return {};
+}
+
+RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
+                                    QStringList senderIds, QStringList receiverIds)
+{
+    RegistryEntries entries;
+    const QJsonObject node = resources.nodes.value(nodeId);
+    const QString address = registryNodeAddress(node);
+    if (address.isEmpty())
+        return entries;
+    QString name = text(node, "label");
+    if (name.isEmpty())
+        name = text(node, "hostname");
+    if (name.isEmpty())
+        name = nodeId;
+
+    std::sort(senderIds.begin(), senderIds.end());
+    QSet<QString> senderLabels;
+    for (const QString &id : qAsConst(senderIds)) {
+        const QJsonObject sender = resources.senders.value(id);
+        const QJsonObject device = resources.devices.value(text(sender, "device_id"));
+        if (text(device, "node_id") != nodeId)
+            continue;
+        const QJsonObject flow = resources.flows.value(text(sender, "flow_id"));
+        if (text(flow, "format") != videoUrn)
+            continue;
+        const QString label = text(sender, "label");
+        if (label.isEmpty() || senderLabels.contains(label))
+            continue;
+        senderLabels.insert(label);
+        entries.senders.append(
+            {{id, label, text(sender, "manifest_href"), address, displayText(name, address, label)},
+             nodeId,
+             connectionApiHref(device)});
+    }
+
+    std::sort(receiverIds.begin(), receiverIds.end());
+    QSet<QString> receiverLabels;
+    for (const QString &id : qAsConst(receiverIds)) {
+        const QJsonObject receiver = resources.receivers.value(id);
+        const QJsonObject device = resources.devices.value(text(receiver, "device_id"));
+        if (text(device, "node_id") != nodeId)
+            continue;
+        const QString label = text(receiver, "label");
+        if (label.isEmpty() || receiverLabels.contains(label))
+            continue;
+        receiverLabels.insert(label);
+        if (text(receiver, "format") != videoUrn)
+            continue;
+        entries.receivers.append({{id, label, address, displayText(name, address, label)},
+                                  nodeId,
+                                  connectionApiHref(device)});
+    }
+    sortAndDeduplicate(entries.senders);
+    sortAndDeduplicate(entries.receivers);
+    return entries;
+}
+
+RegistryEntries registryEntries(const RegistryResources &resources)
+{
+    QHash<QString, QStringList> sendersByNode;
+    for (auto it = resources.senders.cbegin(); it != resources.senders.cend(); ++it) {
+        const QJsonObject device = resources.devices.value(text(*it, "device_id"));
+        sendersByNode[text(device, "node_id")].append(it.key());
+    }
+    QHash<QString, QStringList> receiversByNode;
+    for (auto it = resources.receivers.cbegin(); it != resources.receivers.cend(); ++it) {
+        const QJsonObject device = resources.devices.value(text(*it, "device_id"));
+        receiversByNode[text(device, "node_id")].append(it.key());
+    }
+
+    RegistryEntries entries;
+    for (auto it = resources.nodes.cbegin(); it != resources.nodes.cend(); ++it) {
+        const RegistryEntries node = registryNodeEntries(
+            resources, it.key(), sendersByNode.value(it.key()), receiversByNode.value(it.key()));
+        entries.senders += node.senders;
+        entries.receivers += node.receivers;
+    }
+    sortAndDeduplicate(entries.senders);
+    sortAndDeduplicate(entries.receivers);
+    return entries;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "nmos/nmosclient.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The resources a registry holds, each list by id.
+struct RegistryResources
+{
+    QHash<QString, QJsonObject> nodes;
+    QHash<QString, QJsonObject> devices;
+    QHash<QString, QJsonObject> senders;
+    QHash<QString, QJsonObject> receivers;
+    QHash<QString, QJsonObject> flows;
+};
+
+// A listed sender or receiver with where its device is controlled.
+struct RegistrySender
+{
+    NmosClient::SenderConnection connection;
+    QString nodeId;
+    // The device's IS-05 v1.1 Connection API (its "controls" entry of type
+    // urn:x-nmos:control:sr-ctrl/v1.1); empty when the device lists none.
+    QString connectionApiHref;
+};
+
+struct RegistryReceiver
+{
+    NmosClient::ReceiverConnection connection;
+    QString nodeId;
+    QString connectionApiHref;
+};
+
+struct RegistryEntries
+{
+    QList<RegistrySender> senders;
+    QList<RegistryReceiver> receivers;
+};
+
+// The entries the peer-to-peer path would list for the same nodes: video senders and video
+// receivers, the node's label as its name and "host:port" of its first http endpoint in
+// api.endpoints as its address, the first label of a node winning (for receivers a receiver
+// of any format uses up its label), no two entries of the same text, sorted by text.
+// A node's resources are taken in id order, as a registry gives no order of its own. A node
+// without an http endpoint lists nothing.
+RegistryEntries registryEntries(const RegistryResources &resources);
+
+// The entries of one node, by the same rules, from the ids of its senders and receivers in
+// any order; ids of other nodes' resources are skipped.
+RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
+                                    QStringList senderIds, QStringList receiverIds);
+
+// "host:port" of the node's first http endpoint; empty when there is none.
+QString registryNodeAddress(const QJsonObject &node);

@@ -1,0 +1,102 @@
+#include "nmos/grainparser.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+const QString id = QStringLiteral("b58aae65-1913-4f7b-aae2-2377446dd639");
+
+QJsonObject senderNamed(const QString &label)
+{
+    return {{"id", id}, {"label", label}};
+}
+
+QByteArray grain(const QJsonArray &data, const QString &topic = QStringLiteral("/senders/"))
+{
+    const QJsonObject payload {
+        {"type", "urn:x-nmos:format:data.event"}, {"topic", topic}, {"data", data}};
+    return QJsonDocument(QJsonObject {{"grain_type", "event"}, {"grain", payload}}).toJson();
+}
+
+} // namespace
+
+class tst_GrainParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void events_data();
+    void events();
+    void errors_data();
+    void errors();
+};
+
+void tst_GrainParser::events_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("sync") << grain(
+        {QJsonObject {{"path", id}, {"pre", senderNamed("a")}, {"post", senderNamed("a")}}})
+                          << int(ResourceChange::Sync) << "a";
+    QTest::newRow("added") << grain({QJsonObject {{"path", id}, {"post", senderNamed("a")}}})
+                           << int(ResourceChange::Added) << "a";
+    QTest::newRow("removed") << grain({QJsonObject {{"path", id}, {"pre", senderNamed("a")}}})
+                             << int(ResourceChange::Removed) << "a";
+    QTest::newRow("modified_relabel") << grain(
+        {QJsonObject {{"path", id}, {"pre", senderNamed("a")}, {"post", senderNamed("b")}}})
+                                      << int(ResourceChange::Modified) << "b";
+}
+
+void tst_GrainParser::events()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(int, kind);
+    QFETCH(QString, label);
+    const GrainParse parse = parseGrain(message, QueryResourceType::Senders);
+    QCOMPARE(parse.error, QString());
+    QCOMPARE(parse.changes.size(), 1);
+    QCOMPARE(int(parse.changes.first().kind), kind);
+    QCOMPARE(parse.changes.first().id, id);
+    QCOMPARE(parse.changes.first().resource.value("label").toString(), label);
+}
+
+void tst_GrainParser::errors_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("fatal");
+    QTest::addColumn<int>("skipped");
+
+    QTest::newRow("error_not_json") << QByteArray("{") << true << 0;
+    QTest::newRow("error_array") << QByteArray("[]") << true << 0;
+    QTest::newRow("error_other_topic")
+        << grain({QJsonObject {{"path", id}, {"post", senderNamed("a")}}}, "/flows/") << true << 0;
+    QTest::newRow("error_data_not_array")
+        << QJsonDocument(QJsonObject {{"grain_type", "event"},
+                                      {"grain", QJsonObject {{"topic", "/senders/"}, {"data", 3}}}})
+               .toJson()
+        << true << 0;
+    QTest::newRow("error_events_wrong_types") << grain(
+        {QJsonObject {{"path", 5}, {"post", senderNamed("a")}},
+         QJsonObject {{"path", id}, {"post", "text"}},
+         QJsonObject {{"path", id}, {"pre", senderNamed("a")}, {"post", QJsonArray()}},
+         QJsonObject {{"path", id}}, 7, QJsonObject {{"path", id}, {"post", senderNamed("kept")}}})
+                                              << false << 5;
+}
+
+void tst_GrainParser::errors()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, fatal);
+    QFETCH(int, skipped);
+    const GrainParse parse = parseGrain(message, QueryResourceType::Senders);
+    QCOMPARE(!parse.error.isEmpty(), fatal);
+    QCOMPARE(parse.skipped, skipped);
+    QCOMPARE(parse.changes.size(), fatal ? 0 : 1);
+}
+
+QTEST_GUILESS_MAIN(tst_GrainParser)
+#include "tst_grainparser.moc"

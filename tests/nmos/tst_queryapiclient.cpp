@@ -1,0 +1,200 @@
+#include "nmos/queryapiclient.h"
+
+#include "httpserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+namespace {
+
+const QString senderId = QStringLiteral("b58aae65-1913-4f7b-aae2-2377446dd639");
+
+QJsonObject senderLabelled(const QString &label)
+{
+    return {{"id", senderId}, {"label", label}};
+}
+
+QString grain(const QJsonObject &event)
+{
+    const QJsonObject payload {{"type", "urn:x-nmos:format:data.event"},
+                               {"topic", "/senders/"},
+                               {"data", QJsonArray {event}}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject {{"grain_type", "event"}, {"grain", payload}}).toJson());
+}
+
+// A registry that does not page, with subscriptions whose ws_href a test chooses.
+struct FakeRegistry
+{
+    QWebSocketServer sockets {QStringLiteral("registry"), QWebSocketServer::NonSecureMode};
+    QList<QWebSocket *> clients;
+    QList<HttpRequest> requests;
+    QString wsHref;
+    // When set, the answer to every subscription request instead of a good one.
+    HttpResponse subscriptionAnswer;
+    bool hostileSubscriptions = false;
+    HttpServer http {[this](const HttpRequest &request) { return answer(request); }};
+
+    FakeRegistry()
+    {
+        sockets.listen(QHostAddress::LocalHost);
+        http.listen();
+        wsHref = QStringLiteral("ws://127.0.0.1:%1/ws").arg(sockets.serverPort());
+        QObject::connect(&sockets, &QWebSocketServer::newConnection, &sockets,
+                         [this] { clients.append(sockets.nextPendingConnection()); });
+    }
+
+    QUrl base() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/x-nmos/query/v1.3").arg(http.port()));
+    }
+
+    HttpResponse answer(const HttpRequest &request)
+    {
+        requests.append(request);
+        if (request.method == "POST" && hostileSubscriptions)
+            return subscriptionAnswer;
+        if (request.method == "POST") {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            QJsonObject subscription = body;
+            subscription.insert("id", "7c903667-7113-4a8f-8865-1c63f9070a9e");
+            subscription.insert("ws_href", wsHref);
+            return HttpResponse::json(QJsonDocument(subscription).toJson(), 201);
+        }
+        // One short page: the listing ends at once and leaves a cursor for update polling.
+        HttpResponse response
+            = HttpResponse::json(request.path().endsWith("/senders")
+                                     ? QJsonDocument(QJsonArray {senderLabelled("one")}).toJson()
+                                     : QByteArray("[]"));
+        response.addHeader("X-Paging-Limit", "10");
+        response.addHeader("X-Paging-Until", "5:0");
+        return response;
+    }
+
+    int subscriptionsPosted(const QByteArray &path) const
+    {
+        int count = 0;
+        for (const HttpRequest &request : requests) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (request.method == "POST" && body.value("resource_path").toString() == path
+                && body.value("persist") == QJsonValue(false))
+                ++count;
+        }
+        return count;
+    }
+};
+
+QueryApiClient::Timing fastTiming()
+{
+    QueryApiClient::Timing timing;
+    timing.pollIntervalMs = 50;
+    timing.firstReconnectMs = 50;
+    return timing;
+}
+
+} // namespace
+
+class tst_QueryApiClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsThenGrains();
+    void droppedSocketReconnects();
+    void unusableSubscriptionPolls_data();
+    void unusableSubscriptionPolls();
+};
+
+void tst_QueryApiClient::listsThenGrains()
+{
+    FakeRegistry registry;
+    QueryApiClient client(registry.base(), QueryLimits(), fastTiming());
+    QSignalSpy listed(&client, &QueryApiClient::listed);
+    QSignalSpy changed(&client, &QueryApiClient::changed);
+    client.start();
+    QTRY_COMPARE(listed.size(), allQueryResourceTypes().size());
+    for (const QList<QVariant> &arguments : listed) {
+        const QueryListing listing = arguments.first().value<QueryListing>();
+        QVERIFY(listing.complete);
+        QCOMPARE(listing.resources.size(), listing.type == QueryResourceType::Senders ? 1 : 0);
+    }
+    QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size());
+    QCOMPARE(registry.subscriptionsPosted("/senders"), 1);
+
+    // The fake sends a senders grain on every socket; the others' subscriptions refuse it.
+    for (int other = 1; other < allQueryResourceTypes().size(); ++other)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no event grain of /\\w+/ on"));
+    for (QWebSocket *socket : registry.clients)
+        socket->sendTextMessage(grain({{"path", senderId}, {"post", senderLabelled("one")}}));
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().value<QueryResourceType>(), QueryResourceType::Senders);
+}
+
+void tst_QueryApiClient::droppedSocketReconnects()
+{
+    FakeRegistry registry;
+    QueryApiClient client(registry.base(), QueryLimits(), fastTiming());
+    QSignalSpy listed(&client, &QueryApiClient::listed);
+    QSignalSpy status(&client, &QueryApiClient::statusTextChanged);
+    client.start();
+    QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size());
+    const int before = listed.size();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry WebSocket for /\\w+ dropped"));
+    registry.clients.first()->close();
+    QTRY_VERIFY(client.statusText().contains(QStringLiteral("dropped")));
+    // Listed anew and subscribed anew, so nothing that changed meanwhile is missed.
+    QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size() + 1);
+    QCOMPARE(listed.size(), before + 1);
+}
+
+void tst_QueryApiClient::unusableSubscriptionPolls_data()
+{
+    QTest::addColumn<HttpResponse>("answer");
+    QTest::addColumn<QString>("reason");
+
+    const auto subscription = [](const QJsonValue &href) {
+        return HttpResponse::json(
+            QJsonDocument(
+                QJsonObject {{"id", "7c903667-7113-4a8f-8865-1c63f9070a9e"}, {"ws_href", href}})
+                .toJson(),
+            201);
+    };
+    QTest::newRow("error_file_scheme")
+        << subscription("file:///etc/passwd") << "gave file:///etc/passwd, not a ws or wss address";
+    QTest::newRow("error_http_scheme")
+        << subscription("http://127.0.0.1:1/ws") << "not a ws or wss address";
+    QTest::newRow("error_href_number") << subscription(5) << "has no ws_href text";
+    QTest::newRow("error_not_json") << HttpResponse::text("<html>", 201) << "has no ws_href text";
+    QTest::newRow("error_501") << HttpResponse::json("{}", 501) << "(HTTP status 501)";
+}
+
+void tst_QueryApiClient::unusableSubscriptionPolls()
+{
+    QFETCH(HttpResponse, answer);
+    QFETCH(QString, reason);
+    FakeRegistry registry;
+    registry.hostileSubscriptions = true;
+    registry.subscriptionAnswer = answer;
+    QueryApiClient client(registry.base(), QueryLimits(), fastTiming());
+    QSignalSpy listed(&client, &QueryApiClient::listed);
+    for (int type = 0; type < allQueryResourceTypes().size(); ++type)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("; polling instead$"));
+    client.start();
+    QTRY_VERIFY(client.statusText().endsWith(QStringLiteral("; polling instead")));
+    QVERIFY2(client.statusText().contains(reason), qPrintable(client.statusText()));
+    QTRY_VERIFY(std::any_of(
+        registry.requests.cbegin(), registry.requests.cend(),
+        [](const HttpRequest &request) { return request.target.contains("paging.order=update"); }));
+    QCOMPARE(registry.clients.size(), 0);
+    // A poll in update order only adds and updates: it never replaces the list.
+    QTRY_VERIFY(std::any_of(listed.cbegin(), listed.cend(), [](const QList<QVariant> &arguments) {
+        return !arguments.first().value<QueryListing>().complete;
+    }));
+}
+
+QTEST_GUILESS_MAIN(tst_QueryApiClient)
+#include "tst_queryapiclient.moc"

@@ -1,0 +1,120 @@
+#include "nmos/registrystate.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+QJsonObject senderOf(const QString &id, const QString &label)
+{
+    return {{"id", id}, {"label", label}};
+}
+
+QueryListing senders(const QVector<QJsonObject> &resources, bool complete)
+{
+    QueryListing listing;
+    listing.type = QueryResourceType::Senders;
+    listing.resources = resources;
+    listing.complete = complete;
+    return listing;
+}
+
+QStringList labels(const RegistryState &state)
+{
+    QStringList list;
+    for (const QJsonObject &resource : state.resources().senders)
+        list.append(resource.value("label").toString());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class tst_RegistryState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listings();
+    void grains();
+    void touchedNodesAndTheirEntries();
+};
+
+void tst_RegistryState::listings()
+{
+    RegistryState state;
+    state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, true));
+    // A bad or partial listing only adds and updates.
+    state.apply(senders({senderOf("b", "B2"), senderOf("c", "C")}, false));
+    QCOMPARE(labels(state), (QStringList {"A", "B2", "C"}));
+    // A complete one is the whole list.
+    state.apply(senders({senderOf("c", "C")}, true));
+    QCOMPARE(labels(state), QStringList {"C"});
+    QVERIFY(state.resources().nodes.isEmpty());
+}
+
+void tst_RegistryState::grains()
+{
+    RegistryState state;
+    state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, true));
+    state.apply(QueryResourceType::Senders,
+                {{ResourceChange::Added, "c", senderOf("c", "C")},
+                 {ResourceChange::Modified, "a", senderOf("a", "A renamed")},
+                 {ResourceChange::Removed, "b", senderOf("b", "B")},
+                 {ResourceChange::Sync, "d", senderOf("d", "D")}});
+    QCOMPARE(labels(state), (QStringList {"A renamed", "C", "D"}));
+}
+
+void tst_RegistryState::touchedNodesAndTheirEntries()
+{
+    RegistryState state;
+    const auto listing = [](QueryResourceType type, const QVector<QJsonObject> &resources) {
+        QueryListing list;
+        list.type = type;
+        list.resources = resources;
+        list.complete = true;
+        return list;
+    };
+    const QJsonObject endpoints {
+        {"endpoints",
+         QJsonArray {QJsonObject {{"host", "10.0.0.2"}, {"port", 80}, {"protocol", "http"}}}}};
+    state.apply(listing(QueryResourceType::Nodes,
+                        {{{"id", "n1"}, {"label", "One"}, {"api", endpoints}},
+                         {{"id", "n2"}, {"label", "Two"}, {"api", endpoints}}}));
+    state.apply(listing(QueryResourceType::Devices,
+                        {{{"id", "d1"}, {"node_id", "n1"}}, {{"id", "d2"}, {"node_id", "n2"}}}));
+    state.apply(
+        listing(QueryResourceType::Flows, {{{"id", "f1"}, {"format", "urn:x-nmos:format:video"}}}));
+    QCOMPARE(state.apply(listing(
+                 QueryResourceType::Senders,
+                 {{{"id", "s1"}, {"label", "Cam"}, {"device_id", "d1"}, {"flow_id", "f1"}},
+                  {{"id", "s2"}, {"label", "Cam"}, {"device_id", "d2"}, {"flow_id", "f1"}}})),
+             (QSet<QString> {"n1", "n2"}));
+    QCOMPARE(state.entriesOf("n1").senders.size(), 1);
+
+    // A relabel touches its own node only and renames the entry.
+    const QSet<QString> touched = state.apply(
+        QueryResourceType::Senders,
+        {{ResourceChange::Modified,
+          "s1",
+          {{"id", "s1"}, {"label", "Cam A"}, {"device_id", "d1"}, {"flow_id", "f1"}}}});
+    QCOMPARE(touched, QSet<QString> {"n1"});
+    QCOMPARE(state.entriesOf("n1").senders.first().connection.displayText,
+             QStringLiteral("One (10.0.0.2:80-Cam A)"));
+
+    // A flow that stops being video touches the nodes of its senders.
+    QCOMPARE(state.apply(QueryResourceType::Flows,
+                         {{ResourceChange::Modified,
+                           "f1",
+                           {{"id", "f1"}, {"format", "urn:x-nmos:format:audio"}}}}),
+             (QSet<QString> {"n1", "n2"}));
+    QVERIFY(state.entriesOf("n2").senders.isEmpty());
+
+    // A removed device takes its node's entries with it.
+    QCOMPARE(state.apply(QueryResourceType::Devices, {{ResourceChange::Removed, "d2", {}}}),
+             QSet<QString> {"n2"});
+    QVERIFY(state.entriesOf("n2").senders.isEmpty() && state.entriesOf("n2").receivers.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_RegistryState)
+#include "tst_registrystate.moc"

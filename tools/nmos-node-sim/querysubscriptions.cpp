@@ -1,0 +1,216 @@
+#include "querysubscriptions.h"
+
+#include "apiresponse.h"
+#include "registrystore.h"
+#include "simlogging.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QUuid>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+// Many clients may subscribe; each subscription keeps a few sockets at most.
+constexpr int maxSubscriptions = 1000;
+constexpr int maxSocketsPerSubscription = 8;
+
+const QHash<QString, ResourceKind> &kindsByPath()
+{
+    static const QHash<QString, ResourceKind> kinds {
+        {QStringLiteral("/nodes"), ResourceKind::Self},
+        {QStringLiteral("/devices"), ResourceKind::Device},
+        {QStringLiteral("/sources"), ResourceKind::Source},
+        {QStringLiteral("/flows"), ResourceKind::Flow},
+        {QStringLiteral("/senders"), ResourceKind::Sender},
+        {QStringLiteral("/receivers"), ResourceKind::Receiver}};
+    return kinds;
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString nowText()
+{
+    return RegistryStore::timestampText(QDateTime::currentMSecsSinceEpoch() * 1000000);
+}
+
+} // namespace
+
+QuerySubscriptions::QuerySubscriptions(const RegistryStore &store, QObject *parent)
+    : QObject(parent), store(store),
+      server(new QWebSocketServer(QStringLiteral("nmos-node-sim registry"),
+                                  QWebSocketServer::NonSecureMode, this)),
+      sourceId(newId())
+{
+    connect(server, &QWebSocketServer::newConnection, this, &QuerySubscriptions::onNewConnection);
+    connect(&store, &RegistryStore::changed, this, &QuerySubscriptions::onChanged);
+}
+
+QuerySubscriptions::~QuerySubscriptions() = default;
+
+bool QuerySubscriptions::listen(const QHostAddress &listenAddress, QString *errorText)
+{
+    if (server->listen(listenAddress))
+        return true;
+    *errorText = QStringLiteral("Registry WebSocket server: %1").arg(server->errorString());
+    return false;
+}
+
+void QuerySubscriptions::stop()
+{
+    server->pauseAccepting();
+    // An aborted socket leaves its subscription at once, so the walk goes over a copy.
+    QList<QWebSocket *> sockets;
+    for (const Subscription &subscription : qAsConst(subscriptions))
+        sockets += subscription.sockets;
+    for (QWebSocket *socket : qAsConst(sockets))
+        socket->abort();
+}
+
+HttpResponse QuerySubscriptions::handle(const HttpRequest &request, const QStringList &segments,
+                                        const QString &host)
+{
+    if (segments.isEmpty()) {
+        if (request.method == "GET" || request.method == "HEAD") {
+            QJsonArray list;
+            for (const Subscription &subscription : qAsConst(subscriptions))
+                list.append(subscription.json);
+            return ApiResponse::json(list);
+        }
+        if (request.method != "POST")
+            return ApiResponse::methodNotAllowed("GET, HEAD, POST, OPTIONS");
+
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString path = body.value(QLatin1String("resource_path")).toString();
+        const auto kind = kindsByPath().constFind(path);
+        if (kind == kindsByPath().constEnd() || !body.value(QLatin1String("params")).isObject()
+            || !body.value(QLatin1String("persist")).isBool()
+            || !body.value(QLatin1String("max_update_rate_ms")).isDouble())
+            return ApiResponse::error(400, QStringLiteral("Not a subscription request"));
+        if (body.value(QLatin1String("secure")).toBool()
+            || body.value(QLatin1String("authorization")).toBool())
+            return ApiResponse::error(400, QStringLiteral("Only ws:// without authorization"));
+        if (!body.value(QLatin1String("params")).toObject().isEmpty())
+            return ApiResponse::error(501, QStringLiteral("Query parameters are not supported"));
+        if (subscriptions.size() >= maxSubscriptions)
+            return ApiResponse::error(503, QStringLiteral("Too many subscriptions"));
+
+        const QString id = newId();
+        const QJsonObject json {
+            {QStringLiteral("id"), id},
+            {QStringLiteral("ws_href"),
+             QStringLiteral("ws://%1:%2/x-nmos/query/v1.3/subscriptions/%3")
+                 .arg(host)
+                 .arg(server->serverPort())
+                 .arg(id)},
+            {QStringLiteral("max_update_rate_ms"), body.value(QLatin1String("max_update_rate_ms"))},
+            {QStringLiteral("persist"), body.value(QLatin1String("persist"))},
+            {QStringLiteral("secure"), false},
+            {QStringLiteral("authorization"), false},
+            {QStringLiteral("resource_path"), path},
+            {QStringLiteral("params"), QJsonObject()}};
+        subscriptions.insert(id, Subscription {json, *kind, {}});
+        return ApiResponse::json(json, 201);
+    }
+
+    const auto subscription = subscriptions.constFind(segments.first());
+    if (segments.size() > 1 || subscription == subscriptions.constEnd())
+        return ApiResponse::error(404, QStringLiteral("No such subscription"), segments.first());
+    if (request.method == "DELETE") {
+        // "The Query API MUST NOT acknowledge HTTP DELETE requests for Subscriptions running
+        // in this non-persistent mode, instead issuing an HTTP 403".
+        if (!subscription->json.value(QLatin1String("persist")).toBool())
+            return ApiResponse::error(403, QStringLiteral("The subscription is not persistent"));
+        for (QWebSocket *socket : subscription->sockets)
+            socket->close();
+        subscriptions.remove(segments.first());
+        HttpResponse response;
+        response.status = 204;
+        return response;
+    }
+    if (request.method != "GET" && request.method != "HEAD")
+        return ApiResponse::methodNotAllowed("GET, HEAD, DELETE, OPTIONS");
+    return ApiResponse::json(subscription->json);
+}
+
+void QuerySubscriptions::onNewConnection()
+{
+    while (QWebSocket *socket = server->nextPendingConnection()) {
+        const QString id = socket->requestUrl().path().section(QLatin1Char('/'), -1);
+        auto subscription = subscriptions.find(id);
+        if (subscription == subscriptions.end()
+            || subscription->sockets.size() >= maxSocketsPerSubscription) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        subscription->sockets.append(socket);
+        connect(socket, &QWebSocket::disconnected, this,
+                [this, socket, id] { onSocketGone(socket, id); });
+
+        // The first message brings the whole list as unchanged resources.
+        QJsonArray sync;
+        const QHash<QString, RegistryStore::Entry> &entries = store.entries(subscription->kind);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            sync.append(QJsonObject {{QStringLiteral("path"), it.key()},
+                                     {QStringLiteral("pre"), it->json},
+                                     {QStringLiteral("post"), it->json}});
+        send(socket, *subscription, sync);
+    }
+}
+
+void QuerySubscriptions::onChanged(ResourceKind kind, const QJsonArray &events)
+{
+    for (const Subscription &subscription : qAsConst(subscriptions)) {
+        if (subscription.kind != kind)
+            continue;
+        for (QWebSocket *socket : subscription.sockets)
+            send(socket, subscription, events);
+    }
+}
+
+void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscription,
+                              const QJsonArray &events)
+{
+    // A grain holds at least one event (queryapi-subscriptions-websocket.json).
+    if (events.isEmpty())
+        return;
+    const QString now = nowText();
+    const QJsonObject grain {
+        {QStringLiteral("grain_type"), QStringLiteral("event")},
+        {QStringLiteral("source_id"), sourceId},
+        {QStringLiteral("flow_id"), subscription.json.value(QLatin1String("id"))},
+        {QStringLiteral("origin_timestamp"), now},
+        {QStringLiteral("sync_timestamp"), now},
+        {QStringLiteral("creation_timestamp"), now},
+        {QStringLiteral("rate"),
+         QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
+        {QStringLiteral("duration"),
+         QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
+        {QStringLiteral("grain"),
+         QJsonObject {{QStringLiteral("type"), QStringLiteral("urn:x-nmos:format:data.event")},
+                      {QStringLiteral("topic"),
+                       subscription.json.value(QLatin1String("resource_path")).toString()
+                           + QLatin1Char('/')},
+                      {QStringLiteral("data"), events}}}};
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(grain).toJson(QJsonDocument::Compact)));
+}
+
+void QuerySubscriptions::onSocketGone(QWebSocket *socket, const QString &id)
+{
+    socket->deleteLater();
+    auto subscription = subscriptions.find(id);
+    if (subscription == subscriptions.end())
+        return;
+    subscription->sockets.removeOne(socket);
+    // "The Query API MAY remove any Subscriptions with persist set to false that no longer
+    // have WebSocket connections."
+    if (subscription->sockets.isEmpty()
+        && !subscription->json.value(QLatin1String("persist")).toBool())
+        subscriptions.erase(subscription);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "httpserver.h"
+#include "resourcekind.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QWebSocket;
+class QWebSocketServer;
+class RegistryStore;
+
+// The Query API's WebSocket subscriptions ("Behaviour - Querying"): created by POST
+// /subscriptions, each served on its own ws_href. A socket gets the subscribed list at once
+// as a sync grain, then a grain for every change. A subscription without persist ends with
+// its last socket.
+class QuerySubscriptions : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuerySubscriptions(const RegistryStore &store, QObject *parent = nullptr);
+    ~QuerySubscriptions() override;
+
+    bool listen(const QHostAddress &address, QString *errorText);
+    // segments: the path below /x-nmos/query/v1.3/subscriptions/; host: the registry's host
+    // as the client named it, for the ws_href.
+    HttpResponse handle(const HttpRequest &request, const QStringList &segments,
+                        const QString &host);
+    // Closes every socket and takes no new ones.
+    void stop();
+
+private:
+    struct Subscription
+    {
+        QJsonObject json;
+        ResourceKind kind;
+        QList<QWebSocket *> sockets;
+    };
+
+    void onNewConnection();
+    void onChanged(ResourceKind kind, const QJsonArray &events);
+    void send(QWebSocket *socket, const Subscription &subscription, const QJsonArray &events);
+    void onSocketGone(QWebSocket *socket, const QString &id);
+
+    const RegistryStore &store;
+    QWebSocketServer *server;
+    QString sourceId;
+    QHash<QString, Subscription> subscriptions;
+};

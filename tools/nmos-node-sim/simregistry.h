@@ -1,0 +1,56 @@
+#pragma once
+
+#include "httpserver.h"
+#include "queryapi.h"
+#include "querysubscriptions.h"
+#include "registryoptions.h"
+#include "registrystore.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class SimNode;
+
+namespace QMdnsEngine {
+class Hostname;
+class Provider;
+class Server;
+} // namespace QMdnsEngine
+
+// A registry over the simulated nodes: their resources through an IS-04 v1.3 Query API with
+// WebSocket subscriptions, announced as "_nmos-query._tcp" (IS-04 v1.3 "Discovery -
+// Registered Operation"), optionally falling silent after a while.
+class SimRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    SimRegistry(const RegistryOptions &options, const QHostAddress &listenAddress,
+                QObject *parent = nullptr);
+    ~SimRegistry() override;
+
+    void addNode(SimNode *node);
+    // Listens, and announces unless told not to; false with the reason when it cannot listen.
+    bool start(bool announce, QString *errorText);
+    // "http://host:port/x-nmos/query/v1.3"
+    QString baseUrl() const;
+    // From now on nothing is answered and every socket is dropped.
+    void stopAnswering();
+
+private:
+    HttpResponse answer(const HttpRequest &request);
+
+    RegistryOptions options;
+    QHostAddress listenAddress;
+    RegistryStore store;
+    QuerySubscriptions subscriptions;
+    QueryApi api;
+    HttpServer server;
+    bool silent = false;
+    std::unique_ptr<QMdnsEngine::Server> mdnsServer;
+    std::unique_ptr<QMdnsEngine::Hostname> hostname;
+    std::unique_ptr<QMdnsEngine::Provider> provider;
+};
