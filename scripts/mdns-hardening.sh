@@ -1,7 +1,7 @@
 #!/bin/sh
 # Hardening checks of the multicast DNS library: its tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the message parser fuzzed with libFuzzer for a bounded
-# time. Run from anywhere; exits non-zero on any failure.
+# UndefinedBehaviorSanitizer, then the message parser and the reading of what nodes answer
+# fuzzed with libFuzzer for a bounded time. Run from anywhere; exits non-zero on any failure.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,9 +16,15 @@ cmake --build "$sanitize" --target mdns_tests --parallel "$jobs"
 fuzz="$root/build-mdns-fuzz"
 cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DPATCHDECK_FUZZ=ON >/dev/null
-cmake --build "$fuzz" --target fuzz_messageparser --parallel "$jobs"
+cmake --build "$fuzz" --target fuzz_messageparser fuzz_nodeanswers --parallel "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 # New inputs go to a scratch folder; the committed seeds stay as they are.
 "$fuzz/tests/mdns/fuzz_messageparser" -max_total_time="$fuzz_seconds" -max_len=9000 \
     -print_final_stats=1 "$corpus" "$root/tests/mdns/corpus"
+# What nodes answer: Node API lists and SDP files. Qt 5.15's JSON parser leaks when a key
+# holding an array comes twice, so leaks are not looked for here; memory errors still are.
+answers=$(mktemp -d)
+trap 'rm -rf "$corpus" "$answers"' EXIT
+ASAN_OPTIONS=detect_leaks=0 "$fuzz/tests/nmos/fuzz_nodeanswers" -max_total_time="$fuzz_seconds" \
+    -max_len=65536 -print_final_stats=1 "$answers" "$root/tests/nmos/corpus"

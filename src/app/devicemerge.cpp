@@ -3,8 +3,8 @@
 #include "app/applogging.h"
 
 #include "app/mergequeue.h"
+#include "nmos/nmosapi.h"
 #include "nmos/nmosclient.h"
-#include "nmos/nodeaddress.h"
 
 #include <QComboBox>
 #include <QPersistentModelIndex>
@@ -91,9 +91,18 @@ void MainWindow::probeManualDevice(const ManualDevice &device)
 void MainWindow::mergeDiscoveredNode(const QString &serviceName, const QUrl &url)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
+    // The self URL names the best version the node offers of those discovery reads; the lists
+    // are read with v1.3 only, so a node without it cannot be listed.
+    const QString version = NmosApi::nodeApiVersion(url);
+    if (version != NmosApi::queryVersion) {
+        qCWarning(lcDevices).noquote() << "Not usable:" << serviceName << "offers Node API"
+                                       << version << "and not" << NmosApi::queryVersion;
+        return;
+    }
     // Requests go to the resolved address and port as they are, never to a re-reading of the
-    // joined text, which for IPv6 is ambiguous; the entries show the joined text.
-    const QString address = NodeAddress(url.host(QUrl::FullyDecoded), url.port()).toString();
+    // joined text, which for IPv6 is ambiguous; the entries show the joined text. A node
+    // announced with api_proto=https keeps being spoken to over https.
+    const QString address = NmosApi::addressOf(url);
     const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
     mdnsAddresses.insert(address);

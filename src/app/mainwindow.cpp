@@ -70,7 +70,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         [this](QComboBox *combo) { return currentNodeAddress(combo); },
         [this](QComboBox *combo) { return currentResourceId(combo); }, this);
 
+    // Named for tools that drive the window from outside.
+    txCombo->setObjectName(QStringLiteral("txCombo"));
+    rxCombo->setObjectName(QStringLiteral("rxCombo"));
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
     aboutButton = new QPushButton(tr("About"), this);
     browseButton = new QPushButton(tr("Browse"), this);

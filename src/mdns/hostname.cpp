@@ -33,9 +33,18 @@ QList<QHostAddress> localAddresses()
 
 } // namespace
 
-Hostname::Hostname(AbstractServer *server, QObject *parent) : QObject(parent), m_server(server)
+Hostname::Hostname(AbstractServer *server, QObject *parent)
+    : Hostname(server, QByteArray(), {}, parent)
 {
-    m_baseName = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUtf8().left(60);
+}
+
+Hostname::Hostname(AbstractServer *server, const QByteArray &name,
+                   const QList<QHostAddress> &addresses, QObject *parent)
+    : QObject(parent), m_server(server), m_addresses(addresses)
+{
+    m_baseName = name.isEmpty()
+        ? QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUtf8().left(60)
+        : name.left(60);
     if (m_baseName.isEmpty())
         m_baseName = "host";
     connect(server, &AbstractServer::messageReceived, this, &Hostname::onMessageReceived);
@@ -46,7 +55,7 @@ Hostname::Hostname(AbstractServer *server, QObject *parent) : QObject(parent), m
 QList<Record> Hostname::addressRecords() const
 {
     QList<Record> records;
-    const auto addresses = localAddresses();
+    const auto addresses = m_addresses.isEmpty() ? localAddresses() : m_addresses;
     for (const QHostAddress &address : addresses) {
         Record record;
         record.setName(m_hostname);

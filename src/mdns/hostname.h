@@ -5,21 +5,26 @@
 #include "mdns/timer.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 namespace QMdnsEngine {
 
-/// Claims "<machine name>.local." for this machine: probes for the name (RFC 6762 section
-/// 8.1), takes "<name>-2.local." and so on after a conflict (section 9), announces the A and
-/// AAAA records (section 8.3) and answers queries for them.
+/// Claims "<machine name>.local." (or a given name) for this machine: probes for the name
+/// (RFC 6762 section 8.1), takes "<name>-2.local." and so on after a conflict (section 9),
+/// announces the A and AAAA records (section 8.3) and answers queries for them.
 class Hostname : public QObject
 {
     Q_OBJECT
 
 public:
     explicit Hostname(AbstractServer *server, QObject *parent = nullptr);
+    /// Claims "<name>.local." for \a addresses only; an empty name or list stands for the
+    /// machine's name or all of its addresses.
+    Hostname(AbstractServer *server, const QByteArray &name, const QList<QHostAddress> &addresses,
+             QObject *parent = nullptr);
 
     bool isRegistered() const { return m_registered; }
     /// The name claimed or being probed for, e.g. "studio-a.local.".
@@ -40,6 +45,7 @@ private:
 
     QPointer<AbstractServer> m_server;
     QByteArray m_baseName;
+    QList<QHostAddress> m_addresses;
     QByteArray m_hostname;
     int m_attempt = 1;
     int m_probesSent = 0;

@@ -2,6 +2,7 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
+#include "nmos/sdpcheck.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -50,9 +51,22 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
     if (!isHttpUrl(sender.manifestHref))
         return false;
     int status = 0;
-    const QByteArray body = blockingGet(networkManager, sender.manifestHref, &status);
-    if (!isSuccess(status) || body.isEmpty())
+    QString error;
+    const QByteArray body
+        = blockingGet(networkManager, sender.manifestHref, &status, &error, NmosReply::sdpLimit);
+    if (!isSuccess(status) || body.isEmpty()) {
+        if (!error.isEmpty())
+            qCWarning(lcNmos).noquote()
+                << "Sender SDP not read from" << sender.manifestHref << "-" << error;
         return false;
+    }
+    // Only an SDP goes on to a receiver: a manifest URL may name any page this machine reaches.
+    const QString problem = sdpProblem(body);
+    if (!problem.isEmpty()) {
+        qCWarning(lcNmos).noquote() << "Sender SDP not taken from" << sender.manifestHref
+                                    << "- the answer is no SDP:" << problem;
+        return false;
+    }
     sdp = QString::fromUtf8(body);
     return true;
 }

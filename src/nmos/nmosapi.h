@@ -1,23 +1,77 @@
 #pragma once
 
-#include <QLatin1String>
-#include <QString>
+#include "nmos/nodeaddress.h"
 
-// URLs of a node's APIs. The node address (host or host:port) goes in unchanged.
+#include <QLatin1String>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// URLs of a node's APIs. A node address is host or host:port for a node spoken to over
+// http, or "https://" followed by host or host:port for one spoken to over https.
 namespace NmosApi {
+
+inline const QLatin1String httpsPrefix("https://");
+
+// "http://" or "https://" and the host part of a node address.
+inline QString origin(const QString &address)
+{
+    return address.startsWith(httpsPrefix) ? address : QLatin1String("http://") + address;
+}
+
+// The address as the operator reads it: host or host:port, without the scheme.
+inline QString displayAddress(const QString &address)
+{
+    return address.startsWith(httpsPrefix) ? address.mid(httpsPrefix.size()) : address;
+}
+
+// The node address of a URL at the node, such as the self URL discovery fetched: the host
+// and port as NodeAddress writes them, after "https://" for a node spoken to over https.
+inline QString addressOf(const QUrl &url)
+{
+    const QString hostPort = NodeAddress(url.host(QUrl::FullyDecoded), url.port()).toString();
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        ? httpsPrefix + hostPort
+        : hostPort;
+}
+
+// The one Node API version the queries speak.
+inline const QLatin1String queryVersion("v1.3");
+
+// The Node API version in a URL at the node ("/x-nmos/node/<version>/..."); empty when the
+// path names none.
+inline QString nodeApiVersion(const QUrl &url)
+{
+    const QStringList segments = url.path().split(QLatin1Char('/'));
+    const int node = segments.indexOf(QLatin1String("node"));
+    return node > 0 && segments.at(node - 1) == QLatin1String("x-nmos") ? segments.value(node + 1)
+                                                                        : QString();
+}
 
 // A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
 inline QString nodeUrl(const QString &address, QLatin1String resource)
 {
-    return QStringLiteral("http://%1/x-nmos/node/v1.3").arg(address) + resource;
+    return origin(address) + QLatin1String("/x-nmos/node/") + queryVersion + resource;
+}
+
+// An IS-04 resource id (resource_core.json "id" pattern). Ids come from the network and go
+// into URL paths; anything else is not taken for one.
+inline bool isResourceId(const QString &id)
+{
+    // Anchored at both ends: "$" alone would let a final line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    return pattern.match(id).hasMatch();
 }
 
 // The staged endpoint of one sender or receiver of the Connection API (IS-05 v1.1);
-// endpoints is "senders" or "receivers".
+// endpoints is "senders" or "receivers". The id is one encoded path segment whatever it holds.
 inline QString stagedUrl(const QString &address, QLatin1String endpoints, const QString &id)
 {
-    return QStringLiteral("http://%1/x-nmos/connection/v1.1/single/").arg(address) + endpoints
-        + QLatin1Char('/') + id + QLatin1String("/staged");
+    return origin(address) + QLatin1String("/x-nmos/connection/v1.1/single/") + endpoints
+        + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id))
+        + QLatin1String("/staged");
 }
 
 } // namespace NmosApi

@@ -4,11 +4,11 @@
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
+#include "nmos/resourcelist.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
@@ -169,23 +169,18 @@ QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
 {
     int status = 0;
     QString error;
-    const QByteArray body = blockingGet(networkManager, url, &status, &error);
+    const QByteArray body = blockingGet(networkManager, url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         if (errorText)
             *errorText = error.isEmpty() ? httpFailureText(status, body) : error;
         return {};
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
-        if (errorText)
-            *errorText = parseError.error != QJsonParseError::NoError
-                ? QStringLiteral("Answer is not JSON")
-                : QStringLiteral("Answer is not a JSON array");
-        return {};
-    }
-    return document.array();
+    QString problem;
+    const QJsonArray array = jsonArrayOf(body, &problem);
+    if (!problem.isEmpty() && errorText)
+        *errorText = problem;
+    return array;
 }
 
 bool NmosClient::hasSenders(const QString &host)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLatin1String>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -111,6 +112,9 @@ public:
     bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
 
 private:
+    // A Node API list without the resources whose id is not an IS-04 id (logged once).
+    QJsonArray resourceList(const QString &address, QLatin1String list,
+                            QString *errorText = nullptr);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
     QNetworkAccessManager *networkManager;

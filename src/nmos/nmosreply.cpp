@@ -1,6 +1,8 @@
 #include "nmos/nmosreply.h"
 
+#include "nmos/directpatchreply.h"
 #include "nmos/nmosclient.h"
+#include "nmos/nodetls.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -31,8 +33,9 @@ NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, con
 {
     QNetworkRequest patchRequest = request(url);
     patchRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return new NmosReply(manager->sendCustomRequest(patchRequest, "PATCH", json), sizeLimit,
-                         parent);
+    // Not through the manager, which would send head and body as two writes (see
+    // DirectPatchReply); the manager still owns the reply as it owns its own.
+    return new NmosReply(new DirectPatchReply(patchRequest, json, manager), sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)
@@ -40,6 +43,8 @@ QNetworkRequest NmosReply::request(const QUrl &url)
     QNetworkRequest request(url);
     // The network layer would inflate a compressed answer in one piece, past any limit.
     request.setRawHeader("Accept-Encoding", "identity");
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setSslConfiguration(NodeTls::configuration());
     return request;
 }
 
@@ -52,6 +57,9 @@ NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *par
     reply->setReadBufferSize(readBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
+    // Kept for the error text only; the errors are never ignored.
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError> &errors) { sslErrors = errors; });
     // Queued: the network reply may be deleted here only once its own signal has returned.
     connect(reply, &QNetworkReply::finished, this, &NmosReply::onReplyFinished,
             Qt::QueuedConnection);
@@ -129,7 +137,9 @@ void NmosReply::onReplyFinished()
         if (ownError != QNetworkReply::NoError)
             result.errorText = ownErrorText;
         else if (result.error != QNetworkReply::NoError)
-            result.errorText = reply->errorString();
+            result.errorText = sslErrors.isEmpty()
+                ? reply->errorString()
+                : NodeTls::verificationError(reply->url().host(), sslErrors);
         else
             result.errorText.clear();
         if (ownError == QNetworkReply::NoError)

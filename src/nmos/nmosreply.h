@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 
@@ -71,6 +73,7 @@ private:
     QTimer transferTimer;
     QNetworkReply::NetworkError ownError = QNetworkReply::NoError;
     QString ownErrorText;
+    QList<QSslError> sslErrors;
 };
 
 Q_DECLARE_METATYPE(NmosReply::Result)

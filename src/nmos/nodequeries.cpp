@@ -1,6 +1,8 @@
 #include "nmos/nmosclient.h"
 
 #include "nmos/nmosapi.h"
+#include "nmos/nmoslogging.h"
+#include "nmos/resourcelist.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -48,21 +50,39 @@ bool hasFormat(const QJsonValue &resource, const QString &urn)
 
 QString displayText(const QString &nodeName, const QString &address, const QString &label)
 {
-    return nodeName + QLatin1String(" (") + address + QLatin1Char('-') + label + QLatin1Char(')');
+    return nodeName + QLatin1String(" (") + NmosApi::displayAddress(address) + QLatin1Char('-')
+        + label + QLatin1Char(')');
 }
 
-// The id list ("senders" or "receivers") of the first device that lists the id.
-QJsonArray deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
+// The id list ("senders" or "receivers") of the first device that lists the id, as a set:
+// a device may list many, and every resource of the node is looked up in it.
+QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
 {
     for (const QJsonValue &device : devices) {
         const QJsonArray members = device.toObject().value(QLatin1String(key)).toArray();
-        if (members.contains(QJsonValue(id)))
-            return members;
+        if (!members.contains(QJsonValue(id)))
+            continue;
+        QSet<QString> ids;
+        for (const QJsonValue &member : members) {
+            if (member.isString())
+                ids.insert(member.toString());
+        }
+        return ids;
     }
     return {};
 }
 
 } // namespace
+
+QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list, QString *errorText)
+{
+    const QString url = NmosApi::nodeUrl(address, list);
+    const ResourceList listed = resourcesWithIds(getJsonArray(url, errorText));
+    if (listed.skipped > 0)
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+                          << "with an invalid id, the first:" << listed.firstSkipped.left(64);
+    return listed.resources;
+}
 
 QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
                                                                  const QString &nodeName,
@@ -70,7 +90,7 @@ QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &
 {
     const QString shown = shownAddress.isEmpty() ? address : shownAddress;
     QSet<QString> videoFlowIds;
-    for (const QJsonValue &flow : getJsonArray(NmosApi::nodeUrl(address, flowsList))) {
+    for (const QJsonValue &flow : resourceList(address, flowsList)) {
         if (hasFormat(flow, videoUrn))
             videoFlowIds.insert(text(flow, "id"));
     }
@@ -78,7 +98,7 @@ QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &
     // The first video sender with a label wins; senders of other formats use up no label.
     QList<SenderConnection> connections;
     QSet<QString> usedLabels;
-    for (const QJsonValue &sender : getJsonArray(NmosApi::nodeUrl(address, sendersList))) {
+    for (const QJsonValue &sender : resourceList(address, sendersList)) {
         if (!videoFlowIds.contains(text(sender, "flow_id")))
             continue;
         const QString label = text(sender, "label");
@@ -100,7 +120,7 @@ QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QStri
     // label, so an earlier audio receiver hides a later video receiver of the same label.
     QList<ReceiverConnection> connections;
     QSet<QString> usedLabels;
-    for (const QJsonValue &receiver : getJsonArray(NmosApi::nodeUrl(address, receiversList))) {
+    for (const QJsonValue &receiver : resourceList(address, receiversList)) {
         const QString label = text(receiver, "label");
         if (label.isEmpty() || usedLabels.contains(label))
             continue;
@@ -120,7 +140,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
 
     QString flowId;
     if (preferredId.isEmpty()) {
-        const QJsonArray flows = getJsonArray(NmosApi::nodeUrl(address, flowsList), errorText);
+        const QJsonArray flows = resourceList(address, flowsList, errorText);
         if (flows.isEmpty())
             return false;
         const QString urn = formatUrn(kind);
@@ -136,7 +156,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
             return false;
     }
 
-    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(address, sendersList), errorText);
+    const QJsonArray senders = resourceList(address, sendersList, errorText);
     if (senders.isEmpty())
         return false;
     for (const QJsonValue &sender : senders) {
@@ -159,7 +179,7 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 {
     out.id.clear();
 
-    const QJsonArray receivers = getJsonArray(NmosApi::nodeUrl(address, receiversList), errorText);
+    const QJsonArray receivers = resourceList(address, receiversList, errorText);
     if (receivers.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
@@ -179,17 +199,17 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 
 bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 {
-    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
+    const QJsonArray devices = resourceList(info.address, devicesList, errorText);
     if (devices.isEmpty())
         return false;
-    const QJsonArray deviceSenders = deviceMembers(devices, "senders", info.id);
+    const QSet<QString> deviceSenders = deviceMembers(devices, "senders", info.id);
 
-    const QJsonArray senders = getJsonArray(NmosApi::nodeUrl(info.address, sendersList), errorText);
+    const QJsonArray senders = resourceList(info.address, sendersList, errorText);
     if (senders.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
     for (const QJsonValue &sender : senders) {
-        if (deviceSenders.contains(sender.toObject().value(QLatin1String("id"))))
+        if (deviceSenders.contains(text(sender, "id")))
             senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
     }
 
@@ -197,8 +217,7 @@ bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
     // soon as one audio and one data sender have been seen.
     QString audioId;
     QString dataId;
-    for (const QJsonValue &flow :
-         getJsonArray(NmosApi::nodeUrl(info.address, flowsList), errorText)) {
+    for (const QJsonValue &flow : resourceList(info.address, flowsList, errorText)) {
         const auto sender = senderByFlow.constFind(text(flow, "id"));
         if (sender == senderByFlow.constEnd())
             continue;
@@ -216,18 +235,17 @@ bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 
 bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
 {
-    const QJsonArray devices = getJsonArray(NmosApi::nodeUrl(info.address, devicesList), errorText);
+    const QJsonArray devices = resourceList(info.address, devicesList, errorText);
     if (devices.isEmpty())
         return false;
-    const QJsonArray deviceReceivers = deviceMembers(devices, "receivers", info.id);
+    const QSet<QString> deviceReceivers = deviceMembers(devices, "receivers", info.id);
 
-    const QJsonArray receivers
-        = getJsonArray(NmosApi::nodeUrl(info.address, receiversList), errorText);
+    const QJsonArray receivers = resourceList(info.address, receiversList, errorText);
     if (receivers.isEmpty())
         return false;
     // The last receiver of each kind wins; a kind the device lacks keeps the field's value.
     for (const QJsonValue &receiver : receivers) {
-        if (!deviceReceivers.contains(receiver.toObject().value(QLatin1String("id"))))
+        if (!deviceReceivers.contains(text(receiver, "id")))
             continue;
         if (hasFormat(receiver, audioUrn))
             info.audioReceiverId = text(receiver, "id");

@@ -35,13 +35,13 @@ QStringList entries(const QString &name, const QString &address, const QStringLi
     return items;
 }
 
-QUrl selfUrl(const QString &host, quint16 port)
+QUrl selfUrl(const QString &host, quint16 port, const QString &version = QStringLiteral("v1.3"))
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(host);
     url.setPort(port);
-    url.setPath(QStringLiteral("/x-nmos/node/v1.3/self"));
+    url.setPath(QStringLiteral("/x-nmos/node/%1/self").arg(version));
     return url;
 }
 
@@ -69,6 +69,7 @@ class tst_DeviceMerge : public QObject
 
 private slots:
     void discoveredNodesListedOnce();
+    void nodeWithoutQueryVersionIsNotUsable();
     void caseSensitiveOrder();
     void ipv4AndIpv6AddressesListedSeparately();
     void manualDevice_data();
@@ -104,6 +105,23 @@ void tst_DeviceMerge::discoveredNodesListedOnce()
                 .contains(QStringLiteral(
                               "mDNS found NMOS Node: Studio Tx http://%1/x-nmos/node/v1.3/self")
                               .arg(tx.address())));
+}
+
+// Discovery found the node's self resource at v1.2, the best it offers: its lists, which are
+// read with v1.3 only, are not asked for.
+void tst_DeviceMerge::nodeWithoutQueryVersionIsNotUsable()
+{
+    FakeNode tx;
+    NodeFixture("transmitter-node").serve(tx);
+    MainWindow window;
+    MainWindowAccess access(window);
+    LogCapture log;
+    access.mdnsDeviceFound("Old Tx", selfUrl("127.0.0.1", tx.port(), "v1.2"));
+
+    QCOMPARE(access.txCombo()->count(), 0);
+    QVERIFY(tx.requests().isEmpty());
+    QCOMPARE(log.messages(QtWarningMsg),
+             QStringList("Not usable: Old Tx offers Node API v1.2 and not v1.3"));
 }
 
 void tst_DeviceMerge::caseSensitiveOrder()

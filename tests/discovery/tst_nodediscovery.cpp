@@ -158,10 +158,13 @@ void tst_NodeDiscovery::entriesAppearInMainWindow()
     FakeNode node;
     node.respondJson("GET", selfPath().toUtf8(), R"({"id":"n"})");
     node.serveNodeLists(QJsonDocument::fromJson(R"({
-        "flows": [{"id": "f-video", "format": "urn:x-nmos:format:video"}],
-        "senders": [{"id": "s-video", "label": "Cam1", "flow_id": "f-video",
+        "flows": [{"id": "f0000000-0000-4000-8000-000000000001",
+                   "format": "urn:x-nmos:format:video"}],
+        "senders": [{"id": "5e000000-0000-4000-8000-000000000001", "label": "Cam1",
+                     "flow_id": "f0000000-0000-4000-8000-000000000001",
                      "manifest_href": "http://127.0.0.1:1/sdp"}],
-        "receivers": [{"id": "r-video", "label": "Mon1", "format": "urn:x-nmos:format:video"}],
+        "receivers": [{"id": "ec000000-0000-4000-8000-000000000001", "label": "Mon1",
+                       "format": "urn:x-nmos:format:video"}],
         "devices": []
     })"));
     MainWindow window;

@@ -120,6 +120,9 @@ private slots:
 
     void ipv6NodeAddress_data();
     void ipv6NodeAddress();
+
+    void idIsOneEncodedPathSegment_data();
+    void idIsOneEncodedPathSegment();
 };
 
 void tst_ConnectionOperations::fetchSenderSdp_data()
@@ -132,8 +135,15 @@ void tst_ConnectionOperations::fetchSenderSdp_data()
     const QString sdp = QString::fromUtf8(sdpText);
     QTest::newRow("ok") << "http://%1" << sdpResponse() << sdp << 1;
     QTest::newRow("upper_case_scheme") << "HTTP://%1" << sdpResponse() << sdp << 1;
-    QTest::newRow("utf8") << "http://%1" << sdpResponse("s=Kamera \xc3\x9c\r\n")
-                          << QStringLiteral("s=Kamera \u00dc\r\n") << 1;
+    QTest::newRow("utf8") << "http://%1" << sdpResponse("v=0\r\ns=Kamera \xc3\x9c\r\n")
+                          << QStringLiteral("v=0\r\ns=Kamera \u00dc\r\n") << 1;
+    // Only an SDP is taken: any other page, or one too large, is as good as none.
+    QTest::newRow("error_html_page")
+        << "http://%1" << HttpResponse::text("<html><body>v=0</body></html>", 200, "text/html")
+        << "unchanged" << 1;
+    QTest::newRow("error_sdp_over_limit")
+        << "http://%1" << sdpResponse("v=0\r\n" + QByteArray(300 * 1024, 'a').replace(0, 2, "i="))
+        << "unchanged" << 1;
     QTest::newRow("error_empty_body") << "http://%1" << sdpResponse("") << "unchanged" << 1;
     QTest::newRow("error_404") << "http://%1" << sdpResponse("no", 404) << "unchanged" << 1;
     QTest::newRow("error_redirect") << "http://%1" << sdpResponse("moved", 302) << "unchanged" << 1;
@@ -414,6 +424,37 @@ void tst_ConnectionOperations::ipv6NodeAddress()
         ok = client.fetchReceiverStagedSdp(receiverOn(address), sdp);
     QVERIFY2(ok, qPrintable(error));
     QCOMPARE(node.requestLines().last(), expectedLine);
+}
+
+void tst_ConnectionOperations::idIsOneEncodedPathSegment_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("expectedSegment");
+    QTest::newRow("dot_segments") << "../../../../../admin/"
+                                  << QByteArray("..%2F..%2F..%2F..%2F..%2Fadmin%2F");
+    QTest::newRow("query") << "a?inject=1&" << QByteArray("a%3Finject%3D1%26");
+    QTest::newRow("fragment") << "a#frag" << QByteArray("a%23frag");
+}
+
+// An id that reaches an operation from elsewhere still names one staged endpoint and never
+// another path, query or fragment.
+void tst_ConnectionOperations::idIsOneEncodedPathSegment()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, expectedSegment);
+
+    FakeNode node;
+    NmosClient client;
+    NmosClient::ReceiverInfo receiver = receiverOn(node.address());
+    receiver.id = id;
+    QString sdp;
+    QString error;
+    client.fetchReceiverStagedSdp(receiver, sdp);
+    client.disableReceiver(receiver, &error);
+
+    const QByteArray target
+        = QByteArray(connectionApiPath) + "/single/receivers/" + expectedSegment + "/staged";
+    QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + target, "PATCH " + target}));
 }
 
 QTEST_MAIN(tst_ConnectionOperations)

@@ -38,6 +38,9 @@ private slots:
     void probes_data();
     void probes();
 
+    void hostileNode_data();
+    void hostileNode();
+
 private:
     QNetworkAccessManager manager;
 };
@@ -339,6 +342,128 @@ void tst_NmosClient::probes()
              expected);
     QCOMPARE(node.requestLines(), QList<QByteArray> {"GET " + path});
     QCOMPARE(log.messages(QtWarningMsg).size(), expectedWarnings);
+}
+
+namespace {
+
+const QString senderId = QStringLiteral("5e000000-0000-4000-8000-000000000001");
+const QString receiverId = QStringLiteral("ec000000-0000-4000-8000-000000000002");
+const QByteArray manifest = "/x-manufacturer/senders/s/stream.sdp";
+const QByteArray stagedReceiverPath
+    = QByteArray(connectionApiPath) + "/single/receivers/" + receiverId.toUtf8() + "/staged";
+
+HttpResponse endless(const QByteArray &piece)
+{
+    HttpResponse response = HttpResponse::json(piece);
+    response.delivery = HttpResponse::Delivery::EndlessChunked;
+    return response;
+}
+
+} // namespace
+
+// What a malicious or broken node answers, and what the client makes of it: every row ends
+// with a clear failure or a bounded result, and no receiver is patched with what it sent.
+void tst_NmosClient::hostileNode_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("expectedResult"); // entries listed, or 1 for true and 0 for false
+    QTest::addColumn<QString>("expectedWarning"); // regular expression
+
+    const QByteArray receivers = QByteArray(nodeApiPath) + "/receivers/";
+    QTest::newRow("list_endless_chunked")
+        << receivers << endless(QByteArray(60000, ' ')) << "listVideoReceivers" << 0
+        << "^Unable to connect: Answer larger than 32 MB$";
+    QTest::newRow("staged_endless_chunked")
+        << stagedReceiverPath << endless("{\"transport_file\":") << "fetchReceiverStagedSdp" << 0
+        << "^Unable to connect: Answer larger than 1 MB$";
+    QTest::newRow("staged_oversized")
+        << stagedReceiverPath
+        << HttpResponse::json("{\"x\":\"" + QByteArray(1024 * 1024, 'a') + "\"}")
+        << "fetchReceiverStagedSdp" << 0 << "^Unable to connect: Answer larger than 1 MB$";
+    QTest::newRow("manifest_oversized")
+        << manifest
+        << HttpResponse::text("v=0\r\ni=" + QByteArray(300 * 1024, 'a') + "\r\n", 200,
+                              "application/sdp")
+        << "patchReceiver" << 0 << "Answer larger than 256 KB$";
+    QTest::newRow("manifest_endless_chunked")
+        << manifest << endless("v=0\r\n") << "patchReceiver" << 0 << "Answer larger than 256 KB$";
+    QTest::newRow("manifest_not_sdp")
+        << manifest << HttpResponse::text("<html><body>admin</body></html>", 200, "text/html")
+        << "patchReceiver" << 0 << "the answer is no SDP: does not start with";
+    QTest::newRow("ok_manifest_sdp")
+        << manifest << HttpResponse::text("v=0\r\ns=Cam1\r\n", 200, "application/sdp")
+        << "patchReceiver" << 1 << QString();
+    const QByteArray pathIds = "[" + QByteArray(R"({"id":"../../../../../admin/","label":"A")")
+        + R"(,"format":"urn:x-nmos:format:video"},)"
+        + R"({"id":"a?inject=1&","label":"B","format":"urn:x-nmos:format:video"},)"
+        + R"({"id":"a#frag","label":"C","format":"urn:x-nmos:format:video"},)" + R"({"id":")"
+        + receiverId.toUtf8() + R"(","label":"D","format":"urn:x-nmos:format:video"}])";
+    QTest::newRow("ids_with_path_characters")
+        << receivers << HttpResponse::json(pathIds) << "listVideoReceivers" << 1
+        << "^Skipped 3 resources of .* with an invalid id, the first: \"../../../../../admin/\"$";
+}
+
+void tst_NmosClient::hostileNode()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(HttpResponse, response);
+    QFETCH(QString, operation);
+    QFETCH(int, expectedResult);
+    QFETCH(QString, expectedWarning);
+
+    FakeNode node;
+    node.respond("GET", path, response);
+    // A sender that cannot be activated: an unusable manifest ends the patch there.
+    node.respondJson(
+        "PATCH", QByteArray(connectionApiPath) + "/single/senders/" + senderId.toUtf8() + "/staged",
+        "{}", 400);
+    node.respondJson("PATCH", stagedReceiverPath, "{}");
+    NmosClient::SenderInfo sender;
+    sender.id = senderId;
+    sender.manifestHref = node.url(manifest);
+    sender.address = node.address();
+    NmosClient::ReceiverInfo receiver;
+    receiver.id = receiverId;
+    receiver.address = node.address();
+
+    NmosClient client;
+    LogCapture log;
+    int result = -1;
+    QString error;
+    if (operation == QLatin1String("listVideoReceivers")) {
+        const auto listed = client.listVideoReceivers(node.address(), "n");
+        result = listed.size();
+        for (const auto &entry : listed)
+            QCOMPARE(entry.id, receiverId);
+    } else if (operation == QLatin1String("fetchReceiverStagedSdp")) {
+        QString sdp;
+        result = client.fetchReceiverStagedSdp(receiver, sdp);
+    } else {
+        result = client.patchReceiver(sender, receiver, &error);
+        QCOMPARE(error.isEmpty(), bool(result));
+        if (!result)
+            QCOMPARE(error, QStringLiteral("Failed to fetch Sender SDP."));
+    }
+    QCOMPARE(result, expectedResult);
+
+    const QStringList warnings = log.messages(QtWarningMsg);
+    if (expectedWarning.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    } else {
+        QVERIFY2(!warnings.isEmpty(), "no warning");
+        QVERIFY2(QRegularExpression(expectedWarning).match(warnings.first()).hasMatch(),
+                 qPrintable(warnings.first()));
+    }
+    // Requests never leave their API, and a receiver is patched only with an SDP.
+    for (const QByteArray &line : node.requestLines()) {
+        QVERIFY2(line.startsWith("GET " + path)
+                     || line.startsWith("PATCH " + QByteArray(connectionApiPath)),
+                 line.constData());
+        if (line == "PATCH " + stagedReceiverPath)
+            QVERIFY2(expectedResult == 1, "receiver patched");
+    }
 }
 
 QTEST_MAIN(tst_NmosClient)

@@ -13,6 +13,7 @@ private slots:
     void defaults();
     void everyOption();
     void faultsPerNode();
+    void delaysPerNode();
     void refusals_data();
     void refusals();
     void help();
@@ -73,6 +74,12 @@ void tst_SimOptions::everyOption()
                     "250",
                     "--priority",
                     "7",
+                    "--host-names",
+                    "--fixed-counters",
+                    "--announce-over",
+                    "10",
+                    "--request-log",
+                    "requests.log",
                     "--no-announce"},
                    &options, &message),
              SimOptions::Outcome::Run);
@@ -90,6 +97,10 @@ void tst_SimOptions::everyOption()
     QCOMPARE(nodes.at(1).endpoints.dataReceivers, 6);
     QCOMPARE(nodes.at(1).delayMs, 250);
     QCOMPARE(options.priority, 7);
+    QVERIFY(options.hostNames);
+    QVERIFY(!options.countChanges);
+    QCOMPARE(options.announceOverMs, 10000);
+    QCOMPARE(options.requestLog, QStringLiteral("requests.log"));
     QVERIFY(!options.announce);
 
     QCOMPARE(parse({"--nodes", "2", "--port", "0"}, &options, &message), SimOptions::Outcome::Run);
@@ -114,6 +125,19 @@ void tst_SimOptions::faultsPerNode()
     QCOMPARE(options.nodeConfigs().first().fault, FaultMode::ServerError);
 }
 
+// One slow node among quick ones.
+void tst_SimOptions::delaysPerNode()
+{
+    SimOptions options;
+    QString message;
+    QCOMPARE(parse({"--nodes", "3", "--delay", "5", "--delay", "2:2000"}, &options, &message),
+             SimOptions::Outcome::Run);
+    const QList<NodeConfig> nodes = options.nodeConfigs();
+    QCOMPARE(nodes.at(0).delayMs, 5);
+    QCOMPARE(nodes.at(1).delayMs, 2000);
+    QCOMPARE(nodes.at(2).delayMs, 5);
+}
+
 void tst_SimOptions::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -130,6 +154,8 @@ void tst_SimOptions::refusals_data()
         << QStringList {"--nodes", "3", "--port", "65534"} << "--port";
     QTest::newRow("error_listen") << QStringList {"--listen", "localhost"} << "--listen";
     QTest::newRow("error_delay") << QStringList {"--delay", "-5"} << "--delay";
+    QTest::newRow("error_delay_node")
+        << QStringList {"--nodes", "2", "--delay", "3:100"} << "no node 3";
     QTest::newRow("error_fault_mode")
         << QStringList {"--fault", "slow"} << "404, 500, never, trickle, not-json";
     QTest::newRow("error_fault_node")
@@ -159,8 +185,9 @@ void tst_SimOptions::help()
     SimOptions options;
     QString message;
     QCOMPARE(parse({"--help"}, &options, &message), SimOptions::Outcome::ShowHelp);
-    for (const char *option : {"--nodes", "--video-senders", "--audio-receivers", "--listen",
-                               "--port", "--name", "--delay", "--fault", "--no-announce"})
+    for (const char *option :
+         {"--nodes", "--video-senders", "--audio-receivers", "--listen", "--port", "--name",
+          "--delay", "--fault", "--no-announce", "--host-names", "--request-log"})
         QVERIFY2(message.contains(QLatin1String(option)), option);
 }
 

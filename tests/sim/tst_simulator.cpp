@@ -8,14 +8,20 @@
 
 #include "mdns/browser.h"
 #include "mdns/cache.h"
+#include "mdns/dns.h"
+#include "mdns/fakeserver.h"
 #include "mdns/resolver.h"
 #include "mdns/server.h"
+#include "mdns/timer.h"
 #include "nmos/nmosclient.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QtTest>
 
+#include <set>
+
+using QMdnsEngine::Record;
 using QMdnsEngine::Service;
 
 namespace {
@@ -36,6 +42,59 @@ SimOptions twoNodes(bool announce)
     return options;
 }
 
+// The multicast DNS timers run on a clock the test advances, for as long as it lives.
+struct ManualClock
+{
+    ManualClock() { QMdnsEngine::Timer::setManualClock(true); }
+    ~ManualClock() { QMdnsEngine::Timer::setManualClock(false); }
+    // Long enough for the host names and the instances to be probed and announced.
+    void passAnnouncements() { QMdnsEngine::Timer::advance(5000); }
+};
+
+QList<Record> sentRecords(const FakeServer &server)
+{
+    QList<Record> records;
+    for (const QMdnsEngine::Message &message : server.multicast) {
+        if (message.isResponse())
+            records += message.records() + message.additionalRecords();
+    }
+    return records;
+}
+
+// The newest live TXT attribute of a node's announcement.
+QByteArray announcedTxt(const FakeServer &server, const QString &node, const QByteArray &key)
+{
+    const QByteArray instance = node.toUtf8() + "._nmos-node._tcp.local.";
+    const QList<Record> records = sentRecords(server);
+    for (auto record = records.crbegin(); record != records.crend(); ++record) {
+        if (record->type() == QMdnsEngine::TXT && record->name() == instance && record->ttl() > 0)
+            return record->attributes().value(key);
+    }
+    return {};
+}
+
+HttpExchange patchStaged(QNetworkAccessManager &manager, const SimNode *node, const char *kind,
+                         const QString &id, const QJsonObject &body)
+{
+    return HttpExchange::run(
+        manager, "PATCH",
+        QUrl(QStringLiteral("http://%1/x-nmos/connection/v1.1/single/%2/%3/staged")
+                 .arg(node->address(), QLatin1String(kind), id)),
+        QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject nodeApiSubscription(QNetworkAccessManager &manager, const SimNode *node,
+                                const char *kind, const QString &id)
+{
+    const HttpExchange reply
+        = HttpExchange::run(manager, "GET",
+                            QUrl(QStringLiteral("http://%1/x-nmos/node/v1.3/%2/%3")
+                                     .arg(node->address(), QLatin1String(kind), id)));
+    return reply.json().object().value("subscription").toObject();
+}
+
+const QJsonObject activateNow {{"mode", "activate_immediate"}};
+
 } // namespace
 
 // Simulated nodes as the product meets them: its client connects and disconnects them, and
@@ -50,6 +109,11 @@ private slots:
     void clientDisconnectsReceivers();
     void nodesAreDiscovered();
     void startFailsOnABusyPort();
+    void thousandsOfNodesInOneProcess();
+    void hostRecords_data();
+    void hostRecords();
+    void outsidePatchShowsInNodeApiAndTxt();
+    void announcementsSpreadOverTime();
 };
 
 void tst_Simulator::clientConnectsEveryFormat_data()
@@ -220,6 +284,132 @@ void tst_Simulator::startFailsOnABusyPort()
     Simulator second(clash);
     QVERIFY(!second.start(&error));
     QVERIFY2(error.contains(QString::number(clash.firstPort)), qPrintable(error));
+}
+
+void tst_Simulator::thousandsOfNodesInOneProcess()
+{
+    SimOptions options;
+    options.nodes = 2000;
+    options.firstPort = 0;
+    options.announce = false;
+    Simulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+
+    std::set<quint16> ports;
+    for (const SimNode *node : simulator.nodes())
+        ports.insert(node->port());
+    QCOMPARE(ports.size(), std::size_t(2000));
+    QNetworkAccessManager manager;
+    const SimNode *last = simulator.nodes().last();
+    const HttpExchange self = HttpExchange::run(
+        manager, "GET",
+        QUrl(QStringLiteral("http://%1/x-nmos/node/v1.3/self").arg(last->address())));
+    QCOMPARE(self.json().object().value("label").toString(), QStringLiteral("sim-node-2000"));
+}
+
+void tst_Simulator::hostRecords_data()
+{
+    QTest::addColumn<bool>("ownHostNames");
+    QTest::addColumn<QSet<QByteArray>>("hosts");
+    QTest::newRow("own_host_names")
+        << true << QSet<QByteArray> {"studio-1.local.", "studio-2.local."};
+    QTest::newRow("shared_host_name") << false << QSet<QByteArray>();
+}
+
+// Every node resolves to its own host when asked to, and only to the address it listens on.
+void tst_Simulator::hostRecords()
+{
+    QFETCH(bool, ownHostNames);
+    QFETCH(QSet<QByteArray>, hosts);
+
+    ManualClock clock;
+    FakeServer server;
+    SimOptions options = twoNodes(true);
+    options.hostNames = ownHostNames;
+    Simulator simulator(options, &server);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    clock.passAnnouncements();
+
+    QSet<QByteArray> srvTargets;
+    QSet<QByteArray> addressNames;
+    QSet<QHostAddress> addresses;
+    for (const Record &record : sentRecords(server)) {
+        if (record.type() == QMdnsEngine::SRV)
+            srvTargets.insert(record.target());
+        if (record.type() == QMdnsEngine::A || record.type() == QMdnsEngine::AAAA) {
+            addressNames.insert(record.name());
+            addresses.insert(record.address());
+        }
+    }
+    QCOMPARE(srvTargets.size(), hosts.isEmpty() ? 1 : 2);
+    if (!hosts.isEmpty())
+        QCOMPARE(srvTargets, hosts);
+    QCOMPARE(addressNames, srvTargets);
+    QCOMPARE(addresses, QSet<QHostAddress> {QHostAddress(QHostAddress::LocalHost)});
+}
+
+// A patch from another controller, as curl would send it: the Node API's "subscription"
+// follows the active state and every activation bumps the TXT counter.
+void tst_Simulator::outsidePatchShowsInNodeApiAndTxt()
+{
+    ManualClock clock;
+    FakeServer server;
+    Simulator simulator(twoNodes(true), &server);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    clock.passAnnouncements();
+    SimNode *tx = simulator.nodes().at(0);
+    SimNode *rx = simulator.nodes().at(1);
+    const QString sender = tx->model().ids(ResourceKind::Sender).first();
+    const QString receiver = rx->model().ids(ResourceKind::Receiver).first();
+    QCOMPARE(announcedTxt(server, "studio-2", "ver_rcv"), QByteArray("0"));
+
+    QNetworkAccessManager manager;
+    const QJsonObject connect {
+        {"sender_id", sender}, {"master_enable", true}, {"activation", activateNow}};
+    QCOMPARE(patchStaged(manager, rx, "receivers", receiver, connect).status, 200);
+    QCOMPARE(nodeApiSubscription(manager, rx, "receivers", receiver),
+             (QJsonObject {{"sender_id", sender}, {"active", true}}));
+    QCOMPARE(announcedTxt(server, "studio-2", "ver_rcv"), QByteArray("1"));
+    QCOMPARE(patchStaged(manager, rx, "receivers", receiver, connect).status, 200);
+    QCOMPARE(announcedTxt(server, "studio-2", "ver_rcv"), QByteArray("2"));
+
+    const QJsonObject disconnect {{"master_enable", false}, {"activation", activateNow}};
+    QCOMPARE(patchStaged(manager, rx, "receivers", receiver, disconnect).status, 200);
+    QCOMPARE(nodeApiSubscription(manager, rx, "receivers", receiver)["active"].toBool(), false);
+    QCOMPARE(announcedTxt(server, "studio-2", "ver_rcv"), QByteArray("3"));
+
+    QCOMPARE(patchStaged(manager, tx, "senders", sender,
+                         {{"receiver_id", receiver}, {"activation", activateNow}})
+                 .status,
+             200);
+    QCOMPARE(nodeApiSubscription(manager, tx, "senders", sender),
+             (QJsonObject {{"receiver_id", receiver}, {"active", true}}));
+    QCOMPARE(announcedTxt(server, "studio-1", "ver_snd"), QByteArray("1"));
+    QCOMPARE(announcedTxt(server, "studio-1", "ver_rcv"), QByteArray("0"));
+}
+
+// A plant that powers up: the second of two nodes spread over 2 s comes a second later.
+void tst_Simulator::announcementsSpreadOverTime()
+{
+    ManualClock clock;
+    FakeServer server;
+    SimOptions options = twoNodes(true);
+    options.announceOverMs = 2000;
+    Simulator simulator(options, &server);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    clock.passAnnouncements();
+    QCOMPARE(announcedTxt(server, "studio-1", "ver_rcv"), QByteArray("0"));
+    QCOMPARE(announcedTxt(server, "studio-2", "ver_rcv"), QByteArray());
+
+    const auto secondAnnounced = [&] {
+        clock.passAnnouncements();
+        return announcedTxt(server, "studio-2", "ver_rcv") == "0";
+    };
+    QTRY_VERIFY(secondAnnounced());
 }
 
 QTEST_MAIN(tst_Simulator)

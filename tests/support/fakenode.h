@@ -30,6 +30,12 @@ public:
     // Serves a small node: the Node API lists of a JSON document with "devices", "senders",
     // "flows" and "receivers" arrays, as GET of .../x-nmos/node/v1.3/<name>/.
     void serveNodeLists(const QJsonDocument &node);
+    // Speaks https from now on (the address stays host:port; "https://" goes in front of it
+    // for the client).
+    void useTls(const QList<QSslCertificate> &chain, const QSslKey &key)
+    {
+        server.useTls(chain, key);
+    }
     // Every answer from now on comes this much later than programmed.
     void delayAnswers(int ms) { extraDelayMs = ms; }
 

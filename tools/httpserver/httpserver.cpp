@@ -1,6 +1,10 @@
 #include "httpserver.h"
 
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -9,6 +13,33 @@ namespace {
 constexpr int maxHeadBytes = 64 * 1024;
 constexpr int maxBodyBytes = 16 * 1024 * 1024;
 } // namespace
+
+// Hands out plain sockets, or sockets that start TLS as the server side once it has a
+// certificate.
+class HttpServer::TlsServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+    QSslConfiguration tls;
+    bool enabled = false;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!enabled) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(tls);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+};
 
 struct HttpServer::Connection
 {
@@ -47,7 +78,7 @@ HttpResponse HttpResponse::text(const QByteArray &body, int status, const QByteA
 }
 
 HttpServer::HttpServer(Handler handler, QObject *parent)
-    : QObject(parent), handler(std::move(handler)), server(new QTcpServer(this))
+    : QObject(parent), handler(std::move(handler)), server(new TlsServer(this))
 {
     connect(server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
 }
@@ -57,6 +88,16 @@ HttpServer::~HttpServer() = default;
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
     return server->listen(address, port);
+}
+
+void HttpServer::useTls(const QList<QSslCertificate> &chain, const QSslKey &key)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->tls = tls;
+    server->enabled = true;
 }
 
 quint16 HttpServer::port() const

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
@@ -68,6 +70,9 @@ public:
     ~HttpServer() override;
 
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    // Speaks https on the connections accepted from now on: this certificate (followed by
+    // any intermediates) and its key.
+    void useTls(const QList<QSslCertificate> &chain, const QSslKey &key);
     quint16 port() const;
     QString errorString() const;
 
@@ -86,5 +91,6 @@ private:
     void rejectMalformed(Connection *connection, int status);
 
     Handler handler;
-    QTcpServer *server;
+    class TlsServer;
+    TlsServer *server;
 };

@@ -92,15 +92,15 @@ bool ConnectionApi::syncSubscription(ConnectionEndpoint *endpoint)
          {QStringLiteral("active"), active.value(QStringLiteral("master_enable"))}});
 }
 
+// Peer-to-peer clients learn of every activation from the "ver_snd" or "ver_rcv" counter,
+// even one that leaves the subscription as it was (a sender's transport file may change).
 void ConnectionApi::onActivated(ConnectionEndpoint *endpoint)
 {
-    const bool changed = syncSubscription(endpoint);
-    if (endpoint->role() == ConnectionEndpoint::Role::Sender) {
-        model.touchSender(endpoint->id());
-        emit resourceChanged(ResourceKind::Sender);
-    } else if (changed) {
-        emit resourceChanged(ResourceKind::Receiver);
-    }
+    const bool sender = endpoint->role() == ConnectionEndpoint::Role::Sender;
+    const ResourceKind kind = sender ? ResourceKind::Sender : ResourceKind::Receiver;
+    if (!syncSubscription(endpoint))
+        model.touch(kind, endpoint->id());
+    emit resourceChanged(kind);
 }
 
 ConnectionEndpoint *ConnectionApi::endpoint(ResourceKind kind, const QString &id) const

@@ -378,8 +378,8 @@ bool NodeModel::setSubscription(ResourceKind kind, const QString &id,
     return true;
 }
 
-void NodeModel::touchSender(const QString &id)
+void NodeModel::touch(ResourceKind kind, const QString &id)
 {
-    if (Resource *found = mutableResource(ResourceKind::Sender, id))
+    if (Resource *found = mutableResource(kind, id))
         found->json.insert(QStringLiteral("version"), nextVersion());
 }

@@ -38,8 +38,9 @@ public:
     // The IS-04 "subscription" of a sender or receiver; a change is a new version. True
     // when it changed.
     bool setSubscription(ResourceKind kind, const QString &id, const QJsonObject &subscription);
-    // A new version for a sender whose transport file may have changed.
-    void touchSender(const QString &id);
+    // A new version for a resource that changed outside its document (a sender's transport
+    // file, a receiver's transport parameters).
+    void touch(ResourceKind kind, const QString &id);
 
     static QString connectionApiPath();
 

@@ -129,6 +129,7 @@ HttpResponse SimNode::answer(const HttpRequest &request)
     addCorsHeaders(response);
     qCDebug(lcSim).noquote() << nodeConfig.label << request.method << request.target << "->"
                              << response.status;
+    emit requestAnswered(request.method, request.target, response.status);
     return response;
 }
 

@@ -38,6 +38,7 @@ public:
 
 signals:
     void resourceChanged(ResourceKind kind);
+    void requestAnswered(const QByteArray &method, const QByteArray &target, int status);
 
 private:
     HttpResponse answer(const HttpRequest &request);

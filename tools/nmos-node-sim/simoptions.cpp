@@ -2,11 +2,14 @@
 
 #include <QCommandLineParser>
 
+#include <optional>
+
 namespace {
 
-constexpr int maxNodes = 200;
+constexpr int maxNodes = 60000;
 constexpr int maxPerFormat = 64;
 constexpr int maxDelayMs = 600000;
+constexpr int maxAnnounceOverS = 3600;
 // RFC 6763 section 4.1.1: an instance name is at most 63 bytes.
 constexpr int maxInstanceNameBytes = 63;
 
@@ -44,7 +47,10 @@ bool readInt(const QCommandLineParser &parser, const QString &name, int minimum,
     return true;
 }
 
-bool readFault(const QString &text, int nodes, QMap<int, FaultMode> *faults, QString *message)
+// "[n:]value": for node n, or for every node without "n:".
+template <typename Value, typename ParseValue>
+bool readPerNode(const QString &option, const QString &text, int nodes, QMap<int, Value> *values,
+                 ParseValue parseValue, QString *message)
 {
     const int colon = text.indexOf(QLatin1Char(':'));
     int node = 0;
@@ -52,19 +58,18 @@ bool readFault(const QString &text, int nodes, QMap<int, FaultMode> *faults, QSt
         bool ok = false;
         node = text.left(colon).toInt(&ok);
         if (!ok || node < 1 || node > nodes) {
-            *message = QStringLiteral("--fault %1: no node %2 (nodes are 1 to %3)")
-                           .arg(text, text.left(colon))
+            *message = QStringLiteral("--%1 %2: no node %3 (nodes are 1 to %4)")
+                           .arg(option, text, text.left(colon))
                            .arg(nodes);
             return false;
         }
     }
-    const auto mode = faultModeFromName(text.mid(colon + 1));
-    if (!mode) {
-        *message = QStringLiteral("--fault %1: the modes are %2")
-                       .arg(text, faultModeNames().join(QStringLiteral(", ")));
+    const std::optional<Value> value = parseValue(text.mid(colon + 1));
+    if (!value) {
+        *message = QStringLiteral("--%1 %2: %3").arg(option, text, *message);
         return false;
     }
-    faults->insert(node, *mode);
+    values->insert(node, *value);
     return true;
 }
 
@@ -79,7 +84,7 @@ QList<NodeConfig> SimOptions::nodeConfigs() const
         config.endpoints = endpoints;
         config.listenAddress = listenAddress;
         config.port = firstPort == 0 ? 0 : static_cast<quint16>(firstPort + number - 1);
-        config.delayMs = delayMs;
+        config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
         config.fault = faults.value(number, faults.value(0, FaultMode::None));
         configs.append(config);
     }
@@ -119,8 +124,9 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "and the port."),
                       QStringLiteral("prefix")});
     parser.addOption({QStringLiteral("delay"),
-                      QStringLiteral("Delay before every reply, in milliseconds (default 0)."),
-                      QStringLiteral("ms")});
+                      QStringLiteral("Delay before every reply of node <n> (or every node), in "
+                                     "milliseconds (default 0). Repeatable."),
+                      QStringLiteral("[n:]ms")});
     parser.addOption({QStringLiteral("fault"),
                       QStringLiteral("Make node <n> (or every node) misbehave: %1. Repeatable.")
                           .arg(faultModeNames().join(QStringLiteral(", "))),
@@ -130,6 +136,22 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                       QStringLiteral("pri")});
     parser.addOption({QStringLiteral("no-announce"),
                       QStringLiteral("Do not announce the nodes over multicast DNS.")});
+    parser.addOption({QStringLiteral("host-names"),
+                      QStringLiteral("Give every node its own multicast DNS host name, "
+                                     "<label>.local., instead of sharing this machine's.")});
+    parser.addOption({QStringLiteral("announce-over"),
+                      QStringLiteral("Spread the nodes' announcements evenly over <s> seconds, "
+                                     "as a plant that powers up (default 0: all at once)."),
+                      QStringLiteral("s")});
+    parser.addOption({QStringLiteral("fixed-counters"),
+                      QStringLiteral("Keep the \"ver_\" TXT counters at 0: changes are not "
+                                     "announced.")});
+    parser.addOption({QStringLiteral("request-log"),
+                      QStringLiteral("Append a line per answered request to <file>: "
+                                     "microseconds since the epoch, node, method, target, "
+                                     "status; and one \"ANNOUNCE\" line per node when its "
+                                     "announcement first goes out."),
+                      QStringLiteral("file")});
     addRegistryOptions(&parser);
 
     if (!parser.parse(arguments)) {
@@ -148,10 +170,12 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 
     SimOptions result;
     int port = result.firstPort;
+    int announceOverS = 0;
     if (!readInt(parser, QStringLiteral("nodes"), 1, maxNodes, &result.nodes, message)
         || !readInt(parser, QStringLiteral("port"), 0, 65535, &port, message)
-        || !readInt(parser, QStringLiteral("delay"), 0, maxDelayMs, &result.delayMs, message)
-        || !readInt(parser, QStringLiteral("priority"), 0, 65535, &result.priority, message))
+        || !readInt(parser, QStringLiteral("priority"), 0, 65535, &result.priority, message)
+        || !readInt(parser, QStringLiteral("announce-over"), 0, maxAnnounceOverS, &announceOverS,
+                    message))
         return Outcome::Error;
     for (const CountOption &count : countOptions) {
         if (!readInt(parser, QLatin1String(count.name), 0, maxPerFormat,
@@ -164,6 +188,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
         return Outcome::Error;
     }
     result.firstPort = static_cast<quint16>(port);
+    result.announceOverMs = announceOverS * 1000;
 
     if (parser.isSet(QStringLiteral("listen"))) {
         const QString listen = parser.value(QStringLiteral("listen"));
@@ -185,11 +210,35 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
             return Outcome::Error;
         }
     }
+    const auto parseFault = [message](const QString &name) {
+        const std::optional<FaultMode> mode = faultModeFromName(name);
+        if (!mode)
+            *message = QStringLiteral("the modes are %1")
+                           .arg(faultModeNames().join(QStringLiteral(", ")));
+        return mode;
+    };
     for (const QString &fault : parser.values(QStringLiteral("fault"))) {
-        if (!readFault(fault, result.nodes, &result.faults, message))
+        if (!readPerNode(QStringLiteral("fault"), fault, result.nodes, &result.faults, parseFault,
+                         message))
+            return Outcome::Error;
+    }
+    const auto parseDelay = [message](const QString &text) -> std::optional<int> {
+        bool ok = false;
+        const int ms = text.toInt(&ok);
+        if (ok && ms >= 0 && ms <= maxDelayMs)
+            return ms;
+        *message = QStringLiteral("the delay is 0 to %1 ms").arg(maxDelayMs);
+        return std::nullopt;
+    };
+    for (const QString &delay : parser.values(QStringLiteral("delay"))) {
+        if (!readPerNode(QStringLiteral("delay"), delay, result.nodes, &result.delaysMs, parseDelay,
+                         message))
             return Outcome::Error;
     }
     result.announce = !parser.isSet(QStringLiteral("no-announce"));
+    result.hostNames = parser.isSet(QStringLiteral("host-names"));
+    result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
+    result.requestLog = parser.value(QStringLiteral("request-log"));
     if (!readRegistryOptions(parser, &result.registry, message))
         return Outcome::Error;
     *options = result;

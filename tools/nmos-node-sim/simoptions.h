@@ -20,10 +20,14 @@ struct SimOptions
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 firstPort = 8080; // node n listens on firstPort + n - 1; 0: any free ports
     QString namePrefix = QStringLiteral("sim-node");
-    int delayMs = 0;
+    QMap<int, int> delaysMs; // by node number; 0 for every node
     QMap<int, FaultMode> faults; // by node number; 0 for every node
     bool announce = true;
+    bool hostNames = false; // every node its own host name, "<label>.local."
+    bool countChanges = true; // bump the "ver_" TXT counters
+    int announceOverMs = 0; // node n of N is first announced after (n - 1) / N of this
     int priority = 100;
+    QString requestLog; // file that gets a line per request answered; empty: none
     RegistryOptions registry;
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "jsonschemavalidator.h"
+#include "requestlog.h"
 #include "simoptions.h"
 
 #include <QList>
 #include <QObject>
 
+class MdnsRouter;
 class NodeAnnouncer;
 class SimNode;
 
 namespace QMdnsEngine {
+class AbstractServer;
 class Hostname;
-class Server;
 } // namespace QMdnsEngine
 
 // The simulated nodes of one command line, with their announcements.
@@ -20,7 +22,9 @@ class Simulator : public QObject
     Q_OBJECT
 
 public:
-    explicit Simulator(const SimOptions &options, QObject *parent = nullptr);
+    // mdnsServer: where the announcements go; a real multicast DNS server when null.
+    explicit Simulator(const SimOptions &options, QMdnsEngine::AbstractServer *mdnsServer = nullptr,
+                       QObject *parent = nullptr);
     ~Simulator() override;
 
     // Starts every node and its announcement; false with the reason when a node cannot
@@ -29,10 +33,17 @@ public:
     QList<SimNode *> nodes() const { return simNodes; }
 
 private:
+    void announce();
+    void announce(SimNode *node);
+    QList<QHostAddress> announcedAddresses() const;
+
     SimOptions options;
     JsonSchemaValidator validator;
+    RequestLog requestLog;
     QList<SimNode *> simNodes;
-    QMdnsEngine::Server *mdnsServer = nullptr;
-    QMdnsEngine::Hostname *hostname = nullptr;
+    QMdnsEngine::AbstractServer *mdnsServer = nullptr;
+    MdnsRouter *router = nullptr;
+    QList<QHostAddress> addresses; // the host records name these
+    QMdnsEngine::Hostname *sharedHostname = nullptr; // unless every node has its own
     QList<NodeAnnouncer *> nodeAnnouncers;
 };

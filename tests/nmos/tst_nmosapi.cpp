@@ -1,0 +1,112 @@
+#include "nmos/nmosapi.h"
+
+#include <QtTest>
+
+class tst_NmosApi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void urls_data();
+    void urls();
+    void addressOf_data();
+    void addressOf();
+    void nodeApiVersion_data();
+    void nodeApiVersion();
+    void isResourceId_data();
+    void isResourceId();
+};
+
+void tst_NmosApi::urls_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("nodeUrl");
+    QTest::addColumn<QString>("stagedUrl");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("plain_is_http")
+        << "10.0.0.2:80"
+        << "http://10.0.0.2:80/x-nmos/node/v1.3/senders/"
+        << "http://10.0.0.2:80/x-nmos/connection/v1.1/single/receivers/R/staged"
+        << "10.0.0.2:80";
+    QTest::newRow("https")
+        << "https://node.local:443"
+        << "https://node.local:443/x-nmos/node/v1.3/senders/"
+        << "https://node.local:443/x-nmos/connection/v1.1/single/receivers/R/staged"
+        << "node.local:443";
+    QTest::newRow("ip6_bare")
+        << "fe80::1:8080"
+        << "http://fe80::1:8080/x-nmos/node/v1.3/senders/"
+        << "http://fe80::1:8080/x-nmos/connection/v1.1/single/receivers/R/staged"
+        << "fe80::1:8080";
+}
+
+void tst_NmosApi::urls()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, nodeUrl);
+    QFETCH(QString, stagedUrl);
+    QFETCH(QString, display);
+    QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")), nodeUrl);
+    QCOMPARE(NmosApi::stagedUrl(address, QLatin1String("receivers"), "R"), stagedUrl);
+    QCOMPARE(NmosApi::displayAddress(address), display);
+}
+
+void tst_NmosApi::addressOf_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("http") << QUrl("http://10.0.0.2:80/x-nmos/node/v1.3/self") << "10.0.0.2:80";
+    QTest::newRow("https") << QUrl("https://10.0.0.2:443/x-nmos/node/v1.3/self")
+                           << "https://10.0.0.2:443";
+    QTest::newRow("ip6") << QUrl("http://[fe80::1]:8080/x") << "[fe80::1]:8080";
+}
+
+void tst_NmosApi::addressOf()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, expected);
+    QCOMPARE(NmosApi::addressOf(url), expected);
+}
+
+void tst_NmosApi::nodeApiVersion_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("self") << QUrl("http://10.0.0.2/x-nmos/node/v1.2/self") << "v1.2";
+    QTest::newRow("list") << QUrl("https://h:1/x-nmos/node/v1.3/senders/") << "v1.3";
+    QTest::newRow("error_other_api") << QUrl("http://h/x-nmos/query/v1.3/nodes") << "";
+    QTest::newRow("error_no_version") << QUrl("http://h/x-nmos/node") << "";
+    QTest::newRow("error_node_elsewhere") << QUrl("http://h/admin/node/v1.3") << "";
+}
+
+void tst_NmosApi::nodeApiVersion()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, expected);
+    QCOMPARE(NmosApi::nodeApiVersion(url), expected);
+}
+
+void tst_NmosApi::isResourceId_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("uuid_v4") << "5e000000-0000-4000-8000-000000000001" << true;
+    QTest::newRow("error_upper_case") << "5E000000-0000-4000-8000-000000000001" << false;
+    QTest::newRow("error_version_digit") << "5e000000-0000-6000-8000-000000000001" << false;
+    QTest::newRow("error_variant") << "5e000000-0000-4000-c000-000000000001" << false;
+    QTest::newRow("error_trailing_newline") << "5e000000-0000-4000-8000-000000000001\n" << false;
+    QTest::newRow("error_path") << "../../../../../admin/" << false;
+    QTest::newRow("error_query") << "a?inject=1&" << false;
+    QTest::newRow("error_empty") << "" << false;
+}
+
+void tst_NmosApi::isResourceId()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, expected);
+    QCOMPARE(NmosApi::isResourceId(id), expected);
+}
+
+QTEST_MAIN(tst_NmosApi)
+#include "tst_nmosapi.moc"

@@ -1,0 +1,143 @@
+#include "bench.h"
+
+#include "simprocess.h"
+#include "watchdog.h"
+
+#include "app/mainwindow.h"
+#include "widgets/appidentity.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int roundTripSamples = 20;
+constexpr int replyTimeoutMs = 5000;
+
+double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+Bench::Bench(const BenchConfig &config) : config(config) { }
+
+QString Bench::logPath(const QString &name) const
+{
+    return logs.filePath(name + QStringLiteral(".log"));
+}
+
+std::unique_ptr<QWidget> Bench::newWindow()
+{
+    // No state from an earlier window: no stored devices or last addresses.
+    QSettings(QString::fromLatin1(AppIdentity::organisationName),
+              QString::fromLatin1(AppIdentity::applicationName))
+        .clear();
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    return window;
+}
+
+QStringList Bench::plantArguments(const PlantSpec &spec) const
+{
+    QStringList arguments {QStringLiteral("--nodes"),     QString::number(spec.nodes),
+                           QStringLiteral("--port"),      QStringLiteral("0"),
+                           QStringLiteral("--name"),      spec.prefix,
+                           QStringLiteral("--host-names")};
+    for (const char *count : {"video-senders", "audio-senders", "data-senders", "video-receivers",
+                              "audio-receivers", "data-receivers"})
+        arguments << QStringLiteral("--%1").arg(QLatin1String(count))
+                  << QString::number(spec.endpoints);
+    if (spec.announceOverS > 0)
+        arguments << QStringLiteral("--announce-over") << QString::number(spec.announceOverS);
+    if (spec.slowNode > 0)
+        arguments << QStringLiteral("--delay")
+                  << QStringLiteral("%1:%2").arg(spec.slowNode).arg(spec.slowDelayMs);
+    return arguments;
+}
+
+double Bench::measureRoundTripMs()
+{
+    Watchdog::instance().arm(slackS, QStringLiteral("round trip"));
+    SimProcess sim(config.simulator, logPath(QStringLiteral("round-trip")));
+    QString error;
+    if (!sim.start({QStringLiteral("--no-announce"), QStringLiteral("--port"), QStringLiteral("0"),
+                    QStringLiteral("--name"), QStringLiteral("rtt")},
+                   1, &error))
+        return -1;
+    QNetworkAccessManager manager;
+    const QUrl url(QStringLiteral("http://%1/x-nmos/node/v1.3/self").arg(sim.addresses().first()));
+    QVector<double> samples;
+    // The first opens the connection.
+    for (int i = 0; i <= roundTripSamples; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply *reply = manager.get(QNetworkRequest(url));
+        // Woken by the reply itself: a polling wait would add its period.
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(replyTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (i > 0 && reply->error() == QNetworkReply::NoError)
+            samples.append(ms);
+        delete reply;
+    }
+    rttMs = median(samples);
+    return rttMs;
+}
+
+double Bench::childStartupMs(const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double shownMs = -1;
+    QByteArray output;
+    // Woken by the child's output itself: a polling wait would add its period.
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+        output += child.readAllStandardOutput();
+        if (output.contains("shown") && shownMs < 0) {
+            shownMs = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+    });
+    QObject::connect(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QTimer::singleShot(slackS * 1000, &loop, &QEventLoop::quit);
+    clock.start();
+    child.start(program, arguments);
+    loop.exec();
+    if (!child.waitForFinished(slackS * 1000))
+        child.kill();
+    return shownMs;
+}
+
+StartupResult Bench::runStartup(int runs)
+{
+    Watchdog::instance().arm(runs * 2 * slackS, QStringLiteral("start-up"));
+    StartupResult result;
+    QVector<double> window;
+    QVector<double> minimal;
+    // Alternating, so that both see the same machine.
+    for (int i = 0; i < runs; ++i) {
+        window.append(childStartupMs(config.self, {QStringLiteral("--startup-probe")}));
+        minimal.append(childStartupMs(config.minimalWindow, {}));
+    }
+    result.windowMs = median(window);
+    result.minimalMs = median(minimal);
+    result.runs = runs;
+    return result;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "benchresults.h"
+#include "guimonitor.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QWidget;
+
+struct BenchConfig
+{
+    QString simulator;
+    QString minimalWindow;
+    QString self; // this program, for the start-up probe
+    int concurrency = 1; // requests the application may have in flight
+    int requiredRequests = 3; // per node: /senders, /flows, /receivers
+};
+
+// Runs the measurements, each with a fresh main window and simulator, and bounded waits.
+class Bench
+{
+public:
+    explicit Bench(const BenchConfig &config);
+
+    // The median of a few GETs of a node's /self on a keep-alive connection; before the
+    // plants, whose floors use it.
+    double measureRoundTripMs();
+    PlantResult runPlant(const PlantSpec &spec);
+    // With background set, the Connect is pressed once a tenth of that plant is listed.
+    ConnectResult runConnect(const QString &name, int delayMs, const PlantSpec *background);
+    StartupResult runStartup(int runs);
+
+    double roundTripMs() const { return rttMs; }
+    const BenchConfig &configuration() const { return config; }
+
+private:
+    // Beyond a step's own bound, before the watchdog gives up.
+    static constexpr int slackS = 60;
+
+    std::unique_ptr<QWidget> newWindow();
+    QString logPath(const QString &name) const;
+    QStringList plantArguments(const PlantSpec &spec) const;
+    double childStartupMs(const QString &program, const QStringList &arguments);
+
+    BenchConfig config;
+    GuiMonitor monitor;
+    QTemporaryDir logs;
+    double rttMs = 0;
+};

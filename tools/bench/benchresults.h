@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+// One simulated plant: N nodes, each with E video senders and E video receivers (and as
+// many audio and data ones), optionally one of them slow.
+struct PlantSpec
+{
+    QString name; // as printed, e.g. "500 x 8"
+    QString prefix; // of the node labels
+    int nodes = 1;
+    int endpoints = 1;
+    int slowNode = 0; // 1-based; 0: none
+    int slowDelayMs = 0;
+    int timeoutS = 60;
+    int announceOverS = 0; // 0: every node at once
+};
+
+struct PlantResult
+{
+    int listed = 0;
+    int expected = 0;
+    bool complete = false;
+    QString note;
+    double lastEntryS = -1; // the last entry listed, complete or not
+    double floorS = 0;
+    int announced = 0;
+    double largestGapMs = 0;
+    double peakRssMb = 0;
+    int peakDescriptors = 0;
+    double requestsPerNode = 0;
+    int maxRequestsPerNode = 0;
+    // With a slow node.
+    double slowListedS = -1;
+    double othersLastS = -1;
+    int slowRequestsWhileOthersPending = 0;
+    double longestHoldS = 0; // from one of its requests to the next entry of another node
+};
+
+struct ConnectResult
+{
+    QString name;
+    int delayMs = 0;
+    double wallMs = -1;
+    int requests = 0;
+    int entriesAtClick = -1; // with discovery going on
+    QString note;
+};
+
+struct StartupResult
+{
+    double windowMs = -1; // median, process start to the first paint
+    double minimalMs = -1;
+    int runs = 0;
+};

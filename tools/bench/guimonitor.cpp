@@ -1,0 +1,55 @@
+#include "guimonitor.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+constexpr int tickMs = 5;
+constexpr int ticksPerDescriptorCount = 20;
+} // namespace
+
+GuiMonitor::GuiMonitor(QObject *parent) : QObject(parent)
+{
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, &GuiMonitor::onTick);
+    clock.start();
+    timer.start(tickMs);
+}
+
+void GuiMonitor::reset()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    lastTickNs = clock.nsecsElapsed();
+    maxGapNs = 0;
+    maxDescriptors = openDescriptors();
+}
+
+void GuiMonitor::onTick()
+{
+    const qint64 now = clock.nsecsElapsed();
+    maxGapNs = std::max(maxGapNs, now - lastTickNs);
+    lastTickNs = now;
+    if (++ticks % ticksPerDescriptorCount == 0)
+        maxDescriptors = std::max(maxDescriptors, openDescriptors());
+}
+
+double GuiMonitor::peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+int GuiMonitor::openDescriptors()
+{
+    // Less the one the listing itself holds open.
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    return fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size() - 1;
+}

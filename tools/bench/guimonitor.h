@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+// What the operator's machine sees of the application: the largest gap between the ticks
+// of a 5 ms timer on the GUI thread, the peak resident memory and the most descriptors open.
+class GuiMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GuiMonitor(QObject *parent = nullptr);
+
+    // Starts a new measurement, the peak memory included (Linux: /proc/self/clear_refs).
+    void reset();
+    double largestGapMs() const { return maxGapNs / 1e6; }
+    int peakDescriptors() const { return maxDescriptors; }
+    // VmHWM, in MB.
+    static double peakRssMb();
+    static int openDescriptors();
+
+private:
+    void onTick();
+
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 lastTickNs = 0;
+    qint64 maxGapNs = 0;
+    int ticks = 0;
+    int maxDescriptors = 0;
+};

@@ -1,0 +1,105 @@
+#include "report.h"
+
+#include "bench.h"
+
+namespace {
+
+QString number(double value, int decimals = 2)
+{
+    return value < 0 ? QStringLiteral("-") : QString::number(value, 'f', decimals);
+}
+
+QString ratio(double part, double whole)
+{
+    return part < 0 || whole <= 0 ? QStringLiteral("-") : number(part / whole) + QLatin1Char('x');
+}
+
+} // namespace
+
+namespace Report {
+
+void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
+            const QList<QPair<PlantSpec, PlantResult>> &plants)
+{
+    out << "### Discovery\n\n"
+        << "Floor = max( max_i (A_i + ceil(R/C) T_i), min_i A_i + (R/C) sum_i T_i ): node i is "
+           "announced at A_i (the simulator's log) and answers in T_i = round trip + its "
+           "injected delay; R = "
+        << config.requiredRequests
+        << " requests per node (/senders, /flows, /receivers), C = " << config.concurrency
+        << " in flight, round trip " << number(roundTripMs, 3)
+        << " ms. Times from the simulator's start; GUI gap: the largest interval between the "
+           "ticks of a 5 ms timer on the GUI thread.\n\n"
+        << "| plant | listed / expected | last entry | floor | last entry / floor | largest GUI "
+           "gap | peak RSS | open descriptors (max) | requests per node (mean / max) | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto &plant : plants) {
+        const PlantResult &r = plant.second;
+        QString note = r.note;
+        if (r.announced < plant.first.nodes)
+            note += QStringLiteral(" %1 of %2 nodes announced")
+                        .arg(r.announced)
+                        .arg(plant.first.nodes);
+        out << "| " << plant.first.name << " | " << r.listed << " / " << r.expected << " | "
+            << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s")
+                           : QStringLiteral("never (last %1 s)").arg(number(r.lastEntryS)))
+            << " | " << number(r.floorS) << " s | "
+            << (r.complete ? ratio(r.lastEntryS, r.floorS) : QStringLiteral("-")) << " | "
+            << number(r.largestGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " MB | "
+            << r.peakDescriptors << " | " << number(r.requestsPerNode, 1) << " / "
+            << r.maxRequestsPerNode << " | " << note.trimmed() << " |\n";
+    }
+    for (const auto &plant : plants) {
+        if (plant.first.slowNode == 0)
+            continue;
+        const PlantResult &r = plant.second;
+        const double holdShare = 0.9;
+        const bool delays = r.longestHoldS >= holdShare * plant.first.slowDelayMs / 1000;
+        out << "\nSlow node (" << plant.first.name << "): " << r.slowRequestsWhileOthersPending
+            << " of its requests came while other nodes' entries were still to be listed; the "
+               "longest time from one of them to the next entry of another node was "
+            << number(r.longestHoldS) << " s. Others' last entry " << number(r.othersLastS)
+            << " s, the slow node's " << number(r.slowListedS) << " s. The slow node "
+            << (delays ? "delays" : "does not delay")
+            << " the others' entries (it does when that time reaches 90 % of its delay).\n";
+    }
+    out << '\n';
+}
+
+void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects)
+{
+    out << "### Connect\n\n"
+        << "Wall: from the click until the last receiver PATCH is answered (or the click "
+           "returns, if later). Requests: those the two nodes logged meanwhile. Round trip "
+        << number(roundTripMs, 3) << " ms.\n\n"
+        << "| connect | injected delay | wall | requests | wall / (requests x delay) | wall / "
+           "(requests x (delay + round trip)) | note |\n"
+        << "|---|---|---|---|---|---|---|\n";
+    for (const ConnectResult &c : connects) {
+        QString note = c.note;
+        if (c.entriesAtClick >= 0)
+            note = QStringLiteral("%1 entries listed at the click. %2")
+                       .arg(c.entriesAtClick)
+                       .arg(note);
+        out << "| " << c.name << " | " << c.delayMs << " ms | " << number(c.wallMs, 1) << " ms | "
+            << c.requests << " | "
+            << (c.delayMs > 0 ? ratio(c.wallMs, c.requests * double(c.delayMs))
+                              : QStringLiteral("-"))
+            << " | " << ratio(c.wallMs, c.requests * (c.delayMs + roundTripMs)) << " | "
+            << note.trimmed() << " |\n";
+    }
+    out << '\n';
+}
+
+void startup(QTextStream &out, const StartupResult &startup)
+{
+    out << "### Start-up\n\n"
+        << "Process start to the first paint of the window, median of " << startup.runs
+        << " alternating runs.\n\n"
+        << "| program | start-up | ratio |\n|---|---|---|\n"
+        << "| minimal QMainWindow program | " << number(startup.minimalMs, 1) << " ms | 1.00x |\n"
+        << "| the main window | " << number(startup.windowMs, 1) << " ms | "
+        << ratio(startup.windowMs, startup.minimalMs) << " |\n\n";
+}
+
+} // namespace Report

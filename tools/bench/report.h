@@ -1,0 +1,19 @@
+#pragma once
+
+#include "benchresults.h"
+
+#include <QList>
+#include <QPair>
+#include <QTextStream>
+
+struct BenchConfig;
+
+// The measurements as Markdown tables.
+namespace Report {
+
+void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
+            const QList<QPair<PlantSpec, PlantResult>> &plants);
+void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects);
+void startup(QTextStream &out, const StartupResult &startup);
+
+} // namespace Report

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class QWidget;
+
+// Drives the main window as an operator would, through its public widgets: the two device
+// lists, their edit texts and the Connect button; notes when each entry appears and answers
+// every message box.
+class WindowDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowDriver(QWidget *window);
+
+    // False when the window lacks a widget the driver needs.
+    bool isValid() const { return txCombo && rxCombo && connectButton; }
+    int listed() const;
+    // Entry text -> when it was first listed (microseconds since the epoch).
+    const QHash<QString, qint64> &entryTimes() const { return firstListed; }
+    qint64 lastEntryUs() const { return lastEntry; }
+    // Called after every new entry.
+    void onEntry(std::function<void()> callback) { entryCallback = std::move(callback); }
+
+    // Picks the first entry of each node, as the operator would from the lists; false when
+    // either is not listed.
+    bool chooseNodes(const QString &txNode, const QString &rxNode);
+    void clickConnect();
+    // What the message boxes said, oldest first.
+    QStringList messages() const { return boxTexts; }
+
+private:
+    void watch(QComboBox *combo);
+    static bool choose(QComboBox *combo, const QString &node);
+    void answerMessageBox();
+
+    QComboBox *txCombo = nullptr;
+    QComboBox *rxCombo = nullptr;
+    QPushButton *connectButton = nullptr;
+    QHash<QString, qint64> firstListed;
+    qint64 lastEntry = 0;
+    std::function<void()> entryCallback;
+    QStringList boxTexts;
+    QTimer boxTimer;
+};
