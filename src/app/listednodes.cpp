@@ -6,11 +6,16 @@
 
 namespace {
 
-// An entry's text is "<node name> (<address>-<label>)".
-QString nodeName(const QString &displayText, const QString &address)
+// An entry's text is "<node name> (<address as shown>-<label>)"; the shown address holds no
+// blank, while the name and the label may hold anything.
+QString nodeName(const QString &displayText, const QString &label)
 {
-    const int at = displayText.lastIndexOf(QLatin1String(" (") + address + QLatin1Char('-'));
-    return at < 0 ? QString() : displayText.left(at);
+    const QString tail = QLatin1Char('-') + label + QLatin1Char(')');
+    if (!displayText.endsWith(tail))
+        return {};
+    const QString head = displayText.left(displayText.size() - tail.size());
+    const int at = head.lastIndexOf(QLatin1String(" ("));
+    return at < 0 ? QString() : head.left(at);
 }
 
 } // namespace
@@ -57,13 +62,13 @@ void ListedNodes::rebuild() const
             continue;
         const auto sender = data.value<NmosClient::SenderConnection>();
         nodeBySender.insert(sender.id, sender.address);
-        labelByNode.insert(sender.address, nodeName(sender.displayText, sender.address));
+        labelByNode.insert(sender.address, nodeName(sender.displayText, sender.label));
     }
     for (int row = 0; row < receiverEntries->rowCount(); ++row) {
         const QVariant data = receiverEntries->index(row, 0).data(Qt::UserRole);
         if (data.userType() != qMetaTypeId<NmosClient::ReceiverConnection>())
             continue;
         const auto receiver = data.value<NmosClient::ReceiverConnection>();
-        labelByNode.insert(receiver.address, nodeName(receiver.displayText, receiver.address));
+        labelByNode.insert(receiver.address, nodeName(receiver.displayText, receiver.label));
     }
 }

@@ -1,5 +1,7 @@
 #include "app/nodeversionwatch.h"
 
+#include "nmos/nmosapi.h"
+
 #include <QUrl>
 
 NodeVersionWatch::NodeVersionWatch(QObject *parent) : QObject(parent) { }
@@ -27,8 +29,7 @@ void NodeVersionWatch::serviceResolved(const QString &serviceName, const QUrl &u
     // The address as the device lists spell a discovered node's.
     const auto found = services.find(serviceName);
     if (found != services.end())
-        found->addresses.insert(url.host(QUrl::FullyDecoded) + QLatin1Char(':')
-                                + QString::number(url.port()));
+        found->addresses.insert(NmosApi::addressOf(url));
 }
 
 void NodeVersionWatch::serviceRemoved(const QString &serviceName)

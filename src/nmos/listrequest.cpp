@@ -1,10 +1,10 @@
 #include "nmos/listrequest.h"
 
+#include "nmos/httpfailure.h"
 #include "nmos/nmosclient.h"
 #include "nmos/nmosreply.h"
+#include "nmos/resourcelist.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QUrl>
 
 namespace {
@@ -13,16 +13,11 @@ ListResult listOf(const NmosReply::Result &reply)
 {
     ListResult result;
     if (reply.httpStatus != 0 && reply.httpStatus / 100 != 2) {
-        result.error = QStringLiteral("HTTP status %1").arg(reply.httpStatus);
+        result.error = httpFailureText(reply.httpStatus, reply.body);
     } else if (!reply.ok()) {
         result.error = reply.errorText;
     } else {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isArray())
-            result.error = QStringLiteral("Answer is not a JSON list");
-        else
-            result.items = document.array();
+        result.items = jsonArrayOf(reply.body, &result.error);
     }
     return result;
 }

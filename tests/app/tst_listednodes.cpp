@@ -37,6 +37,13 @@ void tst_ListedNodes::followsTheLists()
     // A node name may itself hold brackets and dashes.
     addSender(senders, "s1", "127.0.0.1:8080", "Studio (A-1)", "Cam-1");
     addSender(senders, "s2", "127.0.0.1:8081", "127.0.0.1", "Cam 2");
+    // A node spoken to over https shows its address without the scheme.
+    const QString tlsText = QStringLiteral("Secure (10.0.0.9:443-Cam (3))");
+    auto *tls = new QStandardItem(tlsText);
+    tls->setData(QVariant::fromValue(NmosClient::SenderConnection {
+                     "s3", "Cam (3)", {}, "https://10.0.0.9:443", tlsText}),
+                 Qt::UserRole);
+    senders.appendRow(tls);
     const QString text = QStringLiteral("Wall (127.0.0.1:9000-Mon1)");
     auto *item = new QStandardItem(text);
     item->setData(
@@ -48,6 +55,8 @@ void tst_ListedNodes::followsTheLists()
     QCOMPARE(nodes.nodeOfSender("s1"), QStringLiteral("127.0.0.1:8080"));
     QCOMPARE(nodes.nodeLabel("127.0.0.1:8080"), QStringLiteral("Studio (A-1)"));
     QCOMPARE(nodes.nodeLabel("127.0.0.1:8081"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(nodes.nodeOfSender("s3"), QStringLiteral("https://10.0.0.9:443"));
+    QCOMPARE(nodes.nodeLabel("https://10.0.0.9:443"), QStringLiteral("Secure"));
     QCOMPARE(nodes.nodeLabel("127.0.0.1:9000"), QStringLiteral("Wall"));
     QCOMPARE(nodes.nodeOfSender("r1"), QString());
 

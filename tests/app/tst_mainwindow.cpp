@@ -243,14 +243,17 @@ void tst_MainWindow::checkProbesSelectedRecord()
     access.settleChecks();
     QVERIFY(s.light->isOn());
     QCOMPARE(access.settings()->value(s.key).toString(), display);
+    // A check that was answered is followed by the status line's reads.
+    const int reads = statusReads(tx).size();
+    QTRY_COMPARE(node.requests().size(), 1 + reads);
 
     if (!typed.isEmpty()) {
         s.combo->setEditText(typed.arg(other.address()));
         access.settleChecks();
     }
     QCOMPARE(s.light->isOn(), expectedLight);
-    QCOMPARE(node.requests().size(), entryNodeRequests);
-    QCOMPARE(other.requests().size(), otherNodeRequests);
+    QTRY_COMPARE(node.requests().size(), entryNodeRequests + reads);
+    QTRY_COMPARE(other.requests().size(), otherNodeRequests + (otherNodeRequests > 0 ? reads : 0));
 }
 
 void tst_MainWindow::staleCheckLeavesLightAndSettings_data()

@@ -160,8 +160,9 @@ void tst_StatusRefresher::failure_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
     QTest::newRow("error_refused") << 0 << "Node not answering: Connection refused";
-    QTest::newRow("error_http_500") << 500 << "Node not answering: HTTP status 500";
-    QTest::newRow("error_not_json") << 1 << "Node not answering: Answer is not a JSON list";
+    QTest::newRow("error_http_500")
+        << 500 << "Node not answering: HTTP status 500: Internal fault (disk full)";
+    QTest::newRow("error_not_json") << 1 << "Node not answering: Answer is not JSON";
 }
 
 void tst_StatusRefresher::failure()
@@ -175,8 +176,8 @@ void tst_StatusRefresher::failure()
     else if (kind == 1)
         rx->respond("GET", receiversPath, HttpResponse::text("<html></html>"));
     else
-        rx->respondJson("GET", receiversPath, "{\"code\":500,\"error\":\"x\",\"debug\":null}",
-                        kind);
+        rx->respondJson("GET", receiversPath,
+                        R"({"code":500,"error":"Internal fault","debug":"disk full"})", kind);
 
     StatusRefresher refresher(&nodes);
     QSignalSpy spy(&refresher, &StatusRefresher::statusChanged);
