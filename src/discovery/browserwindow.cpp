@@ -1,5 +1,6 @@
 #include "discovery/browserwindow.h"
 
+#include "discovery/mdnsserver.h"
 #include "discovery/servicemodel.h"
 #include "mdns/resolver.h"
 #include "mdns/service.h"
@@ -22,8 +23,9 @@ const QString nodeServiceType = QStringLiteral("_nmos-node._tcp.local.");
 const QByteArray allServicesType = "_services._dns-sd._udp.local.";
 } // namespace
 
-BrowserWindow::BrowserWindow()
-    : typeEdit(new QLineEdit(nodeServiceType, this)),
+BrowserWindow::BrowserWindow(QMdnsEngine::AbstractServer *server)
+    : server(server ? server : applicationMdnsServer()),
+      typeEdit(new QLineEdit(nodeServiceType, this)),
       browseButton(new QPushButton(tr("Browse"), this)), serviceView(new QListView(this)),
       proxyModel(new QSortFilterProxyModel(this)), addressList(new QListWidget(this)),
       attributeTable(new QTableWidget(this))
@@ -51,13 +53,16 @@ BrowserWindow::BrowserWindow()
     layout->addLayout(viewRow);
 
     attributeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Every row is one line of text; without this the view measures all rows on each change,
+    // which a flood of thousands of services turns into long stalls.
+    serviceView->setUniformItemSizes(true);
 
     connect(anyBox, &QCheckBox::toggled, this, &BrowserWindow::onToggled);
     connect(browseButton, &QPushButton::clicked, this, &BrowserWindow::onClicked);
     connect(typeEdit, &QLineEdit::textChanged, this, &BrowserWindow::onServiceFilterChanged);
 }
 
-// The resolver and the models browse on the server, so they go before it.
+// The resolver and the model go before the widgets they fill.
 BrowserWindow::~BrowserWindow()
 {
     delete resolver;
@@ -85,7 +90,7 @@ void BrowserWindow::onClicked()
         model.reset();
         clearAttributes();
     }
-    model = std::make_unique<ServiceModel>(&server,
+    model = std::make_unique<ServiceModel>(server,
                                            anyMode ? allServicesType : typeEdit->text().toUtf8());
     proxyModel->setSourceModel(model.get());
     proxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -121,7 +126,7 @@ void BrowserWindow::onSelectionChanged(QItemSelection selected, QItemSelection)
         attributeTable->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(it.value())));
     }
 
-    resolver = new QMdnsEngine::Resolver(&server, service.hostname(), nullptr, this);
+    resolver = new QMdnsEngine::Resolver(server, service.hostname(), nullptr, this);
     QListWidget *list = addressList;
     connect(
         resolver, &QMdnsEngine::Resolver::resolved, resolver,

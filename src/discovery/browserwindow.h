@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mdns/server.h"
+#include "mdns/abstractserver.h"
 
 #include <QDialog>
 #include <QItemSelection>
@@ -26,7 +26,8 @@ class BrowserWindow : public QDialog
     Q_OBJECT
 
 public:
-    BrowserWindow();
+    /// Browses on \a server, by default the application's mDNS server.
+    explicit BrowserWindow(QMdnsEngine::AbstractServer *server = nullptr);
     ~BrowserWindow() override;
 
 private slots:
@@ -40,7 +41,7 @@ private:
 
     void clearAttributes();
 
-    QMdnsEngine::Server server;
+    QMdnsEngine::AbstractServer *server;
     std::unique_ptr<ServiceModel> model;
     QLineEdit *typeEdit;
     QPushButton *browseButton;

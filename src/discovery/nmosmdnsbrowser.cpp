@@ -1,45 +1,65 @@
 #include "discovery/nmosmdnsbrowser.h"
 
+#include "discovery/mdnsserver.h"
+#include "discovery/selffetch.h"
 #include "mdns/browser.h"
 #include "mdns/cache.h"
+#include "mdns/dns.h"
 #include "mdns/resolver.h"
-#include "mdns/server.h"
 #include "mdns/service.h"
 
-#include <QHostAddress>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDiscovery, "patchdeck.discovery")
 
 namespace {
 const QByteArray nodeServiceType = "_nmos-node._tcp.local.";
 const QString defaultApiVersion = QStringLiteral("v1.3");
+// The Node API versions this client reads the self resource of.
+const QStringList spokenVersions {"v1.0", "v1.1", "v1.2", "v1.3"};
+// A host has a few addresses; more are a flood, and the oldest go.
+constexpr int maximumAddressesPerHost = 16;
 
 QString utf8(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes);
 }
+
+// Routable IPv4 first, then IPv6, link-local IPv6 (needing a scope) last.
+int preference(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return 0;
+    return address.isLinkLocal() ? 2 : 1;
+}
 } // namespace
 
-NMOSMdnsBrowser::NMOSMdnsBrowser(QObject *parent) : QObject(parent) { }
+NMOSMdnsBrowser::NMOSMdnsBrowser(QObject *parent) : NMOSMdnsBrowser(applicationMdnsServer(), parent)
+{
+}
+
+NMOSMdnsBrowser::NMOSMdnsBrowser(QMdnsEngine::AbstractServer *server, QObject *parent)
+    : QObject(parent), server(server)
+{
+}
 
 NMOSMdnsBrowser::~NMOSMdnsBrowser()
 {
     stop();
+    // Before the network manager, whose replies would report to a half-destroyed object.
+    qDeleteAll(findChildren<SelfFetch *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void NMOSMdnsBrowser::start()
 {
-    if (running)
+    if (running || !server)
         return;
-    server = std::make_unique<QMdnsEngine::Server>();
     cache = std::make_unique<QMdnsEngine::Cache>();
-    browser
-        = std::make_unique<QMdnsEngine::Browser>(server.get(), nodeServiceType, cache.get(), this);
+    browser = std::make_unique<QMdnsEngine::Browser>(server, nodeServiceType, cache.get(), this);
     connect(browser.get(), &QMdnsEngine::Browser::serviceAdded, this,
             &NMOSMdnsBrowser::onServiceAdded);
     connect(browser.get(), &QMdnsEngine::Browser::serviceUpdated, this,
@@ -54,11 +74,16 @@ void NMOSMdnsBrowser::stop()
 {
     if (!running)
         return;
-    // Resolvers use the server and cache below, so none may outlive them.
-    qDeleteAll(findChildren<QMdnsEngine::Resolver *>(QString(), Qt::FindDirectChildrenOnly));
+    // Resolvers use the cache below, so none may outlive it. Fetches under way finish.
+    for (const Host &host : qAsConst(hosts))
+        delete host.resolver;
+    hosts.clear();
+    nodes.clear();
+    waiting.clear();
+    turns.clear();
+    hasTurn.clear();
     browser.reset();
     cache.reset();
-    server.reset();
     running = false;
 }
 
@@ -79,89 +104,239 @@ void NMOSMdnsBrowser::onServiceUpdated(QMdnsEngine::Service svc)
 
 void NMOSMdnsBrowser::onServiceRemoved(QMdnsEngine::Service svc)
 {
+    // A fetch under way still reports its result.
+    const QByteArray key = QMdnsEngine::foldName(svc.name());
+    if (nodes.contains(key)) {
+        detach(key);
+        nodes.remove(key);
+    }
     emit nodeRemoved(utf8(svc.name()));
 }
 
 void NMOSMdnsBrowser::resolveAndFetch(const QMdnsEngine::Service &svc)
 {
+    const QByteArray key = QMdnsEngine::foldName(svc.name());
+    Node &node = nodes[key];
     const QMap<QByteArray, QByteArray> attributes = svc.attributes();
-    const QString protocol = attributes.contains("api_proto") ? utf8(attributes.value("api_proto"))
-                                                              : QStringLiteral("http");
-    const QString version = pickApiVersion(
-        attributes.contains("api_ver") ? utf8(attributes.value("api_ver")) : defaultApiVersion);
-
-    auto *resolver = new QMdnsEngine::Resolver(server.get(), svc.hostname(), cache.get(), this);
-    connect(resolver, &QMdnsEngine::Resolver::resolved, this,
-            [this, protocol, version, svc](const QHostAddress &address) {
-                fetchSelf(selfUrl(protocol, address, svc.port(), version), svc);
-            });
+    node.service = svc;
+    node.protocol = attributes.contains("api_proto") ? utf8(attributes.value("api_proto"))
+                                                     : QStringLiteral("http");
+    const QString apiVer
+        = attributes.contains("api_ver") ? utf8(attributes.value("api_ver")) : defaultApiVersion;
+    node.version = pickApiVersion(apiVer);
+    node.tried.clear();
+    node.reported = false;
+    // A fetch for the previous data still reports its own result, and this event fetches again.
+    node.fetch.clear();
+    const QByteArray host = QMdnsEngine::foldName(svc.hostname());
+    if (node.host != host) {
+        detach(key);
+        attach(key, svc.hostname());
+    }
+    if (node.version.isEmpty()) {
+        qCWarning(lcDiscovery).noquote()
+            << "Not fetched:" << utf8(svc.name()) << "offers api_ver" << apiVer << "and none of"
+            << spokenVersions.join(QLatin1Char(','));
+        return;
+    }
+    enqueue(key);
 }
 
-void NMOSMdnsBrowser::fetchSelf(const QUrl &url, const QMdnsEngine::Service &svc)
+void NMOSMdnsBrowser::attach(const QByteArray &key, const QByteArray &hostname)
 {
+    const QByteArray hostKey = QMdnsEngine::foldName(hostname);
+    nodes[key].host = hostKey;
+    Host &host = hosts[hostKey];
+    host.services.insert(key);
+    if (host.resolver)
+        return;
+    host.resolver = new QMdnsEngine::Resolver(server, hostname, cache.get(), this);
+    connect(host.resolver, &QMdnsEngine::Resolver::resolved, this,
+            [this, hostKey](const QHostAddress &address) { onResolved(hostKey, address); });
+}
+
+void NMOSMdnsBrowser::detach(const QByteArray &key)
+{
+    const QByteArray hostKey = nodes.value(key).host;
+    const auto host = hosts.find(hostKey);
+    if (host == hosts.end())
+        return;
+    host->services.remove(key);
+    if (host->services.isEmpty()) {
+        // It may be reporting right now.
+        host->resolver->disconnect(this);
+        host->resolver->deleteLater();
+        hosts.erase(host);
+    }
+}
+
+void NMOSMdnsBrowser::onResolved(const QByteArray &hostKey, const QHostAddress &address)
+{
+    const auto host = hosts.find(hostKey);
+    if (host == hosts.end() || host->addresses.contains(address))
+        return;
+    const auto after = std::find_if(
+        host->addresses.begin(), host->addresses.end(),
+        [&](const QHostAddress &known) { return preference(known) > preference(address); });
+    host->addresses.insert(after, address);
+    if (host->addresses.size() > maximumAddressesPerHost)
+        host->addresses.removeLast();
+    const QSet<QByteArray> services = host->services;
+    for (const QByteArray &key : services)
+        enqueue(key);
+}
+
+void NMOSMdnsBrowser::onSlow()
+{
+    --promptFetches;
+    startFetches();
+}
+
+QByteArray NMOSMdnsBrowser::endpointOf(const Node &node)
+{
+    return node.host + ':' + QByteArray::number(node.service.port());
+}
+
+void NMOSMdnsBrowser::enqueue(const QByteArray &key)
+{
+    const auto node = nodes.find(key);
+    if (node == nodes.end() || node->reported || node->fetch || node->version.isEmpty())
+        return;
+    const QByteArray endpoint = endpointOf(*node);
+    if (node->waitingAt == endpoint)
+        return;
+    node->waitingAt = endpoint;
+    waiting[endpoint].enqueue(key);
+    offerTurn(endpoint);
+    startFetches();
+}
+
+void NMOSMdnsBrowser::offerTurn(const QByteArray &endpoint)
+{
+    if (waiting.contains(endpoint) && !hasTurn.contains(endpoint)
+        && runningAt.value(endpoint) < MaximumFetchesPerEndpoint) {
+        hasTurn.insert(endpoint);
+        turns.enqueue(endpoint);
+    }
+}
+
+void NMOSMdnsBrowser::startFetches()
+{
+    while (promptFetches < MaximumConcurrentFetches && openFetches < MaximumOpenFetches
+           && !turns.isEmpty()) {
+        const QByteArray endpoint = turns.dequeue();
+        hasTurn.remove(endpoint);
+        // Looked up afresh each time: the signals of a refused fetch may change the lines.
+        while (waiting.contains(endpoint) && !waiting[endpoint].isEmpty()) {
+            const QByteArray key = waiting[endpoint].dequeue();
+            const auto node = nodes.find(key);
+            // Entries left behind by an update or removal are skipped.
+            if (node == nodes.end() || node->waitingAt != endpoint)
+                continue;
+            node->waitingAt.clear();
+            if (!node->reported && !node->fetch) {
+                startFetch(key, *node);
+                if (node->fetch)
+                    break;
+            }
+        }
+        if (waiting.value(endpoint).isEmpty())
+            waiting.remove(endpoint);
+        offerTurn(endpoint);
+    }
+}
+
+void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
+{
+    const QList<QHostAddress> addresses = hosts.value(node.host).addresses;
+    const auto untried
+        = std::find_if(addresses.begin(), addresses.end(),
+                       [&](const QHostAddress &address) { return !node.tried.contains(address); });
+    if (untried == addresses.end())
+        return;
+    node.tried.append(*untried);
+    const QUrl url = selfUrl(node.protocol, *untried, node.service.port(), node.version);
+    const QString serviceName = utf8(node.service.name());
+
     // "api_proto" comes from the network: it may choose the transport, never a local file
     // or another kind of resource.
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        node.reported = true;
         const QString error
             = QStringLiteral("Not fetched: api_proto \"%1\" is neither http nor https").arg(scheme);
-        emit nodeError(utf8(svc.name()), url, error);
+        emit nodeError(serviceName, url, error);
         qCWarning(lcDiscovery).noquote() << "GET" << url.toString() << "failed:" << error;
         return;
     }
 
-    QNetworkReply *reply = networkManager.get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, svc] {
-        const QString serviceName = utf8(svc.name());
-        const QByteArray body = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError) {
-            const QString error = reply->errorString();
-            emit nodeError(serviceName, url, error);
-            qCWarning(lcDiscovery).noquote() << "GET" << url.toString() << "failed:" << error;
-        } else {
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-            if (parseError.error == QJsonParseError::NoError && !document.isNull()) {
-                emit nodeSelfReady(serviceName, url, document);
-                qCInfo(lcDiscovery).noquote() << "OK" << url.toString();
-            } else {
-                emit nodeSelfReady(serviceName, url, QJsonDocument());
-                qCInfo(lcDiscovery).noquote() << "OK (non-JSON)" << url.toString();
-            }
-        }
-        reply->deleteLater();
+    const QByteArray endpoint = endpointOf(node);
+    auto *fetch = new SelfFetch(networkManager, url, this);
+    node.fetch = fetch;
+    ++promptFetches;
+    ++openFetches;
+    ++runningAt[endpoint];
+    connect(fetch, &SelfFetch::slow, this, &NMOSMdnsBrowser::onSlow);
+    connect(fetch, &SelfFetch::finished, this, [this, fetch, key, endpoint, serviceName] {
+        onFetched(fetch, key, endpoint, serviceName);
     });
+}
+
+void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const QByteArray &endpoint,
+                                const QString &serviceName)
+{
+    if (!fetch->isSlow())
+        --promptFetches;
+    --openFetches;
+    if (--runningAt[endpoint] <= 0)
+        runningAt.remove(endpoint);
+    offerTurn(endpoint);
+    fetch->deleteLater();
+    const QUrl url = fetch->url();
+    const auto node = nodes.find(key);
+    const bool current = node != nodes.end() && node->fetch == fetch;
+    if (current)
+        node->fetch.clear();
+    if (!fetch->errorString().isEmpty()) {
+        const QString error = fetch->errorString();
+        emit nodeError(serviceName, url, error);
+        qCWarning(lcDiscovery).noquote() << "GET" << url.toString() << "failed:" << error;
+        // Another address of the host may answer.
+        if (current)
+            enqueue(key);
+    } else {
+        if (current)
+            node->reported = true;
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(fetch->body(), &parseError);
+        if (parseError.error == QJsonParseError::NoError && !document.isNull()) {
+            emit nodeSelfReady(serviceName, url, document);
+            qCInfo(lcDiscovery).noquote() << "OK" << url.toString();
+        } else {
+            emit nodeSelfReady(serviceName, url, QJsonDocument());
+            qCInfo(lcDiscovery).noquote() << "OK (non-JSON)" << url.toString();
+        }
+    }
+    startFetches();
 }
 
 QString NMOSMdnsBrowser::pickApiVersion(const QString &apiVer)
 {
+    // IS-04 TXT api_ver: a comma-separated list of "v<major>.<minor>"; only the versions
+    // spoken here go into a URL.
     static const QRegularExpression pattern(QStringLiteral("^v(\\d+)\\.(\\d+)$"));
-    QString best;
-    QRegularExpressionMatch bestMatch;
     const QStringList parts = apiVer.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return defaultApiVersion;
+    QString best;
     for (const QString &part : parts) {
         const QString t = part.trimmed();
-        const QRegularExpressionMatch match = pattern.match(t);
-        if (best.isEmpty()) {
-            best = t;
-            bestMatch = match;
-        } else if (!match.hasMatch()) {
+        if (!pattern.match(t).hasMatch() || !spokenVersions.contains(t))
             continue;
-        } else if (!bestMatch.hasMatch()) {
+        if (best.isEmpty() || spokenVersions.indexOf(t) > spokenVersions.indexOf(best))
             best = t;
-            bestMatch = match;
-        } else {
-            const int major = match.captured(1).toInt();
-            const int minor = match.captured(2).toInt();
-            const int bestMajor = bestMatch.captured(1).toInt();
-            const int bestMinor = bestMatch.captured(2).toInt();
-            if (major > bestMajor || (major == bestMajor && minor > bestMinor)) {
-                best = t;
-                bestMatch = match;
-            }
-        }
     }
-    return best.isEmpty() ? defaultApiVersion : best;
+    return best;
 }
 
 QUrl NMOSMdnsBrowser::selfUrl(const QString &protocol, const QHostAddress &address, quint16 port,

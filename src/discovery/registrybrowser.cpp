@@ -1,9 +1,10 @@
 #include "discovery/registrybrowser.h"
 
+#include "discovery/mdnsserver.h"
+
 #include "mdns/browser.h"
 #include "mdns/cache.h"
 #include "mdns/resolver.h"
-#include "mdns/server.h"
 #include "mdns/service.h"
 
 #include <QHostAddress>
@@ -33,10 +34,8 @@ RegistryBrowser::RegistryBrowser(QMdnsEngine::AbstractServer *server, QRandomGen
       chooser(random)
 {
     qRegisterMetaType<RegistryCandidate>();
-    if (!this->server) {
-        ownServer = std::make_unique<QMdnsEngine::Server>();
-        this->server = ownServer.get();
-    }
+    if (!this->server)
+        this->server = applicationMdnsServer();
     browser = std::make_unique<QMdnsEngine::Browser>(this->server, queryServiceType, cache.get());
     connect(browser.get(), &QMdnsEngine::Browser::serviceAdded, this,
             &RegistryBrowser::onServiceUpdated);

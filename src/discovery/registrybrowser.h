@@ -30,7 +30,7 @@ class RegistryBrowser : public QObject
     Q_OBJECT
 
 public:
-    // Without a server, the multicast DNS sockets are opened here.
+    // Without a server, the application's one is used.
     explicit RegistryBrowser(QMdnsEngine::AbstractServer *server = nullptr,
                              QRandomGenerator *random = nullptr, QObject *parent = nullptr);
     ~RegistryBrowser() override;
@@ -62,7 +62,6 @@ private:
     void chooseNext(const QString &why);
     void setStatus(const QString &text);
 
-    std::unique_ptr<QMdnsEngine::AbstractServer> ownServer;
     QMdnsEngine::AbstractServer *server;
     std::unique_ptr<QMdnsEngine::Cache> cache;
     std::unique_ptr<QMdnsEngine::Browser> browser;

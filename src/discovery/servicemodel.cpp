@@ -1,7 +1,7 @@
 #include "discovery/servicemodel.h"
 
 ServiceModel::ServiceModel(QMdnsEngine::AbstractServer *server, const QByteArray &type)
-    : browser(server, type, &cache)
+    : browser(server, type, &cache, this)
 {
     connect(&browser, &QMdnsEngine::Browser::serviceAdded, this, &ServiceModel::onServiceAdded);
     connect(&browser, &QMdnsEngine::Browser::serviceUpdated, this, &ServiceModel::onServiceUpdated);

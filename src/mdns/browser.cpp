@@ -1,6 +1,7 @@
 #include "mdns/browser.h"
 
 #include "mdns/dns.h"
+#include "mdns/messagewriter.h"
 
 #include <QSet>
 
@@ -11,6 +12,17 @@ namespace QMdnsEngine {
 namespace {
 
 constexpr qint64 InstanceQueryHoldOff = 1000;
+// RFC 6762 section 17: a packet carries at most 9000 bytes of DNS message.
+constexpr int MaximumMessageSize = 9000;
+constexpr int HeaderSize = 12;
+
+// Bytes a known answer takes at most in a packet (written alone, without name compression).
+int knownAnswerSize(const Record &record)
+{
+    Message alone;
+    alone.addRecord(record);
+    return writeMessage(alone).size() - HeaderSize;
+}
 
 } // namespace
 
@@ -39,12 +51,25 @@ void Browser::query(const QList<Query> &queries)
     if (!m_server || !m_cache)
         return;
     Message message;
+    int size = HeaderSize;
+    QList<Record> known;
     for (const Query &query : queries) {
         message.addQuery(query);
+        size += query.name().size() + 2 + 4;
         // RFC 6762 section 7.1: list the answers already known, so responders skip them.
-        const auto known = m_cache->knownAnswers(query.name(), query.type());
-        for (const Record &record : known)
-            message.addRecord(record);
+        known += m_cache->knownAnswers(query.name(), query.type());
+    }
+    // Section 7.2: a list too long for one packet goes on in further packets without
+    // questions, each but the last with the TC bit set.
+    for (const Record &record : qAsConst(known)) {
+        if (size + knownAnswerSize(record) > MaximumMessageSize && !message.records().isEmpty()) {
+            message.setTruncated(true);
+            m_server->sendMessageToAll(message);
+            message = Message();
+            size = HeaderSize;
+        }
+        message.addRecord(record);
+        size += knownAnswerSize(record);
     }
     m_server->sendMessageToAll(message);
 }
@@ -57,9 +82,11 @@ bool Browser::isInstance(const QByteArray &name) const
 
 bool Browser::hasPointerTo(const QByteArray &instance) const
 {
-    const auto pointers = m_cache->lookupRecords(m_type, PTR);
-    return std::any_of(pointers.begin(), pointers.end(),
-                       [&](const Record &record) { return sameName(record.target(), instance); });
+    Record pointer;
+    pointer.setName(m_type);
+    pointer.setType(PTR);
+    pointer.setTarget(instance);
+    return m_cache->contains(pointer);
 }
 
 void Browser::onMessageReceived(const Message &message)
@@ -73,8 +100,11 @@ void Browser::onMessageReceived(const Message &message)
         if (m_enumerating) {
             if (record.type() == PTR && sameName(record.name(), m_type)) {
                 m_cache->addRecord(record);
-                if (record.ttl() > 0)
-                    addType(record.target());
+                if (record.ttl() > 0) {
+                    // The same answer often carries the type's instances already.
+                    if (Browser *added = addType(record.target()))
+                        added->onMessageReceived(message);
+                }
             }
         } else if (record.type() == PTR && sameName(record.name(), m_type)) {
             m_cache->addRecord(record);
@@ -167,16 +197,37 @@ void Browser::onShouldQuery(const Record &record)
         query({Query(record.name(), record.type())});
 }
 
-void Browser::addType(const QByteArray &type)
+Browser *Browser::addType(const QByteArray &type)
 {
     const QByteArray key = foldName(type);
     if (m_typeBrowsers.contains(key) || key == foldName(m_type))
-        return;
+        return nullptr;
+    if (m_typeBrowsers.size() >= MaximumTypes)
+        dropIdlestType();
     auto *browser = new Browser(m_server, type, m_cache, this);
     m_typeBrowsers.insert(key, browser);
+    m_typeActivity.insert(key, Timer::now());
+    const auto active = [this, key] { m_typeActivity.insert(key, Timer::now()); };
+    connect(browser, &Browser::serviceAdded, this, active);
+    connect(browser, &Browser::serviceUpdated, this, active);
     connect(browser, &Browser::serviceAdded, this, &Browser::serviceAdded);
     connect(browser, &Browser::serviceUpdated, this, &Browser::serviceUpdated);
     connect(browser, &Browser::serviceRemoved, this, &Browser::serviceRemoved);
+    return browser;
+}
+
+void Browser::dropIdlestType()
+{
+    const auto idlest = std::min_element(m_typeActivity.cbegin(), m_typeActivity.cend());
+    const QByteArray key = idlest.key();
+    m_typeActivity.erase(idlest);
+    Browser *browser = m_typeBrowsers.take(key);
+    qCInfo(lcMdns).noquote() << "Browsing" << MaximumTypes << "types at most: dropped the idlest,"
+                             << QString::fromUtf8(browser->m_type);
+    const QList<Service> services = browser->m_services.values();
+    delete browser;
+    for (const Service &service : services)
+        emit serviceRemoved(service);
 }
 
 } // namespace QMdnsEngine

@@ -14,12 +14,18 @@ namespace QMdnsEngine {
 
 /// Browses one DNS-SD service type, e.g. "_nmos-node._tcp.local.", with continuous querying
 /// (RFC 6762 section 5.2). A service is added once its SRV and TXT records are known. For
-/// "_services._dns-sd._udp.local." it browses every type announced on the network.
+/// "_services._dns-sd._udp.local." it browses every type announced on the network, at most
+/// MaximumTypes at a time: a new type beyond them drops the type idle longest, whose services
+/// are reported removed. The services of a browser are bounded by its cache.
 class Browser : public QObject
 {
     Q_OBJECT
 
 public:
+    /// A plant network announces a few dozen types; more is a flood, and each type browser
+    /// looks at every datagram.
+    static constexpr int MaximumTypes = 128;
+
     /// Browses \a type on \a server. Without \a cache the browser keeps its own.
     Browser(AbstractServer *server, const QByteArray &type, Cache *cache = nullptr,
             QObject *parent = nullptr);
@@ -41,7 +47,8 @@ private:
     bool hasPointerTo(const QByteArray &instance) const;
     void updateInstance(const QByteArray &instance);
     void removeInstance(const QByteArray &instance);
-    void addType(const QByteArray &type);
+    Browser *addType(const QByteArray &type);
+    void dropIdlestType();
 
     QPointer<AbstractServer> m_server;
     QByteArray m_type;
@@ -53,6 +60,8 @@ private:
     QHash<QByteArray, Service> m_services;
     QHash<QByteArray, qint64> m_instanceQueries;
     QHash<QByteArray, Browser *> m_typeBrowsers;
+    // When each type browser was added or last reported a service, by folded type.
+    QHash<QByteArray, qint64> m_typeActivity;
 };
 
 } // namespace QMdnsEngine

@@ -2,6 +2,7 @@
 
 #include "mdns/dns.h"
 
+#include <QDataStream>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -12,6 +13,49 @@ namespace {
 
 constexpr qint64 GraceMsec = 1000;
 
+QByteArray nameTypeKey(const QByteArray &foldedName, quint16 type)
+{
+    return foldedName + '\0' + QByteArray::number(type);
+}
+
+// The data part of a record's identity, as Record::operator== compares it.
+QByteArray dataKey(const Record &record)
+{
+    QByteArray key;
+    QDataStream stream(&key, QIODevice::WriteOnly);
+    switch (record.type()) {
+    case A:
+    case AAAA: {
+        const QHostAddress address = record.address();
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            stream << quint8(4) << address.toIPv4Address();
+        } else {
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            stream << quint8(6);
+            stream.writeRawData(reinterpret_cast<const char *>(bytes.c), 16);
+        }
+        break;
+    }
+    case PTR:
+        stream << foldName(record.target());
+        break;
+    case SRV:
+        stream << record.priority() << record.weight() << record.port()
+               << foldName(record.target());
+        break;
+    case TXT:
+        stream << record.attributes();
+        break;
+    case NSEC:
+        stream << foldName(record.target()) << record.nsecTypes();
+        break;
+    default:
+        stream << record.data();
+        break;
+    }
+    return key;
+}
+
 } // namespace
 
 Cache::Cache(QObject *parent) : QObject(parent)
@@ -20,50 +64,106 @@ Cache::Cache(QObject *parent) : QObject(parent)
     connect(&m_timer, &Timer::timeout, this, &Cache::onTimeout);
 }
 
-void Cache::setLifetime(Entry &entry, qint64 now, quint32 ttl)
+void Cache::unqueue(quint64 id)
 {
+    const Entry &entry = m_entries[id];
+    m_dueQueue.erase({entry.due(), id});
+    m_ageQueue.erase({entry.received, id});
+}
+
+void Cache::enqueue(quint64 id)
+{
+    const Entry &entry = m_entries[id];
+    m_dueQueue.insert({entry.due(), id});
+    m_ageQueue.insert({entry.received, id});
+}
+
+void Cache::setLifetime(quint64 id, qint64 now, quint32 ttl)
+{
+    unqueue(id);
+    Entry &entry = m_entries[id];
     entry.received = now;
+    entry.sequence = m_nextSequence++;
     entry.expires = now + qint64(ttl) * 1000;
     entry.refreshes.clear();
     if (ttl == 0) {
         entry.expires = now + GraceMsec;
-        return;
+    } else {
+        // RFC 6762 section 5.2: refresh at 80, 85, 90 and 95 % of the TTL, plus 0 to 2 %
+        // jitter.
+        for (const int percent : {80, 85, 90, 95}) {
+            const double share = (percent + QRandomGenerator::global()->bounded(2.0)) / 100.0;
+            entry.refreshes.append(now + qint64(qint64(ttl) * 1000 * share));
+        }
     }
-    // RFC 6762 section 5.2: refresh at 80, 85, 90 and 95 % of the TTL, plus 0 to 2 % jitter.
-    for (const int percent : {80, 85, 90, 95}) {
-        const double share = (percent + QRandomGenerator::global()->bounded(2.0)) / 100.0;
-        entry.refreshes.append(now + qint64(qint64(ttl) * 1000 * share));
+    enqueue(id);
+}
+
+void Cache::endSoon(quint64 id, qint64 now)
+{
+    unqueue(id);
+    Entry &entry = m_entries[id];
+    entry.expires = now + GraceMsec;
+    entry.refreshes.clear();
+    enqueue(id);
+}
+
+void Cache::remove(quint64 id)
+{
+    unqueue(id);
+    const Entry entry = m_entries.take(id);
+    m_byIdentity.remove(entry.nameType + '\0' + dataKey(entry.record));
+    auto bucket = m_byNameType.find(entry.nameType);
+    bucket->removeOne(id);
+    if (bucket->isEmpty()) {
+        m_byNameType.erase(bucket);
+        const QByteArray name = foldName(entry.record.name());
+        auto types = m_typesByName.find(name);
+        types->removeOne(entry.record.type());
+        if (types->isEmpty())
+            m_typesByName.erase(types);
     }
 }
 
 void Cache::addRecord(const Record &record)
 {
     const qint64 now = Timer::now();
+    const QByteArray name = foldName(record.name());
+    const QByteArray nameType = nameTypeKey(name, record.type());
+    const QByteArray identity = nameType + '\0' + dataKey(record);
+    const quint64 existing = m_byIdentity.value(identity);
     if (record.flushCache() && record.ttl() > 0) {
         // RFC 6762 section 10.2: records of the set older than one second go in one second.
         // A service has a single SRV and a single TXT (RFC 6763 sections 5 and 6), so there
         // every other record of the set goes, however recent: an old TXT answered just before
         // the change would otherwise stay for its whole TTL.
         const bool singleValued = record.type() == SRV || record.type() == TXT;
-        for (Entry &entry : m_entries) {
-            if (entry.record.type() == record.type() && sameName(entry.record.name(), record.name())
-                && entry.record != record && (singleValued || entry.received < now - GraceMsec)
-                && entry.expires > now + GraceMsec) {
-                entry.expires = now + GraceMsec;
-                entry.refreshes.clear();
-            }
+        const QList<quint64> set = m_byNameType.value(nameType);
+        for (const quint64 id : set) {
+            const Entry &entry = m_entries[id];
+            if (id != existing && (singleValued || entry.received < now - GraceMsec)
+                && entry.expires > now + GraceMsec)
+                endSoon(id, now);
         }
     }
-    const auto existing = std::find_if(m_entries.begin(), m_entries.end(),
-                                       [&](const Entry &entry) { return entry.record == record; });
-    if (existing != m_entries.end()) {
-        existing->record = record;
-        setLifetime(*existing, now, record.ttl());
+    if (existing) {
+        m_entries[existing].record = record;
+        setLifetime(existing, now, record.ttl());
     } else if (record.ttl() > 0) {
+        const quint64 id = m_nextId++;
         Entry entry;
         entry.record = record;
-        setLifetime(entry, now, record.ttl());
-        m_entries.append(entry);
+        entry.nameType = nameType;
+        m_entries.insert(id, entry);
+        m_byIdentity.insert(identity, id);
+        auto bucket = m_byNameType.find(nameType);
+        if (bucket == m_byNameType.end()) {
+            m_byNameType.insert(nameType, {id});
+            m_typesByName[name].append(record.type());
+        } else {
+            bucket->append(id);
+        }
+        setLifetime(id, now, record.ttl());
         trim();
     }
     schedule();
@@ -78,28 +178,37 @@ void Cache::setMaximumSize(int maximumSize)
 
 void Cache::trim()
 {
-    while (m_entries.size() > m_maximumSize) {
-        const auto oldest = std::min_element(
-            m_entries.begin(), m_entries.end(),
-            [](const Entry &a, const Entry &b) { return a.expires < b.expires; });
-        const Record record = oldest->record;
-        m_entries.erase(oldest);
+    while (size() > m_maximumSize) {
+        const quint64 id = m_ageQueue.begin()->second;
+        const Record record = m_entries[id].record;
+        remove(id);
         emit recordExpired(record);
     }
+}
+
+QList<quint16> Cache::typesOf(const QByteArray &foldedName) const
+{
+    return m_typesByName.value(foldedName);
 }
 
 QList<Record> Cache::find(const QByteArray &name, quint16 type, bool knownAnswersOnly) const
 {
     const qint64 now = Timer::now();
+    const QByteArray folded = foldName(name);
+    const QList<quint16> types = type == ANY ? typesOf(folded) : QList<quint16> {type};
     QList<const Entry *> matches;
-    for (const Entry &entry : m_entries) {
-        if ((type == ANY || entry.record.type() == type) && sameName(entry.record.name(), name)
-            && entry.expires > now
-            && (!knownAnswersOnly || entry.expires - now > (entry.expires - entry.received) / 2))
-            matches.append(&entry);
+    for (const quint16 t : types) {
+        const QList<quint64> ids = m_byNameType.value(nameTypeKey(folded, t));
+        for (const quint64 id : ids) {
+            const Entry &entry = *m_entries.constFind(id);
+            if (entry.expires > now
+                && (!knownAnswersOnly
+                    || entry.expires - now > (entry.expires - entry.received) / 2))
+                matches.append(&entry);
+        }
     }
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const Entry *a, const Entry *b) { return a->received > b->received; });
+    std::sort(matches.begin(), matches.end(),
+              [](const Entry *a, const Entry *b) { return a->sequence > b->sequence; });
     QList<Record> records;
     for (const Entry *entry : qAsConst(matches)) {
         Record record = entry->record;
@@ -111,10 +220,26 @@ QList<Record> Cache::find(const QByteArray &name, quint16 type, bool knownAnswer
 
 bool Cache::lookupRecord(const QByteArray &name, quint16 type, Record &record) const
 {
-    const QList<Record> records = find(name, type, false);
-    if (records.isEmpty())
+    if (type == ANY) {
+        const QList<Record> records = find(name, type, false);
+        if (records.isEmpty())
+            return false;
+        record = records.first();
+        return true;
+    }
+    // The newest without sorting: a name's set may hold a second's worth of replaced records.
+    const qint64 now = Timer::now();
+    const Entry *newest = nullptr;
+    const QList<quint64> ids = m_byNameType.value(nameTypeKey(foldName(name), type));
+    for (const quint64 id : ids) {
+        const Entry &entry = *m_entries.constFind(id);
+        if (entry.expires > now && (!newest || entry.sequence > newest->sequence))
+            newest = &entry;
+    }
+    if (!newest)
         return false;
-    record = records.first();
+    record = newest->record;
+    record.setTtl(quint32((newest->expires - now + 999) / 1000));
     return true;
 }
 
@@ -128,18 +253,20 @@ QList<Record> Cache::knownAnswers(const QByteArray &name, quint16 type) const
     return find(name, type, true);
 }
 
+bool Cache::contains(const Record &record) const
+{
+    const QByteArray identity
+        = nameTypeKey(foldName(record.name()), record.type()) + '\0' + dataKey(record);
+    const auto id = m_byIdentity.constFind(identity);
+    return id != m_byIdentity.constEnd() && m_entries.constFind(*id)->expires > Timer::now();
+}
+
 void Cache::schedule()
 {
-    qint64 next = -1;
-    for (const Entry &entry : qAsConst(m_entries)) {
-        const qint64 due = entry.refreshes.isEmpty() ? entry.expires : entry.refreshes.first();
-        if (next < 0 || due < next)
-            next = due;
-    }
-    if (next < 0)
+    if (m_dueQueue.empty())
         m_timer.stop();
     else
-        m_timer.start(next - Timer::now());
+        m_timer.start(m_dueQueue.begin()->first - Timer::now());
 }
 
 void Cache::onTimeout()
@@ -147,20 +274,19 @@ void Cache::onTimeout()
     const qint64 now = Timer::now();
     QList<Record> refresh;
     QList<Record> expired;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->expires <= now) {
-            expired.append(it->record);
-            it = m_entries.erase(it);
+    while (!m_dueQueue.empty() && m_dueQueue.begin()->first <= now) {
+        const quint64 id = m_dueQueue.begin()->second;
+        Entry &entry = m_entries[id];
+        if (entry.expires <= now) {
+            expired.append(entry.record);
+            remove(id);
             continue;
         }
-        bool due = false;
-        while (!it->refreshes.isEmpty() && it->refreshes.first() <= now) {
-            it->refreshes.removeFirst();
-            due = true;
-        }
-        if (due)
-            refresh.append(it->record);
-        ++it;
+        unqueue(id);
+        while (!entry.refreshes.isEmpty() && entry.refreshes.first() <= now)
+            entry.refreshes.removeFirst();
+        refresh.append(entry.record);
+        enqueue(id);
     }
     schedule();
     // Listeners may add records while they handle these; the entries are settled already.

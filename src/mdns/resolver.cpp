@@ -1,6 +1,7 @@
 #include "mdns/resolver.h"
 
 #include "mdns/dns.h"
+#include "mdns/resolverhub.h"
 
 #include <QNetworkInterface>
 #include <QTimer>
@@ -32,15 +33,28 @@ Resolver::Resolver(AbstractServer *server, const QByteArray &name, Cache *cache,
       m_cache(cache ? cache : new Cache(this))
 {
     qRegisterMetaType<QHostAddress>();
-    connect(server, &AbstractServer::messageReceived, this, &Resolver::onMessageReceived);
-    connect(m_cache, &Cache::shouldQuery, this, &Resolver::onShouldQuery);
-    connect(m_cache, &Cache::recordExpired, this, &Resolver::onRecordExpired);
+    m_hub = ResolverHub::of(server, m_cache);
+    m_hub->add(m_name, this);
     connect(&m_queryTimer, &Timer::timeout, this, &Resolver::onQueryTimeout);
     // Reported once control is back in the event loop, after the caller has connected.
     QTimer::singleShot(0, this, &Resolver::reportCached);
     // The first query lists no known answers: a fresh answer confirms what the cache holds.
     query(false);
     m_queryTimer.start(m_queryInterval);
+}
+
+Resolver::~Resolver()
+{
+    if (m_hub)
+        m_hub->remove(m_name, this);
+}
+
+void Resolver::report(const QHostAddress &address)
+{
+    if (m_reported.contains(address))
+        return;
+    m_reported.insert(address);
+    emit resolved(address);
 }
 
 void Resolver::reportCached()
@@ -50,7 +64,7 @@ void Resolver::reportCached()
     const QList<Record> records
         = m_cache->lookupRecords(m_name, A) + m_cache->lookupRecords(m_name, AAAA);
     for (const Record &record : records)
-        emit resolved(record.address());
+        report(record.address());
 }
 
 void Resolver::query(bool withKnownAnswers)
@@ -73,46 +87,34 @@ void Resolver::onQueryTimeout()
 {
     // Ask again with doubling intervals until some answer came; the cache's refresh
     // queries keep known addresses alive after that.
-    if (!m_answered.isEmpty())
+    if (m_answered)
         return;
     query(true);
     m_queryInterval = qMin(m_queryInterval * 2, MaximumQueryInterval);
     m_queryTimer.start(m_queryInterval);
 }
 
-bool Resolver::isOurs(const Record &record) const
+void Resolver::onAddressRecord(Record record, const Message &message)
 {
-    return (record.type() == A || record.type() == AAAA) && sameName(record.name(), m_name);
-}
-
-void Resolver::onMessageReceived(const Message &message)
-{
-    if (!message.isResponse() || !m_cache)
+    if (!m_cache)
         return;
-    const QList<Record> records = message.records() + message.additionalRecords();
-    for (Record record : records) {
-        if (!isOurs(record))
-            continue;
-        record.setAddress(withScope(record.address(), message));
-        m_cache->addRecord(record);
-        if (record.ttl() > 0 && !m_answered.contains(record.address())) {
-            m_answered.insert(record.address());
-            emit resolved(record.address());
-        }
+    record.setAddress(withScope(record.address(), message));
+    m_cache->addRecord(record);
+    if (record.ttl() > 0) {
+        m_answered = true;
+        report(record.address());
     }
 }
 
-void Resolver::onShouldQuery(const Record &record)
+void Resolver::onShouldQuery()
 {
-    if (isOurs(record))
-        query(true);
+    query(true);
 }
 
-void Resolver::onRecordExpired(const Record &record)
+void Resolver::onAddressExpired(const QHostAddress &address)
 {
     // An address that comes back later is news again.
-    if (isOurs(record))
-        m_answered.remove(record.address());
+    m_reported.remove(address);
 }
 
 } // namespace QMdnsEngine

@@ -12,10 +12,12 @@
 
 namespace QMdnsEngine {
 
+class ResolverHub;
+
 /// Resolves a host name, e.g. "studio-a.local.", to its IPv4 and IPv6 addresses. Addresses
-/// in the cache are reported first, soon after construction, and every address is reported
-/// again when it first arrives in a fresh answer. IPv6 link-local addresses carry the scope
-/// of the interface they were learnt on.
+/// in the cache are reported first, soon after construction; a fresh answer reports only
+/// addresses not reported yet. An address is news again once its record has expired. IPv6
+/// link-local addresses carry the scope of the interface they were learnt on.
 class Resolver : public QObject
 {
     Q_OBJECT
@@ -24,25 +26,31 @@ public:
     /// Resolves \a name on \a server. Without \a cache the resolver keeps its own.
     Resolver(AbstractServer *server, const QByteArray &name, Cache *cache = nullptr,
              QObject *parent = nullptr);
+    ~Resolver() override;
 
 signals:
     void resolved(const QHostAddress &address);
 
 private:
+    friend class ResolverHub;
+
     void reportCached();
-    void onMessageReceived(const Message &message);
-    void onShouldQuery(const Record &record);
-    void onRecordExpired(const Record &record);
+    void report(const QHostAddress &address);
+    void onAddressRecord(Record record, const Message &message);
+    void onShouldQuery();
+    void onAddressExpired(const QHostAddress &address);
     void onQueryTimeout();
     void query(bool withKnownAnswers);
-    bool isOurs(const Record &record) const;
 
     QPointer<AbstractServer> m_server;
     QByteArray m_name;
     QPointer<Cache> m_cache;
     Timer m_queryTimer;
     qint64 m_queryInterval = 1000;
-    QSet<QHostAddress> m_answered;
+    QPointer<ResolverHub> m_hub;
+    // Addresses reported and not expired since.
+    QSet<QHostAddress> m_reported;
+    bool m_answered = false;
 };
 
 } // namespace QMdnsEngine

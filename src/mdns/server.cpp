@@ -7,6 +7,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ namespace QMdnsEngine {
 namespace {
 
 constexpr int InterfaceCheckInterval = 5000;
+constexpr qint64 LocalAddressesMaxAge = 1000;
 
 bool usable(const QNetworkInterface &interface)
 {
@@ -44,6 +46,9 @@ Server::Server(QObject *parent) : AbstractServer(parent)
     connect(&m_ipv4Socket, &QUdpSocket::readyRead, this, [this] { readDatagrams(&m_ipv4Socket); });
     connect(&m_ipv6Socket, &QUdpSocket::readyRead, this, [this] { readDatagrams(&m_ipv6Socket); });
     connect(&m_interfaceTimer, &QTimer::timeout, this, &Server::checkInterfaces);
+    // A zero interval runs one batch per event-loop pass, after pending events.
+    m_processTimer.setInterval(0);
+    connect(&m_processTimer, &QTimer::timeout, this, &Server::processQueued);
     openSockets();
     m_interfaceTimer.start(InterfaceCheckInterval);
 }
@@ -96,6 +101,15 @@ void Server::checkInterfaces()
     m_ipv6Interfaces = usable6;
 }
 
+const LocalAddresses &Server::localAddresses()
+{
+    if (!m_localAddressesAge.isValid() || m_localAddressesAge.hasExpired(LocalAddressesMaxAge)) {
+        m_localAddresses = LocalAddresses::current();
+        m_localAddressesAge.start();
+    }
+    return m_localAddresses;
+}
+
 bool Server::join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &group,
                   const QNetworkInterface &interface)
 {
@@ -112,22 +126,79 @@ bool Server::join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &gro
 
 void Server::readDatagrams(QUdpSocket *socket)
 {
-    while (socket->hasPendingDatagrams()) {
+    // Reading without parsing keeps up with any sender; the rest waits for its turn.
+    for (int read = 0; read < MaximumQueued && socket->hasPendingDatagrams(); ++read) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
-            continue;
-        Message message;
-        message.setAddress(datagram.senderAddress());
-        message.setPort(quint16(datagram.senderPort()));
-        message.setInterfaceIndex(int(datagram.interfaceIndex()));
-        QByteArray reason;
-        if (!parseMessage(datagram.data(), message, &reason)) {
-            qCDebug(lcMdns) << "Dropped a malformed packet from" << datagram.senderAddress()
-                            << reason.constData();
-            continue;
-        }
-        emit messageReceived(message);
+        if (datagram.isValid())
+            enqueue(datagram);
     }
+    if (m_queued > 0 && !m_processTimer.isActive())
+        m_processTimer.start();
+}
+
+void Server::enqueue(const QNetworkDatagram &datagram)
+{
+    const QHostAddress source = datagram.senderAddress();
+    auto queue = m_queues.find(source);
+    if (queue == m_queues.end()) {
+        queue = m_queues.insert(source, {});
+        m_turns.enqueue(source);
+    } else if (queue->size() >= MaximumQueuedPerSource) {
+        queue->dequeue();
+        --m_queued;
+    }
+    queue->enqueue(datagram);
+    if (++m_queued > MaximumQueued)
+        dropFromLongestQueue();
+}
+
+void Server::dropFromLongestQueue()
+{
+    auto longest = m_queues.begin();
+    for (auto it = m_queues.begin(); it != m_queues.end(); ++it) {
+        if (it->size() > longest->size())
+            longest = it;
+    }
+    longest->dequeue();
+    --m_queued;
+    if (longest->isEmpty()) {
+        m_turns.removeOne(longest.key());
+        m_queues.erase(longest);
+    }
+}
+
+void Server::processQueued()
+{
+    // A listener may delete this server while it handles a message.
+    const QPointer<Server> self(this);
+    for (int done = 0; done < BatchSize && self && !m_turns.isEmpty(); ++done) {
+        const QHostAddress source = m_turns.dequeue();
+        auto queue = m_queues.find(source);
+        const QNetworkDatagram datagram = queue->dequeue();
+        --m_queued;
+        if (queue->isEmpty())
+            m_queues.erase(queue);
+        else
+            m_turns.enqueue(source);
+        process(datagram);
+    }
+    if (self && m_turns.isEmpty())
+        m_processTimer.stop();
+}
+
+void Server::process(const QNetworkDatagram &datagram)
+{
+    Message message;
+    message.setAddress(datagram.senderAddress());
+    message.setPort(quint16(datagram.senderPort()));
+    message.setInterfaceIndex(int(datagram.interfaceIndex()));
+    QByteArray reason;
+    if (!parseMessage(datagram.data(), message, &reason)) {
+        qCDebug(lcMdns) << "Dropped a malformed packet from" << datagram.senderAddress()
+                        << reason.constData();
+        return;
+    }
+    emit messageReceived(message);
 }
 
 void Server::send(QUdpSocket &socket, const QByteArray &packet, const QHostAddress &address,
@@ -141,7 +212,7 @@ void Server::sendMessage(const Message &message)
 {
     Message own = message;
     if (message.interfaceIndex() > 0) {
-        own = LocalAddresses::current().forInterface(message, message.interfaceIndex());
+        own = localAddresses().forInterface(message, message.interfaceIndex());
         if (answersNothing(message, own))
             return;
     }
@@ -151,7 +222,7 @@ void Server::sendMessage(const Message &message)
 
 void Server::sendMessageToAll(const Message &message)
 {
-    const LocalAddresses local = LocalAddresses::current();
+    const LocalAddresses &local = localAddresses();
     const auto sendToGroup
         = [&](QUdpSocket &socket, const QSet<int> &interfaces, const QHostAddress &group) {
               for (const int index : interfaces) {

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "mdns/abstractserver.h"
+#include "mdns/localaddresses.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QQueue>
 #include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
@@ -13,11 +18,24 @@ namespace QMdnsEngine {
 /// can multicast, and checks the interfaces again every few seconds. The sockets share
 /// their address so that a system responder can run beside it. Of this machine's A and AAAA
 /// records, each interface is sent those of its own addresses (RFC 6762 section 6.2).
+///
+/// Datagrams wait in one queue per sender address and are parsed round-robin, one per sender
+/// in turn and at most BatchSize per event-loop pass: a sender flooding datagrams gets its
+/// share and no more, and the sockets are drained fast enough that the kernel does not drop
+/// the others' packets. At most MaximumQueuedPerSource datagrams wait per sender (its oldest
+/// go first) and MaximumQueued in all (taken from the longest queue).
 class Server : public AbstractServer
 {
     Q_OBJECT
 
 public:
+    /// A responder answers a query in a packet or a few (RFC 6762 section 6); 256 waiting
+    /// datagrams still hold a whole host's start-up burst of announcements.
+    static constexpr int MaximumQueuedPerSource = 256;
+    /// At most about 18 MB of 9 KB datagrams, usually well under 1 MB.
+    static constexpr int MaximumQueued = 2048;
+    static constexpr int BatchSize = 64;
+
     explicit Server(QObject *parent = nullptr);
 
     void sendMessage(const Message &message) override;
@@ -27,9 +45,14 @@ private:
     void openSockets();
     void reportError(const QString &message);
     void checkInterfaces();
+    const LocalAddresses &localAddresses();
     bool join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &group,
               const QNetworkInterface &interface);
     void readDatagrams(QUdpSocket *socket);
+    void enqueue(const QNetworkDatagram &datagram);
+    void dropFromLongestQueue();
+    void processQueued();
+    void process(const QNetworkDatagram &datagram);
     void send(QUdpSocket &socket, const QByteArray &packet, const QHostAddress &address,
               quint16 port);
 
@@ -40,7 +63,15 @@ private:
     QSet<int> m_ipv6Joined;
     QSet<int> m_ipv4Interfaces;
     QSet<int> m_ipv6Interfaces;
+    // Read at most once a second, not for every message: a flood makes many queries.
+    LocalAddresses m_localAddresses;
+    QElapsedTimer m_localAddressesAge;
     QTimer m_interfaceTimer;
+    QHash<QHostAddress, QQueue<QNetworkDatagram>> m_queues;
+    // Senders with datagrams waiting, in the order they are served.
+    QQueue<QHostAddress> m_turns;
+    int m_queued = 0;
+    QTimer m_processTimer;
 };
 
 } // namespace QMdnsEngine

@@ -1,8 +1,9 @@
 #include "discovery/browserwindow.h"
 
 #include "discovery/servicemodel.h"
+#include "mdns/fakeserver.h"
 #include "mdns/service.h"
-#include "support/zeroconfpeer.h"
+#include "mdns/timer.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -14,15 +15,25 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 const QString nodeType = QStringLiteral("_nmos-node._tcp.local.");
 const QString httpType = QStringLiteral("_http._tcp.local.");
-constexpr int discoveryTimeoutMs = 20000;
+
+// The PTR, SRV and TXT of a service, and the PTR that names its type, as its responder
+// announces them.
+QMdnsEngine::Message announce(const QString &name, const QString &type, quint16 port,
+                              const QMap<QByteArray, QByteArray> &txt, quint32 ttl = 4500)
+{
+    const QByteArray instance = name.toUtf8() + '.' + type.toUtf8();
+    return records::response({records::ptr(QMdnsEngine::ServiceTypeEnumeration, type.toUtf8()),
+                              records::ptr(type.toUtf8(), instance, ttl),
+                              records::srv(instance, name.toUtf8() + ".local.", port),
+                              records::txt(instance, txt)});
+}
 } // namespace
 
-// Services are announced by python3-zeroconf inside the test's private network namespace.
+// Services come from the fake mDNS server, announced again after each browse as responders
+// answer a browser's first query.
 class tst_BrowserWindow : public QObject
 {
     Q_OBJECT
@@ -38,23 +49,27 @@ private slots:
     void updateAndRemovalFollowTheNetwork();
 
 private:
+    void announceAll();
     static QStringList rows(BrowserWindow &window);
     static QCheckBox *anyBox(BrowserWindow &window) { return window.findChild<QCheckBox *>(); }
     static void select(BrowserWindow &window, const QString &text);
     static QStringList headerLabels(QTableWidget *table);
 
-    std::unique_ptr<ZeroconfPeer> peer;
+    FakeServer server;
 };
 
 void tst_BrowserWindow::initTestCase()
 {
-    peer = std::make_unique<ZeroconfPeer>();
-    QVERIFY2(peer->start(), qPrintable(peer->errors()));
-    QVERIFY(peer->registerService("beta", nodeType, 8081, {{"api_ver", "v1.3"}, {"pri", "100"}}));
-    QVERIFY(peer->registerService("Alpha", nodeType, 8082,
-                                  {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}}));
-    QVERIFY(peer->registerService("printer", httpType, 631, {{"path", "/ipp"}}));
-    QVERIFY(peer->registerService("bare", httpType, 80, {}));
+    QMdnsEngine::Timer::setManualClock(true);
+}
+
+void tst_BrowserWindow::announceAll()
+{
+    server.deliver(announce("beta", nodeType, 8081, {{"api_ver", "v1.3"}, {"pri", "100"}}));
+    server.deliver(
+        announce("Alpha", nodeType, 8082, {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}}));
+    server.deliver(announce("printer", httpType, 631, {{"path", "/ipp"}}));
+    server.deliver(announce("bare", httpType, 80, {}));
 }
 
 QStringList tst_BrowserWindow::rows(BrowserWindow &window)
@@ -86,7 +101,7 @@ QStringList tst_BrowserWindow::headerLabels(QTableWidget *table)
 
 void tst_BrowserWindow::emptyUntilBrowse()
 {
-    BrowserWindow window;
+    BrowserWindow window(&server);
     QCOMPARE(window.windowTitle(), QStringLiteral("mDNS Browser"));
     QCOMPARE(window.size(), QSize(640, 480));
     QCOMPARE(window.typeEdit->text(), nodeType);
@@ -100,19 +115,21 @@ void tst_BrowserWindow::emptyUntilBrowse()
 
 void tst_BrowserWindow::browseListsNodesSortedCaseInsensitively()
 {
-    BrowserWindow window;
+    BrowserWindow window(&server);
     window.browseButton->click();
+    announceAll();
     const QStringList expected {"Alpha (_nmos-node._tcp.local.)", "beta (_nmos-node._tcp.local.)"};
-    QTRY_COMPARE_WITH_TIMEOUT(rows(window), expected, discoveryTimeoutMs);
+    QCOMPARE(rows(window), expected);
 }
 
 void tst_BrowserWindow::anyModeAndItsFilter()
 {
-    BrowserWindow window;
+    BrowserWindow window(&server);
     anyBox(window)->setChecked(true);
     QCOMPARE(window.typeEdit->text(), QString());
     window.browseButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rows(window).size() >= 4, discoveryTimeoutMs);
+    announceAll();
+    QCOMPARE(rows(window).size(), 4);
     QVERIFY(rows(window).contains("printer (_http._tcp.local.)"));
     QVERIFY(rows(window).contains("beta (_nmos-node._tcp.local.)"));
     const ServiceModel *browsed = window.model.get();
@@ -125,24 +142,26 @@ void tst_BrowserWindow::anyModeAndItsFilter()
 
     anyBox(window)->setChecked(false);
     QCOMPARE(window.typeEdit->text(), nodeType);
-    QVERIFY(rows(window).size() >= 4);
+    QCOMPARE(rows(window).size(), 4);
     QCOMPARE(window.model.get(), browsed);
 }
 
 void tst_BrowserWindow::typingOutsideAnyModeNeverFilters()
 {
-    BrowserWindow window;
+    BrowserWindow window(&server);
     window.browseButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rows(window).size(), 2, discoveryTimeoutMs);
+    announceAll();
+    QCOMPARE(rows(window).size(), 2);
     window.typeEdit->setText("beta");
     QCOMPARE(rows(window).size(), 2);
 }
 
 void tst_BrowserWindow::selectionShowsAttributesAndAddresses()
 {
-    BrowserWindow window;
+    BrowserWindow window(&server);
     window.browseButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rows(window).size(), 2, discoveryTimeoutMs);
+    announceAll();
+    QCOMPARE(rows(window).size(), 2);
 
     select(window, "Alpha (_nmos-node._tcp.local.)");
     QTableWidget *table = window.attributeTable;
@@ -154,8 +173,9 @@ void tst_BrowserWindow::selectionShowsAttributesAndAddresses()
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("http"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("api_ver"));
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("v1.2,v1.3"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.addressList->count() >= 1, discoveryTimeoutMs);
-    QCOMPARE(window.addressList->item(0)->text(), QStringLiteral("127.0.0.1"));
+    server.deliver(records::response({records::address("Alpha.local.", "192.0.2.8")}));
+    QCOMPARE(window.addressList->count(), 1);
+    QCOMPARE(window.addressList->item(0)->text(), QStringLiteral("192.0.2.8"));
 
     select(window, "beta (_nmos-node._tcp.local.)");
     QCOMPARE(table->rowCount(), 2);
@@ -167,10 +187,11 @@ void tst_BrowserWindow::selectionShowsAttributesAndAddresses()
 
 void tst_BrowserWindow::serviceWithoutAttributes()
 {
-    BrowserWindow window;
+    BrowserWindow window(&server);
     window.typeEdit->setText(httpType);
     window.browseButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rows(window).size(), 2, discoveryTimeoutMs);
+    announceAll();
+    QCOMPARE(rows(window).size(), 2);
     select(window, "bare (_http._tcp.local.)");
     QCOMPARE(headerLabels(window.attributeTable), QStringList({"Key", "Value"}));
     QCOMPARE(window.attributeTable->rowCount(), 0);
@@ -178,22 +199,25 @@ void tst_BrowserWindow::serviceWithoutAttributes()
 
 void tst_BrowserWindow::updateAndRemovalFollowTheNetwork()
 {
-    QVERIFY(peer->registerService("gamma", nodeType, 8083, {{"api_ver", "v1.2"}}));
-    BrowserWindow window;
+    BrowserWindow window(&server);
     window.browseButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rows(window).size(), 3, discoveryTimeoutMs);
+    announceAll();
+    server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.2"}}));
+    QCOMPARE(rows(window).size(), 3);
     const int row = window.model->findService("gamma");
     QVERIFY(row >= 0);
 
-    QVERIFY(peer->updateService("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}));
-    QTRY_COMPARE_WITH_TIMEOUT(window.model->data(window.model->index(row), Qt::UserRole)
-                                  .value<QMdnsEngine::Service>()
-                                  .attributes()
-                                  .value("api_ver"),
-                              QByteArray("v1.3"), discoveryTimeoutMs);
+    server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}));
+    QCOMPARE(window.model->data(window.model->index(row), Qt::UserRole)
+                 .value<QMdnsEngine::Service>()
+                 .attributes()
+                 .value("api_ver"),
+             QByteArray("v1.3"));
 
-    QVERIFY(peer->unregisterService("gamma", nodeType));
-    QTRY_COMPARE_WITH_TIMEOUT(window.model->findService("gamma"), -1, discoveryTimeoutMs);
+    // RFC 6762 section 10.1: a goodbye takes effect one second later.
+    server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}, 0));
+    QMdnsEngine::Timer::advance(1000);
+    QCOMPARE(window.model->findService("gamma"), -1);
     QCOMPARE(rows(window).size(), 2);
 }
 

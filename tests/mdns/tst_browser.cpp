@@ -1,6 +1,7 @@
 #include "mdns/browser.h"
 
 #include "fakeserver.h"
+#include "mdns/messagewriter.h"
 
 #include <QtTest>
 
@@ -40,12 +41,14 @@ private slots:
     void initTestCase() { Timer::setManualClock(true); }
     void querySchedule();
     void knownAnswers();
+    void longKnownAnswerListSpansPackets();
     void addedOnceThenUpdated();
     void asksForMissingRecords();
     void removedOnGoodbye();
     void removedOnExpiry();
     void otherTypesIgnored();
     void typeEnumeration();
+    void typesBeyondTheBoundDropTheIdlest();
 };
 
 void tst_Browser::querySchedule()
@@ -88,6 +91,32 @@ void tst_Browser::knownAnswers()
     Timer::advance(2000);
     QVERIFY(server.multicast.last().queries().first().type() == PTR);
     QVERIFY(server.multicast.last().records().isEmpty());
+}
+
+void tst_Browser::longKnownAnswerListSpansPackets()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    const int nodes = 2000;
+    for (int i = 0; i < nodes; ++i) {
+        server.deliver(records::response(
+            {records::ptr(NodeType, "studio-" + QByteArray::number(i) + "." + NodeType)}));
+    }
+    server.multicast.clear();
+    Timer::advance(1000);
+
+    // RFC 6762 section 7.2: the question first, every packet but the last truncated.
+    QVERIFY(server.multicast.size() > 1);
+    QCOMPARE(server.multicast.first().queries().size(), 1);
+    int listed = 0;
+    for (int i = 0; i < server.multicast.size(); ++i) {
+        const Message &packet = server.multicast.at(i);
+        QVERIFY(writeMessage(packet).size() <= 9000);
+        QCOMPARE(packet.isTruncated(), i < server.multicast.size() - 1);
+        QCOMPARE(packet.queries().isEmpty(), i > 0);
+        listed += packet.records().size();
+    }
+    QCOMPARE(listed, nodes);
 }
 
 void tst_Browser::addedOnceThenUpdated()
@@ -228,6 +257,37 @@ void tst_Browser::typeEnumeration()
     server.deliver(announcement("v1.3", 0));
     Timer::advance(1000);
     QCOMPARE(removed.count(), 1);
+}
+
+void tst_Browser::typesBeyondTheBoundDropTheIdlest()
+{
+    FakeServer server;
+    Browser browser(&server, ServiceTypeEnumeration);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    QSignalSpy removed(&browser, &Browser::serviceRemoved);
+    const auto announceType = [&](int i) {
+        const QByteArray type = "_t" + QByteArray::number(i) + "._tcp.local.";
+        const QByteArray instance = "x." + type;
+        server.deliver(records::response(
+            {records::ptr(ServiceTypeEnumeration, type), records::ptr(type, instance),
+             records::srv(instance, "x.local.", 80), records::txt(instance, {})}));
+    };
+    for (int i = 0; i < Browser::MaximumTypes; ++i) {
+        announceType(i);
+        Timer::advance(10);
+    }
+    QCOMPARE(added.size(), Browser::MaximumTypes);
+    // The first type's service is updated, so the second is now the idlest.
+    server.deliver(records::response({records::txt("x._t0._tcp.local.", {{"k", "v"}})}));
+
+    QTest::ignoreMessage(QtInfoMsg,
+                         "Browsing 128 types at most: dropped the idlest, _t1._tcp.local.");
+    announceType(Browser::MaximumTypes);
+    QCOMPARE(browser.findChildren<Browser *>().size(), Browser::MaximumTypes);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(serviceAt(removed, 0).type(), QByteArray("_t1._tcp.local."));
+    QCOMPARE(added.size(), Browser::MaximumTypes + 1);
+    QCOMPARE(serviceAt(added, added.size() - 1).type(), QByteArray("_t128._tcp.local."));
 }
 
 QTEST_MAIN(tst_Browser)

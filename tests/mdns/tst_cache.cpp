@@ -30,6 +30,7 @@ private slots:
     void cacheFlushSparesSamePacket();
     void lookup();
     void sizeBound();
+    void keepsWorkingPastItsBound();
 };
 
 void tst_Cache::refreshesThenExpires()
@@ -165,6 +166,49 @@ void tst_Cache::sizeBound()
     const QList<Record> kept = cache.lookupRecords("_http._tcp.local.", PTR);
     for (const Record &record : kept)
         QVERIFY(record.ttl() > 1020);
+}
+
+void tst_Cache::keepsWorkingPastItsBound()
+{
+    // Services of a flood, each a PTR, SRV, TXT and A record, three times what the cache holds.
+    Cache cache;
+    cache.setMaximumSize(4000);
+    QSignalSpy expired(&cache, &Cache::recordExpired);
+    const auto instance
+        = [](int i) { return "n" + QByteArray::number(i) + "._nmos-node._tcp.local."; };
+    const auto host = [](int i) { return "h" + QByteArray::number(i) + ".local."; };
+    const int services = 3000;
+    for (int i = 0; i < services; ++i) {
+        cache.addRecord(records::ptr("_nmos-node._tcp.local.", instance(i)));
+        cache.addRecord(records::srv(instance(i), host(i), 80));
+        cache.addRecord(records::txt(instance(i), {{"api_ver", "v1.3"}}));
+        cache.addRecord(
+            records::address(host(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+        Timer::advance(10);
+    }
+    QCOMPARE(cache.size(), 4000);
+    QCOMPARE(expired.count(), services * 4 - 4000);
+
+    // The oldest went first; the newest are all there and look-ups find them.
+    Record record;
+    QVERIFY(!cache.lookupRecord(host(0), A, record));
+    QVERIFY(!cache.lookupRecord(instance(0), SRV, record));
+    QCOMPARE(expired.first().first().value<Record>(),
+             records::ptr("_nmos-node._tcp.local.", instance(0)));
+    const int last = services - 1;
+    QVERIFY(cache.lookupRecord(host(last), A, record));
+    QCOMPARE(record.address(), QHostAddress(QStringLiteral("10.0.11.183")));
+    QVERIFY(cache.lookupRecord(instance(last), SRV, record));
+    QCOMPARE(record.target(), host(last));
+    QVERIFY(cache.contains(records::ptr("_nmos-node._tcp.local.", instance(last))));
+    QVERIFY(!cache.contains(records::ptr("_nmos-node._tcp.local.", instance(0))));
+
+    // Refreshing a kept record does not grow the cache; everything still expires in order.
+    cache.addRecord(records::address(host(last), QStringLiteral("10.0.11.183")));
+    QCOMPARE(cache.size(), 4000);
+    Timer::advance(4500 * 1000);
+    QCOMPARE(cache.size(), 0);
+    QCOMPARE(expired.count(), services * 4);
 }
 
 QTEST_MAIN(tst_Cache)

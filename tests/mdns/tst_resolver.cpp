@@ -54,15 +54,14 @@ void tst_Resolver::cacheFirstThenFreshAnswer()
     server.deliver(records::response({records::address("studio-a.local.", "192.0.2.7"),
                                       records::address("studio-a.local.", "2001:db8::7"),
                                       records::address("other.local.", "192.0.2.99")}));
-    QCOMPARE(resolved.count(), 3);
+    // The cached address confirmed afresh is not news; the new one is.
+    QCOMPARE(resolved.count(), 2);
     QCOMPARE(resolved.at(1).first().value<QHostAddress>(),
-             QHostAddress(QStringLiteral("192.0.2.7")));
-    QCOMPARE(resolved.at(2).first().value<QHostAddress>(),
              QHostAddress(QStringLiteral("2001:db8::7")));
 
     // Repeated announcements are not reported again.
     server.deliver(records::response({records::address("studio-a.local.", "192.0.2.7")}));
-    QCOMPARE(resolved.count(), 3);
+    QCOMPARE(resolved.count(), 2);
 }
 
 void tst_Resolver::linkLocalScope()
