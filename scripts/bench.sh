@@ -6,10 +6,6 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build" >/dev/null
 bench="$root/build/tools/bench/patchdeck-bench"
-if [ ! -x "$bench" ]; then
-    echo "The benchmark was not built: the node simulator needs the AMWA schemas (see the cmake output)." >&2
-    exit 1
-fi
 echo "Commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown), $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 QT_QPA_PLATFORM=offscreen exec "$root/tests/run-in-netns.sh" "$bench" "$@"

@@ -1,14 +1,8 @@
-#include "app/mainwindow.h"
+#include "app/connectworkflow.h"
 
-#include "app/buttonlock.h"
 #include "app/endpointchoice.h"
 #include "app/failuretext.h"
-#include "app/livestatus.h"
 #include "nmos/nmosclient.h"
-
-#include <QComboBox>
-#include <QMessageBox>
-#include <QScopeGuard>
 
 namespace {
 
@@ -39,17 +33,11 @@ QString connectEssence(NmosClient &client, const QString &txAddress, const QStri
 
 } // namespace
 
-void MainWindow::doConnect()
+PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice &rx)
 {
-    const ButtonLock lock(workflowButtons());
-    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
-    const EndpointChoice tx = EndpointChoice::of(txCombo);
-    const EndpointChoice rx = EndpointChoice::of(rxCombo);
     const QString noSender = tr("No video sender found on transmitter node.");
     const QString noReceiver = tr("No video receiver found on receiver node.");
-    const auto warn = [this](const QString &text) {
-        QMessageBox::warning(this, tr("Connect"), text, QMessageBox::Ok);
-    };
+    const auto warn = [](const QString &text) { return PatchReport {PatchReport::Warning, text}; };
 
     // A box that names no node sends nothing anywhere.
     if (!tx.problem().isEmpty())
@@ -59,25 +47,21 @@ void MainWindow::doConnect()
 
     QString cause;
     NmosClient::SenderInfo videoSender;
-    if (!nmosClient->findSender(tx.nodeAddress, NmosClient::Video, videoSender, tx.resourceId,
-                                &cause))
+    if (!client.findSender(tx.nodeAddress, NmosClient::Video, videoSender, tx.resourceId, &cause))
         return warn(withCause(noSender, tx.nodeAddress, cause));
     NmosClient::ReceiverInfo videoReceiver;
-    if (!nmosClient->findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
-                                  &cause))
+    if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
+                             &cause))
         return warn(withCause(noReceiver, rx.nodeAddress, cause));
     QString txSiblingsCause;
     QString rxSiblingsCause;
-    nmosClient->findSenderSiblings(videoSender, &txSiblingsCause);
-    nmosClient->findReceiverSiblings(videoReceiver, &rxSiblingsCause);
+    client.findSenderSiblings(videoSender, &txSiblingsCause);
+    client.findReceiverSiblings(videoReceiver, &rxSiblingsCause);
 
     // Video decides: without it, audio and data are not attempted.
     QString videoError;
-    if (!nmosClient->patchReceiver(videoSender, videoReceiver, &videoError)) {
-        QMessageBox::critical(this, tr("Connect"), tr("Patch failed on video:\n%1").arg(videoError),
-                              QMessageBox::Ok);
-        return;
-    }
+    if (!client.patchReceiver(videoSender, videoReceiver, &videoError))
+        return {PatchReport::Critical, tr("Patch failed on video:\n%1").arg(videoError)};
 
     QString report;
     if (!txSiblingsCause.isEmpty())
@@ -86,12 +70,13 @@ void MainWindow::doConnect()
     if (!rxSiblingsCause.isEmpty())
         report += tr("Audio and ancillary not looked up:\n%1: %2\n")
                       .arg(rx.nodeAddress, rxSiblingsCause);
-    report += connectEssence(*nmosClient, tx.nodeAddress, rx.nodeAddress, NmosClient::Audio,
+    report += connectEssence(client, tx.nodeAddress, rx.nodeAddress, NmosClient::Audio,
                              videoSender.audioSenderId, videoReceiver.audioReceiverId,
                              tr("Patch failed on audio:\n%1\n"));
-    report += connectEssence(*nmosClient, tx.nodeAddress, rx.nodeAddress, NmosClient::Data,
+    report += connectEssence(client, tx.nodeAddress, rx.nodeAddress, NmosClient::Data,
                              videoSender.dataSenderId, videoReceiver.dataReceiverId,
                              tr("Patch failed on ancillary:\n%1\n"));
-    if (!report.isEmpty())
-        QMessageBox::information(this, tr("Connect"), report, QMessageBox::Ok);
+    if (report.isEmpty())
+        return {};
+    return {PatchReport::Information, report};
 }

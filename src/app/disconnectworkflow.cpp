@@ -1,14 +1,8 @@
-#include "app/mainwindow.h"
+#include "app/disconnectworkflow.h"
 
-#include "app/buttonlock.h"
 #include "app/endpointchoice.h"
 #include "app/failuretext.h"
-#include "app/livestatus.h"
 #include "nmos/nmosclient.h"
-
-#include <QComboBox>
-#include <QMessageBox>
-#include <QScopeGuard>
 
 namespace {
 
@@ -32,46 +26,35 @@ QString disconnectEssence(NmosClient &client, const QString &rxAddress, int kind
 
 } // namespace
 
-void MainWindow::doDisconnect()
+PatchReport DisconnectWorkflow::run(const EndpointChoice &rx)
 {
-    const ButtonLock lock(workflowButtons());
-    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
-    const EndpointChoice rx = EndpointChoice::of(rxCombo);
     const QString noReceiver = tr("No video receiver found on receiver node.");
-    if (!rx.problem().isEmpty()) {
-        QMessageBox::warning(this, tr("Disconnect"), withProblem(noReceiver, rx.problem()),
-                             QMessageBox::Ok);
-        return;
-    }
+    if (!rx.problem().isEmpty())
+        return {PatchReport::Warning, withProblem(noReceiver, rx.problem())};
 
     // The selected entry's receiver, not merely the node's first: with several video receivers
     // on a node, another one would go dark. A typed address has no id and takes the first.
     NmosClient::ReceiverInfo videoReceiver;
     QString cause;
-    if (!nmosClient->findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
-                                  &cause)) {
-        QMessageBox::warning(this, tr("Disconnect"), withCause(noReceiver, rx.nodeAddress, cause),
-                             QMessageBox::Ok);
-        return;
-    }
+    if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
+                             &cause))
+        return {PatchReport::Warning, withCause(noReceiver, rx.nodeAddress, cause)};
     QString videoError;
-    if (!nmosClient->disableReceiver(videoReceiver, &videoError)) {
-        QMessageBox::critical(this, tr("Disconnect"),
-                              tr("Patch failed on video:\n%1").arg(videoError), QMessageBox::Ok);
-        return;
-    }
+    if (!client.disableReceiver(videoReceiver, &videoError))
+        return {PatchReport::Critical, tr("Patch failed on video:\n%1").arg(videoError)};
     QString siblingsCause;
-    nmosClient->findReceiverSiblings(videoReceiver, &siblingsCause);
+    client.findReceiverSiblings(videoReceiver, &siblingsCause);
 
     QString report;
     if (!siblingsCause.isEmpty())
         report += tr("Audio and ancillary not looked up:\n%1: %2\n")
                       .arg(rx.nodeAddress, siblingsCause);
-    report += disconnectEssence(*nmosClient, rx.nodeAddress, NmosClient::Audio,
+    report += disconnectEssence(client, rx.nodeAddress, NmosClient::Audio,
                                 videoReceiver.audioReceiverId, tr("Patch failed on audio:\n%1\n"));
     report
-        += disconnectEssence(*nmosClient, rx.nodeAddress, NmosClient::Data,
-                             videoReceiver.dataReceiverId, tr("Patch failed on ancillary:\n%1\n"));
-    if (!report.isEmpty())
-        QMessageBox::information(this, tr("Disconnect"), report, QMessageBox::Ok);
+        += disconnectEssence(client, rx.nodeAddress, NmosClient::Data, videoReceiver.dataReceiverId,
+                             tr("Patch failed on ancillary:\n%1\n"));
+    if (report.isEmpty())
+        return {};
+    return {PatchReport::Information, report};
 }

@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 #include "widgets/appidentity.h"
+#ifndef Q_OS_WIN
+#include "platform/quitonsignal.h"
+#endif
 
 #include <QApplication>
 #include <QFile>
@@ -41,5 +44,10 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+#ifndef Q_OS_WIN
+    // Ctrl+C in a terminal or the session ending (SIGTERM) quits as closing the window does.
+    // Armed only now: start-up may process events, and a quit before exec() would be lost.
+    QuitOnSignal quitOnSignal;
+#endif
     return app.exec();
 }

@@ -1,8 +1,15 @@
 #include "app/mainwindow.h"
 
+#include "app/buttonlock.h"
+#include "app/connectworkflow.h"
+#include "app/devicelists.h"
+#include "app/disconnectworkflow.h"
 #include "app/endpointchoice.h"
 #include "app/livestatus.h"
-#include "app/mergequeue.h"
+#include "app/manualdevicestore.h"
+#include "app/nodemerge.h"
+#include "app/sdpworkflow.h"
+#include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
@@ -11,13 +18,16 @@
 #include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 #include "widgets/productadrotator.h"
+#include "widgets/sdpdialog.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,7 +54,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     nmosClient = new NmosClient(this);
     settings = new QSettings(QString::fromLatin1(AppIdentity::organisationName),
                              QString::fromLatin1(AppIdentity::applicationName), this);
-    mergeQueue = new MergeQueue(this);
 
     checkForUpdates();
 
@@ -106,6 +115,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
+    deviceLists = new DeviceLists(txCombo, rxCombo, this);
+    nodeMerge = new NodeMerge(deviceLists, this);
+
     setCentralWidget(central);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),
                                                  QLatin1String(AppIdentity::vendorWebHost)));
@@ -131,8 +143,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
     mdnsBrowser->start();
 
-    loadManualDevices();
-    if (!manualDevices.isEmpty()) {
+    manualDevices = new ManualDeviceStore(settings, this);
+    manualDevices->load();
+    if (!manualDevices->devices().isEmpty()) {
         auto *probeTimer = new QTimer(this);
         probeTimer->setObjectName(QStringLiteral("manualDeviceProbeTimer"));
         probeTimer->setSingleShot(true);
@@ -225,6 +238,104 @@ QString MainWindow::currentResourceId(QComboBox *combo)
 QList<QPushButton *> MainWindow::workflowButtons() const
 {
     return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+}
+
+void MainWindow::checkForUpdates()
+{
+    QSettings store(QString::fromLatin1(AppIdentity::organisationName),
+                    QString::fromLatin1(AppIdentity::applicationName));
+    UpdateCheck check(store);
+    const std::optional<UpdateCheck::Offer> offer = check.run();
+    if (!offer)
+        return;
+
+    auto *box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(QString::fromLatin1(AppIdentity::applicationName));
+    box->setText(tr("A new version is available.\nVersion: %1 \nWould you like to download now?")
+                     .arg(offer->version));
+    QPushButton *download = box->addButton(tr("Download"), QMessageBox::AcceptRole);
+    box->addButton(tr("Later"), QMessageBox::RejectRole);
+    box->exec();
+    if (box->clickedButton() == download)
+        check.download(*offer);
+}
+
+void MainWindow::doConnect()
+{
+    const ButtonLock lock(workflowButtons());
+    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
+    const NodeMerge::Hold hold(nodeMerge);
+    showReport(
+        tr("Connect"),
+        ConnectWorkflow(*nmosClient).run(EndpointChoice::of(txCombo), EndpointChoice::of(rxCombo)));
+}
+
+void MainWindow::doDisconnect()
+{
+    const ButtonLock lock(workflowButtons());
+    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
+    const NodeMerge::Hold hold(nodeMerge);
+    showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
+}
+
+void MainWindow::showTxSdp()
+{
+    const ButtonLock lock(workflowButtons());
+    const NodeMerge::Hold hold(nodeMerge);
+    const SdpWorkflow::View view = SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo));
+    showSdp(view.title, view.sdp, view.failure);
+}
+
+void MainWindow::showRxSdp()
+{
+    const ButtonLock lock(workflowButtons());
+    const NodeMerge::Hold hold(nodeMerge);
+    const SdpWorkflow::View view = SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo));
+    showSdp(view.title, view.sdp, view.failure);
+}
+
+void MainWindow::showSdp(const QString &title, const QString &sdp, const PatchReport &failure)
+{
+    if (sdp.isEmpty()) {
+        showReport(QString(), failure);
+        return;
+    }
+    SdpDialog dialog(title, sdp, this);
+    dialog.exec();
+}
+
+void MainWindow::showReport(const QString &commandTitle, const PatchReport &report)
+{
+    const QString title = report.title.isEmpty() ? commandTitle : report.title;
+    switch (report.kind) {
+    case PatchReport::Nothing:
+        return;
+    case PatchReport::Information:
+        QMessageBox::information(this, title, report.text, QMessageBox::Ok);
+        return;
+    case PatchReport::Warning:
+        QMessageBox::warning(this, title, report.text, QMessageBox::Ok);
+        return;
+    case PatchReport::Critical:
+        QMessageBox::critical(this, title, report.text, QMessageBox::Ok);
+        return;
+    }
+}
+
+void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc)
+{
+    Q_UNUSED(selfDoc)
+    nodeMerge->mergeDiscovered(serviceName, url);
+}
+
+void MainWindow::probeManualDevice(const ManualDevice &device)
+{
+    // A listed device that the operator removes while its node answers must not bring its
+    // entries back.
+    const bool listed = manualDevices->contains(device);
+    nodeMerge->mergeManual(
+        device, [this, device, listed] { return !listed || manualDevices->contains(device); });
 }
 
 void MainWindow::openBrowserWindow()

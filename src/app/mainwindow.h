@@ -5,18 +5,20 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 
 class BrowserWindow;
+class DeviceLists;
 class ElidedLabel;
 class LightIndicator;
 class LiveStatus;
-class MergeQueue;
+class ManualDeviceStore;
 class NMOSMdnsBrowser;
+class NodeMerge;
 class NmosClient;
 class ProductAdRotator;
+struct PatchReport;
 class QComboBox;
 class QFrame;
 class QPushButton;
@@ -49,23 +51,19 @@ private:
                               QPushButton **sdpButton);
     QString currentNodeAddress(QComboBox *combo);
     QString currentResourceId(QComboBox *combo);
+    // The report in the message box of its kind, titled after the command unless it has a
+    // title of its own.
+    void showReport(const QString &commandTitle, const PatchReport &report);
+    void showSdp(const QString &title, const QString &sdp, const PatchReport &failure);
     // Disabled while a connect, disconnect or SDP command runs.
     QList<QPushButton *> workflowButtons() const;
     void openBrowserWindow();
     void showAboutPanel();
     void hideAboutPanel();
-    // Lists the device's senders and receivers; while another merge runs, once that is done.
+    // Lists the device's senders and receivers once its node has answered.
     void probeManualDevice(const ManualDevice &device);
-    void loadManualDevices();
-    void saveManualDevices();
     void checkForUpdates();
     void buildAboutPanel();
-
-    void mergeDiscoveredNode(const QString &serviceName, const QUrl &url);
-    void mergeManualDevice(const ManualDevice &device);
-    // Takes every entry whose record names the node address out of both device lists, and the
-    // address out of the manual devices' ones.
-    void removeNodeEntries(const QString &address);
 
     using NodeProbe = bool (NmosClient::*)(const QString &);
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
@@ -76,9 +74,7 @@ private:
     NmosClient *nmosClient = nullptr;
     QSettings *settings = nullptr;
     BrowserWindow *browserWindow = nullptr;
-    QList<ManualDevice> manualDevices;
-    QSet<QString> mdnsAddresses;
-    QSet<QString> manualAddresses;
+    ManualDeviceStore *manualDevices = nullptr;
     QComboBox *txCombo = nullptr;
     QComboBox *rxCombo = nullptr;
     LightIndicator *txLight = nullptr;
@@ -95,7 +91,8 @@ private:
     QFrame *aboutPanel = nullptr;
     // One timer for every showing, so the panel stays 2500 ms after the latest one.
     QTimer *aboutHideTimer = nullptr;
-    MergeQueue *mergeQueue = nullptr;
+    DeviceLists *deviceLists = nullptr;
+    NodeMerge *nodeMerge = nullptr;
     // Restarted by every edit of a box; the check runs once the text has settled.
     QTimer *txCheckTimer = nullptr;
     QTimer *rxCheckTimer = nullptr;

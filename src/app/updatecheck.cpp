@@ -1,10 +1,7 @@
-#include "app/mainwindow.h"
+#include "app/updatecheck.h"
 
-#include "app/updatecheckenvironment.h"
 #include "widgets/appidentity.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QUrl>
 
@@ -13,25 +10,25 @@ constexpr char lastUpdateKey[] = "LastUpdateTime";
 constexpr quint64 checkIntervalDays = 7;
 } // namespace
 
-void MainWindow::checkForUpdates()
+UpdateCheck::UpdateCheck(QSettings &store, const UpdateCheckEnvironment &environment)
+    : store(store), environment(environment)
 {
-    const UpdateCheckEnvironment &environment = UpdateCheckEnvironment::current();
-    QSettings store(QString::fromLatin1(AppIdentity::organisationName),
-                    QString::fromLatin1(AppIdentity::applicationName));
+}
+
+std::optional<UpdateCheck::Offer> UpdateCheck::run()
+{
     const QByteArray appName
         = QString::fromLatin1(AppIdentity::applicationName).toLower().toLocal8Bit();
     const quint64 today = environment.today();
 
-    // The first run only starts the clock.
     if (!store.contains(QLatin1String(lastUpdateKey))) {
         store.setValue(QLatin1String(lastUpdateKey), today);
-        return;
+        return std::nullopt;
     }
     const quint64 lastDay = store.value(QLatin1String(lastUpdateKey)).toULongLong();
     // As a difference, so that a stored day near the top of the range cannot wrap around.
     if (today < lastDay || today - lastDay < checkIntervalDays)
-        return;
-    // Counted before asking, so a failed or empty answer also waits a week.
+        return std::nullopt;
     store.setValue(QLatin1String(lastUpdateKey), today);
 
     char *newestVersion = nullptr;
@@ -41,22 +38,14 @@ void MainWindow::checkForUpdates()
         appName.constData(), AppIdentity::versionMajor, AppIdentity::versionMinor,
         AppIdentity::versionBuild, &newestVersion, &downloadUrl, &context);
     if (result != 1)
-        return;
+        return std::nullopt;
+    // The library's texts are read during the check only.
+    return Offer {QString::fromUtf8(newestVersion), QString::fromUtf8(downloadUrl)};
+}
 
-    auto *box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Information);
-    box->setWindowTitle(QString::fromLatin1(AppIdentity::applicationName));
-    box->setText(tr("A new version is available.\nVersion: %1 \nWould you like to download now?")
-                     .arg(QString::fromUtf8(newestVersion)));
-    QPushButton *download = box->addButton(tr("Download"), QMessageBox::AcceptRole);
-    box->addButton(tr("Later"), QMessageBox::RejectRole);
-    box->exec();
-    if (box->clickedButton() != download)
-        return;
-
-    // The address comes from outside; only a web page may be handed to the desktop, never
-    // a local file or a program's own scheme.
-    const QUrl url(QString::fromUtf8(downloadUrl), QUrl::TolerantMode);
+void UpdateCheck::download(const Offer &offer) const
+{
+    const QUrl url(offer.downloadUrl, QUrl::TolerantMode);
     if (url.isValid()
         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
         environment.openUrl(url);

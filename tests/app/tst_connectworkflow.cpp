@@ -62,6 +62,7 @@ private slots:
     void patchFollowsBoxText_data();
     void patchFollowsBoxText();
     void secondClickWhileWaitingDoesNothing();
+    void connectNotHeldByPendingMerges();
     void failureCauses_data();
     void failureCauses();
 };
@@ -254,6 +255,7 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
             bench.access.probeManualDevice({"127.0.0.1", other.port()});
         else
             bench.access.mdnsDeviceFound("Other", selfUrl(other));
+        bench.access.settleMerges();
     }
     bench.access.settleChecks();
     const QString txShown = bench.access.txCombo()->currentText();
@@ -381,6 +383,39 @@ void tst_ConnectWorkflow::failureCauses()
         QCOMPARE(paths,
                  QStringList({"GET /x-nmos/node/v1.3/flows/", "GET /x-nmos/node/v1.3/senders/"}));
     }
+}
+
+// Discovery reports many slow nodes just before the click: the connect's requests go out while
+// their merges are still waiting for the nodes, not after them.
+void tst_ConnectWorkflow::connectNotHeldByPendingMerges()
+{
+    constexpr int reported = 4 * NodeListingQueue::maxRunning;
+    PatchBench bench;
+    bench.start("Cam1", "Mon1");
+    FakeNode slow;
+    NodeFixture("transmitter-node").serve(slow);
+    slow.delayAnswers(300);
+    QStringList order; // "merge" for each request of the slow nodes, "patch" for the connect's
+    QObject::connect(&slow, &FakeNode::requestReceived, &slow,
+                     [&order] { order.append(QStringLiteral("merge")); });
+    QObject::connect(&bench.rx, &FakeNode::requestReceived, &bench.rx,
+                     [&order](const HttpRequest &request) {
+                         if (request.method == "PATCH")
+                             order.append(QStringLiteral("patch"));
+                     });
+    for (int i = 0; i < reported; ++i)
+        bench.access.mdnsDeviceFound(QStringLiteral("Slow %1").arg(i), selfUrl(slow));
+
+    ModalCapture modals;
+    bench.access.connectButton()->click();
+
+    QCOMPARE(order.count(QStringLiteral("patch")), 3);
+    QVERIFY(!bench.access.nodeMerge()->isIdle());
+    const int mergesBeforeLastPatch = order.mid(0, order.lastIndexOf("patch")).count("merge");
+    QVERIFY2(mergesBeforeLastPatch < reported * NodeListing::requestsPerNode,
+             qPrintable(order.join(' ')));
+    bench.access.settleMerges();
+    QCOMPARE(order.count(QStringLiteral("merge")), reported * NodeListing::requestsPerNode);
 }
 
 QTEST_MAIN(tst_ConnectWorkflow)

@@ -1,10 +1,13 @@
-#include "app/mainwindow.h"
+#include "app/disconnectworkflow.h"
 
+#include "app/endpointchoice.h"
+#include "nmos/nmosclient.h"
 #include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
 
 #include <QComboBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QtTest>
 
@@ -15,6 +18,7 @@ class tst_DisconnectWorkflow : public QObject
 private slots:
     void disconnect_data();
     void disconnect();
+    void windowShowsReport();
 };
 
 void tst_DisconnectWorkflow::disconnect_data()
@@ -66,48 +70,85 @@ void tst_DisconnectWorkflow::disconnect()
     QFETCH(QString, expectedMessage);
 
     const NodeFixture rxIds("receiver-node");
+    NodeFixture rxNode("receiver-node");
     const auto path = [&](const QString &label) {
         return stagedPath("receivers", rxIds.id("receivers", label));
     };
-    PatchBench bench;
     if (variant == QLatin1String("video_only"))
-        bench.rxNode.dropFormats({audioFormat, dataFormat});
+        rxNode.dropFormats({audioFormat, dataFormat});
     else if (variant == QLatin1String("audio_only"))
-        bench.rxNode.dropFormats({videoFormat, dataFormat});
-    bench.start("Cam1", rxLabel);
+        rxNode.dropFormats({videoFormat, dataFormat});
+    FakeNode rx;
+    rxNode.serve(rx);
     const QByteArray videoPath = path(rxLabel.isEmpty() ? "Mon1" : rxLabel);
     if (variant == QLatin1String("audio_500"))
-        bench.rx.respondJson("PATCH", path("Mon Audio"), "{}", 500);
+        rx.respondJson("PATCH", path("Mon Audio"), "{}", 500);
     else if (variant == QLatin1String("data_302"))
-        bench.rx.respondJson("PATCH", path("Mon Timecode"), "{}", 302);
+        rx.respondJson("PATCH", path("Mon Timecode"), "{}", 302);
     else if (variant == QLatin1String("video_500"))
-        bench.rx.respondJson("PATCH", videoPath, "{}", 500);
+        rx.respondJson("PATCH", videoPath, "{}", 500);
     const QString refusedAddress = QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+    // A listed entry, or an address typed into the box.
+    EndpointChoice choice {rx.address(), {}, rx.address()};
+    if (!rxLabel.isEmpty())
+        choice = {rx.address(), rxIds.id("receivers", rxLabel), {}};
     if (variant == QLatin1String("refused"))
-        PatchBench::typeAddress(bench.access.rxCombo(), refusedAddress);
+        choice = {refusedAddress, {}, refusedAddress};
+    NmosClient client;
 
-    ModalCapture modals;
-    bench.access.disconnectButton()->click();
+    const PatchReport report = DisconnectWorkflow(client).run(choice);
 
     QList<QByteArray> expectedLines;
     for (const QString &label : expectedPatches)
         expectedLines.append("PATCH " + path(label));
-    QCOMPARE(bench.patches(bench.rx), expectedLines);
-    QVERIFY(bench.tx.requests().isEmpty());
-    for (const HttpRequest &request : bench.rx.requests()) {
-        if (request.method == "PATCH")
-            QVERIFY2(request.body.contains(R"("master_enable":false)"), request.body.constData());
+    QList<QByteArray> patches;
+    for (const HttpRequest &request : rx.requests()) {
+        if (request.method != "PATCH")
+            continue;
+        patches.append("PATCH " + request.target);
+        QVERIFY2(request.body.contains(R"("master_enable":false)"), request.body.constData());
     }
+    QCOMPARE(patches, expectedLines);
 
-    QList<ModalRecord> expectedModals;
+    const QHash<QString, PatchReport::Kind> kinds {{"information", PatchReport::Information},
+                                                   {"warning", PatchReport::Warning},
+                                                   {"critical", PatchReport::Critical}};
+    PatchReport expected;
     if (!expectedMessage.isEmpty()) {
-        const QString text = expectedMessage.section('|', 1)
-                                 .replace("{video}", bench.patchError(bench.rx, videoPath))
-                                 .replace("{audio}", bench.patchError(bench.rx, path("Mon Audio")))
-                                 .replace("{address}", refusedAddress);
-        expectedModals.append(messageBox(expectedMessage.section('|', 0, 0), "Disconnect", text));
+        QNetworkAccessManager manager;
+        const auto patchError = [&](const QByteArray &target) {
+            QString error;
+            NmosClient::blockingPatch(&manager, QUrl(rx.url(target)), {}, nullptr, &error);
+            return error;
+        };
+        expected.kind = kinds.value(expectedMessage.section('|', 0, 0));
+        expected.text = expectedMessage.section('|', 1)
+                            .replace("{video}", patchError(videoPath))
+                            .replace("{audio}", patchError(path("Mon Audio")))
+                            .replace("{address}", refusedAddress);
     }
-    QCOMPARE(modals.seen(), expectedModals);
+    QCOMPARE(report.kind, expected.kind);
+    QCOMPARE(report.text, expected.text);
+}
+
+// The window shows the report in the box of its kind, titled after the command, and sends
+// nothing to the transmitter node.
+void tst_DisconnectWorkflow::windowShowsReport()
+{
+    PatchBench bench;
+    bench.start("Cam1", "Mon3");
+    bench.rx.respondJson("PATCH", stagedPath("receivers", bench.rxNode.id("receivers", "Mon3")),
+                         "{}", 500);
+    const QString error
+        = bench.patchError(bench.rx, stagedPath("receivers", bench.rxNode.id("receivers", "Mon3")));
+
+    ModalCapture modals;
+    bench.access.disconnectButton()->click();
+
+    QCOMPARE(modals.seen(),
+             QList<ModalRecord>(
+                 {messageBox("critical", "Disconnect", "Patch failed on video:\n" + error)}));
+    QVERIFY(bench.tx.requests().isEmpty());
 }
 
 QTEST_MAIN(tst_DisconnectWorkflow)

@@ -240,6 +240,7 @@ void tst_MainWindow::checkProbesSelectedRecord()
         record = QVariant::fromValue(
             NmosClient::ReceiverConnection {"r1", "Cam1", node.address(), display});
     s.combo->addItem(display, record);
+    s.combo->setCurrentIndex(0); // the operator picks it
     access.settleChecks();
     QVERIFY(s.light->isOn());
     QCOMPARE(access.settings()->value(s.key).toString(), display);
@@ -380,6 +381,7 @@ void tst_MainWindow::selectionReaders()
         "Node (10.0.0.3:80-Mon1)",
         QVariant::fromValue(NmosClient::ReceiverConnection {"r1", "Mon1", "10.0.0.3:80", "x"}));
     rx->addItem("plain item", QStringLiteral("not a record"));
+    rx->setCurrentIndex(0);
     QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("10.0.0.3:80"));
     QCOMPARE(access.currentResourceId(rx), QStringLiteral("r1"));
     rx->setCurrentIndex(1);

@@ -2,8 +2,11 @@
 
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
+#include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
+#include "support/manualdevicesettings.h"
 #include "support/modalcapture.h"
+#include "support/nodefixture.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,45 +23,6 @@
 #include <utility>
 
 namespace {
-
-QSettings store()
-{
-    return QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"));
-}
-
-QStringList keysOf(const QList<ManualDevice> &devices)
-{
-    QStringList keys;
-    for (const ManualDevice &device : devices)
-        keys.append(device.key());
-    return keys;
-}
-
-// The stored array as "address:port" per entry, read back the way QSettings stores it.
-QStringList storedKeys()
-{
-    QSettings settings = store();
-    QStringList keys;
-    const int count = settings.beginReadArray(QStringLiteral("manualDevices"));
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        keys.append(settings.value("address").toString() + ':' + settings.value("port").toString());
-    }
-    settings.endArray();
-    return keys;
-}
-
-void storeDevices(const QList<ManualDevice> &devices)
-{
-    QSettings settings = store();
-    settings.beginWriteArray(QStringLiteral("manualDevices"));
-    for (int i = 0; i < devices.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue("address", devices.at(i).address);
-        settings.setValue("port", devices.at(i).port);
-    }
-    settings.endArray();
-}
 
 void clickButton(QDialog *dialog, QDialogButtonBox::StandardButton which)
 {
@@ -94,11 +58,6 @@ class tst_ManualDevices : public QObject
 private slots:
     void init();
 
-    void savedArrayLayout();
-    void load_data();
-    void load();
-    void damagedArraySizeIsBounded();
-    void emptyAddressGoneAtNextSave();
     void startupProbeTimer();
     void startupProbe_data();
     void startupProbe();
@@ -116,87 +75,6 @@ private slots:
 void tst_ManualDevices::init()
 {
     store().clear();
-}
-
-void tst_ManualDevices::savedArrayLayout()
-{
-    MainWindow window;
-    MainWindowAccess access(window);
-    access.manualDevices() = {{"10.0.0.5", 80}, {"studio-b.local", 8080}};
-    access.saveManualDevices();
-
-    QSettings settings = store();
-    QCOMPARE(settings.value("manualDevices/size").toInt(), 2);
-    QCOMPARE(settings.value("manualDevices/1/address").toString(), QStringLiteral("10.0.0.5"));
-    QCOMPARE(settings.value("manualDevices/1/port").toInt(), 80);
-    QCOMPARE(settings.value("manualDevices/2/address").toString(),
-             QStringLiteral("studio-b.local"));
-    QCOMPARE(settings.value("manualDevices/2/port").toInt(), 8080);
-    settings.beginGroup("manualDevices");
-    QCOMPARE(settings.childGroups(), QStringList({"1", "2"}));
-    settings.beginGroup("1");
-    QCOMPARE(settings.childKeys(), QStringList({"address", "port"}));
-}
-
-void tst_ManualDevices::load_data()
-{
-    // Raw entries as "address|port"; a missing "|port" leaves the key out.
-    QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QStringList>("expected");
-
-    QTest::newRow("in_order") << QStringList {"10.0.0.5|80", "10.0.0.6|9000"}
-                              << QStringList {"10.0.0.5:80", "10.0.0.6:9000"};
-    QTest::newRow("missing_port_is_80") << QStringList {"10.0.0.5"} << QStringList {"10.0.0.5:80"};
-    QTest::newRow("port_not_a_number_is_0")
-        << QStringList {"10.0.0.5|eighty"} << QStringList {"10.0.0.5:0"};
-    QTest::newRow("empty_address_skipped")
-        << QStringList {"|80", "10.0.0.6|80"} << QStringList {"10.0.0.6:80"};
-    QTest::newRow("taken_as_stored") << QStringList {" 10.0.0.5 |70000", " 10.0.0.5 |70000"}
-                                     << QStringList {" 10.0.0.5 :70000", " 10.0.0.5 :70000"};
-    QTest::newRow("empty_array") << QStringList {} << QStringList {};
-}
-
-void tst_ManualDevices::load()
-{
-    QFETCH(QStringList, stored);
-    QFETCH(QStringList, expected);
-    {
-        QSettings settings = store();
-        settings.beginWriteArray(QStringLiteral("manualDevices"));
-        for (int i = 0; i < stored.size(); ++i) {
-            settings.setArrayIndex(i);
-            const QStringList parts = stored.at(i).split('|');
-            settings.setValue("address", parts.at(0));
-            if (parts.size() > 1)
-                settings.setValue("port", parts.at(1));
-        }
-        settings.endArray();
-    }
-
-    MainWindow window;
-    QCOMPARE(keysOf(MainWindowAccess(window).manualDevices()), expected);
-}
-
-// A size key claiming two billion entries must neither hold start-up nor lose the real ones.
-void tst_ManualDevices::damagedArraySizeIsBounded()
-{
-    storeDevices({{"10.0.0.5", 80}, {"10.0.0.6", 81}});
-    store().setValue("manualDevices/size", 2147483647);
-    QTest::ignoreMessage(QtWarningMsg,
-                         "Manual devices: the settings list 2147483647 entries; reading the "
-                         "first 10000");
-    MainWindow window;
-    QCOMPARE(keysOf(MainWindowAccess(window).manualDevices()),
-             QStringList({"10.0.0.5:80", "10.0.0.6:81"}));
-}
-
-void tst_ManualDevices::emptyAddressGoneAtNextSave()
-{
-    storeDevices({{"", 80}, {"10.0.0.6", 81}});
-    MainWindow window;
-    MainWindowAccess access(window);
-    access.saveManualDevices();
-    QCOMPARE(storedKeys(), QStringList({"10.0.0.6:81"}));
 }
 
 void tst_ManualDevices::startupProbeTimer()
@@ -218,32 +96,35 @@ void tst_ManualDevices::startupProbe_data()
 {
     QTest::addColumn<int>("removedRow"); // the stored device the operator removes; -1: none
     QTest::addColumn<QString>("removal"); // when: "before_timer", "while_probing", "while_queued"
-    QTest::addColumn<QStringList>("expected"); // the nodes probed, in order
+    QTest::addColumn<QStringList>("expectedProbed"); // in order
+    QTest::addColumn<QStringList>("expectedListed");
 
-    QTest::newRow("in_stored_order") << -1 << "" << QStringList {"b", "a", "c"};
-    QTest::newRow("removed_before_timer") << 1 << "before_timer" << QStringList {"b", "c"};
-    QTest::newRow("removed_while_probing") << 1 << "while_probing" << QStringList {"b", "c"};
-    // The timer fires while a discovered node's merge runs, so every probe waits in the queue.
-    QTest::newRow("removed_while_queued") << 1 << "while_queued" << QStringList {"b", "c"};
+    QTest::newRow("in_stored_order")
+        << -1 << "" << QStringList {"b", "a", "c"} << QStringList {"a", "b", "c"};
+    QTest::newRow("removed_before_timer")
+        << 1 << "before_timer" << QStringList {"b", "c"} << QStringList {"b", "c"};
+    QTest::newRow("removed_while_probing")
+        << 1 << "while_probing" << QStringList {"b", "a", "c"} << QStringList {"b", "c"};
+    // The timer fires while discovered nodes fill every place of the merges, so every probe
+    // waits its turn.
+    QTest::newRow("removed_while_queued")
+        << 1 << "while_queued" << QStringList {"b", "a", "c"} << QStringList {"b", "c"};
 }
 
 void tst_ManualDevices::startupProbe()
 {
     QFETCH(int, removedRow);
     QFETCH(QString, removal);
-    QFETCH(QStringList, expected);
+    QFETCH(QStringList, expectedProbed);
+    QFETCH(QStringList, expectedListed);
 
     FakeNode a, b, c;
-    QStringList probed; // a node's name for each run of requests it got
-    const auto record = [&](FakeNode &node, const QString &name) {
-        connect(&node, &FakeNode::requestReceived, this, [&probed, name] {
-            if (probed.isEmpty() || probed.last() != name)
-                probed.append(name);
-        });
-    };
-    record(a, "a");
-    record(b, "b");
-    record(c, "c");
+    QHash<QString, QString> nameOfKey;
+    const QList<QPair<FakeNode *, QString>> named {{&a, "a"}, {&b, "b"}, {&c, "c"}};
+    for (const auto &node : named) {
+        NodeFixture("transmitter-node").serve(*node.first);
+        nameOfKey.insert(node.first->address(), node.second);
+    }
     // Stored in another order than the nodes were made, so that only the stored one passes.
     storeDevices({{"127.0.0.1", b.port()}, {"127.0.0.1", a.port()}, {"127.0.0.1", c.port()}});
     MainWindow window;
@@ -257,34 +138,39 @@ void tst_ManualDevices::startupProbe()
     };
     if (removal == "before_timer")
         removeChosen();
-    bool removalStarted = false;
     if (removal == "while_probing") {
-        // The operator removes a later device while the first one's probe waits for its node.
-        connect(&b, &FakeNode::requestReceived, &window, [&] {
-            if (!std::exchange(removalStarted, true))
+        // The operator removes a later device while the first one's node answers.
+        b.delayAnswers(200);
+        QObject::connect(&b, &FakeNode::requestReceived, &window, [&, removed = false]() mutable {
+            if (!std::exchange(removed, true))
                 QTimer::singleShot(0, &window, removeChosen);
         });
     }
-    QVERIFY(probed.isEmpty());
-
+    FakeNode discovered;
     if (removal == "while_queued") {
-        FakeNode discovered;
-        HttpResponse slow = HttpResponse::json("[]");
-        slow.delayMs = 400;
-        discovered.respond("GET", "/x-nmos/node/v1.3/senders/", slow);
-        discovered.respond("GET", "/x-nmos/node/v1.3/receivers/", slow);
-        connect(&discovered, &FakeNode::requestReceived, &window, [&] {
-            if (std::exchange(removalStarted, true))
-                return;
-            QTimer::singleShot(0, &window, [&] { access.expireManualDeviceProbeTimer(); });
-            QTimer::singleShot(100, &window, removeChosen);
-        });
-        access.mdnsDeviceFound("discovered", QUrl(discovered.url("/x-nmos/node/v1.3/self")));
-        QVERIFY(removalStarted);
-    } else {
-        access.expireManualDeviceProbeTimer();
+        discovered.delayAnswers(300);
+        for (int i = 0; i < NodeListingQueue::maxRunning; ++i)
+            access.mdnsDeviceFound(QStringLiteral("discovered %1").arg(i),
+                                   QUrl(discovered.url("/x-nmos/node/v1.3/self")));
     }
-    QTRY_COMPARE(probed, expected);
+
+    LogCapture log;
+    access.expireManualDeviceProbeTimer();
+    if (removal == "while_queued")
+        removeChosen();
+    access.settleMerges();
+
+    QStringList probed;
+    for (const QString &line : log.messages(QtDebugMsg).filter("Probing manual device: "))
+        probed.append(nameOfKey.value(line.section(' ', 3)));
+    QCOMPARE(probed, expectedProbed);
+    QSet<QString> listed;
+    for (int i = 0; i < access.txCombo()->count(); ++i)
+        listed.insert(nameOfKey.value(
+            access.txCombo()->itemData(i).value<NmosClient::SenderConnection>().address));
+    QStringList listedNames = listed.values();
+    listedNames.sort();
+    QCOMPARE(listedNames, expectedListed);
     QCOMPARE(access.manualDevices().size(), removedRow >= 0 ? 2 : 3);
 }
 
@@ -409,23 +295,22 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
     MainWindow window;
     MainWindowAccess access(window);
     const QString key = QStringLiteral("10.0.0.6:8080");
-    access.manualAddresses() = {QStringLiteral("10.0.0.5:80"), key};
 
     auto sender = [](const QString &id, const QString &address) {
-        return QVariant::fromValue(NmosClient::SenderConnection {id, id, "", address, id});
+        return NmosClient::SenderConnection {id, id, "", address, id};
     };
     auto receiver = [](const QString &id, const QString &address) {
-        return QVariant::fromValue(NmosClient::ReceiverConnection {id, id, address, id});
+        return NmosClient::ReceiverConnection {id, id, address, id};
     };
+    DeviceLists *lists = access.deviceLists();
+    lists->addManualNode(key, true, {sender("manual cam", key)}, {receiver("manual mon", key)});
+    lists->addManualNode("10.0.0.5:80", true, {sender("other node", "10.0.0.5:80")},
+                         {receiver("other mon", "10.0.0.5:80")});
+    lists->addSenders({sender("discovered cam", key)});
+    lists->addReceivers({receiver("discovered mon", key)});
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    tx->addItem("manual cam", sender("s1", key));
-    tx->addItem("other node", sender("s2", "10.0.0.5:80"));
-    tx->addItem("discovered cam", sender("s3", key));
     tx->addItem(key, QStringLiteral("no record"));
-    rx->addItem("manual mon", receiver("r1", key));
-    rx->addItem("discovered mon", receiver("r2", key));
-    rx->addItem("other mon", receiver("r3", "10.0.0.5:80"));
 
     ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
@@ -440,13 +325,13 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
         rxLeft.append(rx->itemText(i));
     QCOMPARE(txLeft, QStringList({"other node", key}));
     QCOMPARE(rxLeft, QStringList({"other mon"}));
-    QCOMPARE(access.manualAddresses(), QSet<QString>({"10.0.0.5:80"}));
+    QCOMPARE(lists->manualAddresses(), QSet<QString>({"10.0.0.5:80"}));
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.5:80"}));
     QCOMPARE(storedKeys(), QStringList({"10.0.0.5:80"}));
 }
 
-// Removing the current entry checks the next one once the box has settled, after the removal:
-// a change of the device list while that check waits leaves the chosen device gone and saved.
+// Removing the current entry leaves the box text as it was: no other entry becomes current,
+// so no other node is checked, and the chosen device goes and is saved.
 void tst_ManualDevices::removeWhileTheListChanges()
 {
     FakeNode slowNode;
@@ -459,24 +344,29 @@ void tst_ManualDevices::removeWhileTheListChanges()
     MainWindowAccess access(window);
     const QString key = QStringLiteral("10.0.0.6:8080");
     QComboBox *tx = access.txCombo();
-    tx->addItem("manual cam",
-                QVariant::fromValue(NmosClient::SenderConnection {"s1", "s1", "", key, "s1"}));
-    tx->addItem("slow node",
-                QVariant::fromValue(
-                    NmosClient::SenderConnection {"s2", "s2", "", slowNode.address(), "s2"}));
+    access.deviceLists()->addManualNode(
+        key, true, {NmosClient::SenderConnection {"s1", "s1", "", key, "manual cam"}}, {});
+    access.deviceLists()->addSenders(
+        {NmosClient::SenderConnection {"s2", "s2", "", slowNode.address(), "slow node"}});
     tx->setCurrentIndex(0);
+    access.settleChecks();
     slowNode.clearRequests();
 
-    QTimer::singleShot(50, &window, [&] { access.manualDevices().removeFirst(); });
+    QTimer::singleShot(50, &window,
+                       [&] { access.manualDeviceStore()->remove(access.manualDevices().first()); });
     ModalCapture modals({[](QDialog *dialog) {
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
     access.doRemoveDevice();
 
-    QTRY_COMPARE(slowNode.requests().size(), 1);
-    QVERIFY(access.manualDevices().isEmpty());
+    QCOMPARE(tx->currentText(), QStringLiteral("manual cam"));
+    QCOMPARE(tx->currentIndex(), -1);
+    QCOMPARE(tx->count(), 1);
     QCOMPARE(storedKeys(), QStringList({"10.0.0.5:80"}));
+    QTRY_VERIFY(access.manualDevices().isEmpty());
+    access.settleChecks();
+    QVERIFY(slowNode.requests().isEmpty());
 }
 
 void tst_ManualDevices::removeCancelled()

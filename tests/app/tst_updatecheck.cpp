@@ -1,7 +1,6 @@
-#include "app/mainwindow.h"
+#include "app/updatecheck.h"
 
-#include "app/updatecheckenvironment.h"
-#include "support/mainwindowaccess.h"
+#include "app/mainwindow.h"
 #include "support/modalcapture.h"
 
 #include <QDialog>
@@ -63,6 +62,7 @@ private slots:
     void due();
     void offer_data();
     void offer();
+    void offerValue();
     void noOfferNoMessage_data();
     void noOfferNoMessage();
 
@@ -95,7 +95,8 @@ void tst_UpdateCheck::cleanupTestCase()
 void tst_UpdateCheck::firstRunOnlyStartsTheClock()
 {
     library.result = 1;
-    MainWindow window;
+    QSettings settings = store();
+    QVERIFY(!UpdateCheck(settings).run());
     QCOMPARE(library.calls, 0);
     QVERIFY(store().contains("LastUpdateTime"));
     QCOMPARE(store().value("LastUpdateTime").toULongLong(), today);
@@ -121,7 +122,8 @@ void tst_UpdateCheck::due()
     QFETCH(bool, asks);
     store().setValue("LastUpdateTime", stored);
 
-    MainWindow window;
+    QSettings settings = store();
+    QVERIFY(!UpdateCheck(settings).run());
     QCOMPARE(library.calls, asks ? 1 : 0);
     QCOMPARE(store().value("LastUpdateTime"), asks ? QVariant(today) : stored);
     if (asks) {
@@ -190,6 +192,24 @@ void tst_UpdateCheck::offer()
     QCOMPARE(store().value("LastUpdateTime").toULongLong(), today);
 }
 
+void tst_UpdateCheck::offerValue()
+{
+    store().setValue("LastUpdateTime", today - 7);
+    library.result = 1;
+    library.version = "8.1.0";
+    library.downloadNull = true;
+
+    QSettings settings = store();
+    UpdateCheck check(settings);
+    const std::optional<UpdateCheck::Offer> offer = check.run();
+
+    QVERIFY(offer);
+    QCOMPARE(offer->version, QStringLiteral("8.1.0"));
+    QCOMPARE(offer->downloadUrl, QString());
+    check.download(*offer);
+    QVERIFY(opened.isEmpty());
+}
+
 void tst_UpdateCheck::noOfferNoMessage_data()
 {
     QTest::addColumn<int>("result");
@@ -206,10 +226,9 @@ void tst_UpdateCheck::noOfferNoMessage()
     library.version = "9.0.0";
     library.download = "https://www.velmora.example/downloads/patchdeck";
 
-    ModalCapture modals;
-    MainWindow window;
+    QSettings settings = store();
+    QVERIFY(!UpdateCheck(settings).run());
     QCOMPARE(library.calls, 1);
-    QCOMPARE(modals.seen(), QList<ModalRecord>());
     QVERIFY(opened.isEmpty());
     QCOMPARE(store().value("LastUpdateTime").toULongLong(), today);
 }

@@ -178,7 +178,7 @@ void tst_NodeDiscovery::entriesAppearInMainWindow()
     QTRY_COMPARE_WITH_TIMEOUT(
         access.rxCombo()->findText(QStringLiteral("studio-a (%1-Mon1)").arg(address)), 0,
         discoveryTimeoutMs);
-    QVERIFY(access.mdnsAddresses().contains(address));
+    QVERIFY(access.deviceLists()->isDiscovered(address));
 
     // A node that leaves keeps its entries.
     QVERIFY(peer->unregisterService("studio-a", nodeType));

@@ -43,8 +43,12 @@ struct FakeRegistry
         sockets.listen(QHostAddress::LocalHost);
         http.listen();
         wsHref = QStringLiteral("ws://127.0.0.1:%1/ws").arg(sockets.serverPort());
-        QObject::connect(&sockets, &QWebSocketServer::newConnection, &sockets,
-                         [this] { clients.append(sockets.nextPendingConnection()); });
+        // The server hands its sockets over unowned: parented, they go with the server.
+        QObject::connect(&sockets, &QWebSocketServer::newConnection, &sockets, [this] {
+            QWebSocket *client = sockets.nextPendingConnection();
+            client->setParent(&sockets);
+            clients.append(client);
+        });
     }
 
     QUrl base() const

@@ -90,6 +90,7 @@ private slots:
     void badRequests_data();
     void badRequests();
     void malformedHttpIsRejected();
+    void closeAskedForClosesAfterReply();
 
     void faultModes_data();
     void faultModes();
@@ -386,6 +387,35 @@ void tst_SimNode::malformedHttpIsRejected()
     const QByteArray reply = rawExchange(node->port(), "NONSENSE\r\n\r\n");
     QVERIFY2(reply.startsWith("HTTP/1.1 400 "), reply.constData());
     QCOMPARE(HttpExchange::run(manager, "GET", url(nodeApi + "self")).status, 200);
+}
+
+// RFC 9112 section 9.6: a client that asks for "close" gets the reply and then the end of the
+// connection, as from a real node; without it the connection stays for further requests.
+void tst_SimNode::closeAskedForClosesAfterReply()
+{
+    for (const bool close : {true, false}) {
+        QTcpSocket socket;
+        QSignalSpy connected(&socket, &QTcpSocket::connected);
+        QSignalSpy readyRead(&socket, &QTcpSocket::readyRead);
+        QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+        socket.connectToHost(QHostAddress::LocalHost, node->port());
+        QVERIFY(connected.wait(5000));
+        const QByteArray request = "GET /x-nmos/node/v1.3/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        socket.write(request + (close ? "Connection: close\r\n" : "") + "\r\n");
+        QVERIFY(readyRead.wait(5000));
+        const QByteArray reply = socket.readAll();
+        QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.constData());
+        QCOMPARE(reply.contains("Connection: close\r\n"), close);
+        if (close) {
+            QTRY_COMPARE(disconnected.size(), 1);
+        } else {
+            readyRead.clear();
+            socket.write(request + "\r\n");
+            QVERIFY(readyRead.wait(5000));
+            QVERIFY(socket.readAll().startsWith("HTTP/1.1 200"));
+            QCOMPARE(disconnected.size(), 0);
+        }
+    }
 }
 
 void tst_SimNode::faultModes_data()

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "app/devicelists.h"
 #include "app/mainwindow.h"
+#include "app/manualdevicestore.h"
+#include "app/nodemerge.h"
+#include "nmos/nmosclient.h"
 
 #include <QComboBox>
 #include <QMetaObject>
 #include <QTimer>
+#include <QtTest>
 
 // The tests' way into the main window's private members.
 struct MainWindowAccess
@@ -25,9 +30,10 @@ struct MainWindowAccess
     QPushButton *removeDeviceButton() const { return w.removeDeviceButton; }
     QSettings *settings() const { return w.settings; }
     NmosClient *nmosClient() const { return w.nmosClient; }
-    QList<ManualDevice> &manualDevices() const { return w.manualDevices; }
-    QSet<QString> &mdnsAddresses() const { return w.mdnsAddresses; }
-    QSet<QString> &manualAddresses() const { return w.manualAddresses; }
+    ManualDeviceStore *manualDeviceStore() const { return w.manualDevices; }
+    const QList<ManualDevice> &manualDevices() const { return w.manualDevices->devices(); }
+    DeviceLists *deviceLists() const { return w.deviceLists; }
+    NodeMerge *nodeMerge() const { return w.nodeMerge; }
     BrowserWindow *browserWindow() const { return w.browserWindow; }
     QFrame *aboutPanel() const { return w.aboutPanel; }
     ProductAdRotator *adRotator() const { return w.adRotator; }
@@ -36,8 +42,6 @@ struct MainWindowAccess
     QString currentResourceId(QComboBox *combo) const { return w.currentResourceId(combo); }
     void openBrowserWindow() const { w.openBrowserWindow(); }
     void probeManualDevice(const ManualDevice &device) const { w.probeManualDevice(device); }
-    void loadManualDevices() const { w.loadManualDevices(); }
-    void saveManualDevices() const { w.saveManualDevices(); }
     void doAddDevice() const { w.doAddDevice(); }
     void doRemoveDevice() const { w.doRemoveDevice(); }
     void checkForUpdates() const { w.checkForUpdates(); }
@@ -56,6 +60,13 @@ struct MainWindowAccess
             if (timer->isActive())
                 expire(timer);
         }
+    }
+    // Every merge asked for has reached the lists.
+    void settleMerges() const
+    {
+        if (!QTest::qWaitFor([this] { return w.nodeMerge->isIdle(); },
+                             3 * NmosClient::transferTimeoutMs))
+            qFatal("the merges did not end");
     }
     void mdnsDeviceFound(const QString &serviceName, const QUrl &url) const
     {

@@ -40,6 +40,7 @@ void PatchBench::start(const QString &txLabel, const QString &rxLabel)
     rxNode.serve(rx);
     access.mdnsDeviceFound(QStringLiteral("Studio Tx"), selfUrl(tx));
     access.mdnsDeviceFound(QStringLiteral("Studio Rx"), selfUrl(rx));
+    access.settleMerges();
     pick(access.txCombo(), tx, txLabel);
     pick(access.rxCombo(), rx, rxLabel);
     tx.clearRequests();

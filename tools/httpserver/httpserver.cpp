@@ -46,6 +46,7 @@ struct HttpServer::Connection
     QTcpSocket *socket = nullptr;
     QByteArray buffer;
     bool busy = false; // a reply is being delayed or trickled
+    bool closeAfterReply = false; // the client asked for "Connection: close"
 };
 
 QByteArray HttpRequest::path() const
@@ -206,6 +207,12 @@ void HttpServer::respond(Connection *connection, const HttpRequest &request)
     HttpResponse response = handler(request);
     // RFC 9110 section 9.3.2: a HEAD reply carries the GET reply's header fields, no content.
     response.headOnly = request.method == "HEAD";
+    // RFC 9112 section 9.6: a server that receives "close" closes the connection after its
+    // response, and says so in it.
+    if (request.header("Connection").toLower().contains("close")) {
+        connection->closeAfterReply = true;
+        response.addHeader("Connection", "close");
+    }
     if (response.delivery == HttpResponse::Delivery::NeverAnswer) {
         connection->busy = true;
         return;
@@ -288,6 +295,11 @@ void HttpServer::streamEndlessly(QTcpSocket *socket, const QByteArray &piece)
 
 void HttpServer::finishReply(Connection *connection)
 {
+    if (connection->closeAfterReply) {
+        connection->busy = true; // nothing more is read from this connection
+        connection->socket->disconnectFromHost();
+        return;
+    }
     connection->busy = false;
     if (!connection->buffer.isEmpty())
         QTimer::singleShot(0, connection->socket, [this, connection] { readFrom(connection); });

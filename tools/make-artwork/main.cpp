@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
         return 1;
 
     bool ok = true;
-    for (int size : {128, 256, 512, 1024}) {
+    for (int size : {16, 32, 48, 64, 128, 256, 512, 1024}) {
         const QByteArray png = pngBytes(paintIcon(size));
         ok = saveFile(png, root.filePath(QStringLiteral("img/Patchdeck_Icon_%1x%1.png").arg(size)))
             && ok;

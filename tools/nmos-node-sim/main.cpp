@@ -1,8 +1,9 @@
-#include "quitonsignal.h"
 #include "simnode.h"
 #include "simoptions.h"
 #include "simregistry.h"
 #include "simulator.h"
+
+#include "platform/quitonsignal.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

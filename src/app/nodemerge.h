@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/manualdevice.h"
+#include "nmos/nodelistingqueue.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DeviceLists;
+class QUrl;
+
+// Brings the nodes that discovery reports and the manual devices into the device lists.
+// Nothing waits: each node is listed by the queue, and its entries go into the lists when
+// its answers are in, so a merge never holds the operator's own commands.
+class NodeMerge : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NodeMerge(DeviceLists *lists, QObject *parent = nullptr);
+
+    // A node whose Node API answered at this URL of its "self".
+    void mergeDiscovered(const QString &serviceName, const QUrl &url);
+    // stillWanted is asked once the answers are in: a device removed meanwhile lists nothing.
+    void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {});
+
+    // Every merge asked for has reached the lists.
+    bool isIdle() const { return queue.isIdle(); }
+
+    // No further node is asked while a hold lasts: the operator's own command gets the
+    // network and the processor first. Merges under way finish.
+    class Hold
+    {
+    public:
+        explicit Hold(NodeMerge *merge) : merge(merge) { merge->queue.hold(); }
+        ~Hold() { merge->queue.release(); }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        NodeMerge *merge;
+    };
+
+private:
+    DeviceLists *lists;
+    NodeListingQueue queue;
+};

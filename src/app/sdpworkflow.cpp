@@ -1,0 +1,92 @@
+#include "app/sdpworkflow.h"
+
+#include "app/endpointchoice.h"
+#include "app/failuretext.h"
+#include "nmos/nmosclient.h"
+
+namespace {
+
+// Each SDP shown is followed by three line feeds.
+const QLatin1String sdpSeparator("\n\n\n");
+
+// A sender may publish its SDP only once it has been activated.
+bool senderSdp(NmosClient &client, const NmosClient::SenderInfo &sender, QString &sdp)
+{
+    if (client.fetchSenderSdp(sender, sdp))
+        return true;
+    QString error;
+    return client.activateSender(sender, &error) && client.fetchSenderSdp(sender, sdp);
+}
+
+SdpWorkflow::View failed(PatchReport::Kind kind, const QString &title, const QString &text)
+{
+    return {{}, {}, {kind, text, title}};
+}
+
+} // namespace
+
+SdpWorkflow::View SdpWorkflow::sender(const EndpointChoice &tx)
+{
+    const QString noSender = tr("No sender found on transmitter node.");
+    if (!tx.problem().isEmpty())
+        return failed(PatchReport::Warning, tr("No Sender"), withProblem(noSender, tx.problem()));
+
+    NmosClient::SenderInfo video;
+    QString cause;
+    if (!client.findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId, &cause))
+        return failed(PatchReport::Warning, tr("No Sender"),
+                      withCause(noSender, tx.nodeAddress, cause));
+    QString videoSdp;
+    if (!senderSdp(client, video, videoSdp))
+        return failed(PatchReport::Warning, tr("SDP"), tr("Failed to fetch SDP from sender."));
+    QString shown = videoSdp + sdpSeparator;
+
+    // A missing audio or data SDP is left out without a word; another device's never shows.
+    client.findSenderSiblings(video);
+    const QList<QPair<int, QString>> essences {{NmosClient::Audio, video.audioSenderId},
+                                               {NmosClient::Data, video.dataSenderId}};
+    for (const auto &[kind, id] : essences) {
+        if (id.isEmpty())
+            continue;
+        NmosClient::SenderInfo sender;
+        QString sdp;
+        if (client.findSender(tx.nodeAddress, kind, sender, id) && senderSdp(client, sender, sdp)
+            && !sdp.isEmpty())
+            shown += sdp + sdpSeparator;
+    }
+
+    return {tr("Sender %1").arg(video.label), shown, {}};
+}
+
+SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
+{
+    const QString noReceiver = tr("No senders on the receiver node to display SDP from.");
+    if (!rx.problem().isEmpty())
+        return failed(PatchReport::Information, tr("Info"), withProblem(noReceiver, rx.problem()));
+
+    NmosClient::ReceiverInfo video;
+    QString cause;
+    if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, video, rx.resourceId, &cause))
+        return failed(PatchReport::Information, tr("Info"),
+                      withCause(noReceiver, rx.nodeAddress, cause));
+    QString videoSdp;
+    if (!client.fetchReceiverStagedSdp(video, videoSdp))
+        return failed(PatchReport::Warning, tr("SDP"),
+                      tr("Nothing is connected/Failed to fetch SDP."));
+    QString shown = videoSdp + sdpSeparator;
+
+    client.findReceiverSiblings(video);
+    const QList<QPair<int, QString>> essences {{NmosClient::Audio, video.audioReceiverId},
+                                               {NmosClient::Data, video.dataReceiverId}};
+    for (const auto &[kind, id] : essences) {
+        if (id.isEmpty())
+            continue;
+        NmosClient::ReceiverInfo receiver;
+        QString sdp;
+        if (client.findReceiver(rx.nodeAddress, kind, receiver, id)
+            && client.fetchReceiverStagedSdp(receiver, sdp) && !sdp.isEmpty())
+            shown += sdp + sdpSeparator;
+    }
+
+    return {tr("Sender %1 (from receiver node)").arg(video.label), shown, {}};
+}

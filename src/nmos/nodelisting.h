@@ -1,0 +1,59 @@
+#pragma once
+
+#include "nmos/nmosclient.h"
+#include "nmos/nmosreply.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+
+// The device-list entries of one node, asked for without waiting: "/senders/", "/flows/" and
+// "/receivers/" of its Node API, each once and all at once. The entries follow the rules of
+// NodeEntries. finished() comes once, from the event loop, and the listing deletes itself
+// right after it; deleting it before aborts its requests.
+class NodeListing : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Node
+    {
+        QString address; // host or host:port, as the URLs take it
+        QString name; // the first part of every entry's text
+        QString shownAddress; // the address as the entries' texts show it
+    };
+
+    struct Result
+    {
+        // The node's "/senders/" ("/receivers/") is a non-empty array.
+        bool hasSenders = false;
+        bool hasReceivers = false;
+        QList<NmosClient::SenderConnection> senders;
+        QList<NmosClient::ReceiverConnection> receivers;
+    };
+
+    static constexpr int requestsPerNode = 3;
+
+    NodeListing(QNetworkAccessManager *manager, const Node &node, QObject *parent = nullptr);
+
+    const Node &node() const { return target; }
+
+signals:
+    void finished(const NodeListing::Result &result);
+
+private:
+    enum List { Senders, Flows, Receivers, ListCount };
+
+    QString listUrl(List list) const;
+    void onListed(List list, const NmosReply::Result &reply);
+
+    Node target;
+    QJsonArray lists[ListCount];
+    int pending = ListCount;
+};
+
+Q_DECLARE_METATYPE(NodeListing::Result)

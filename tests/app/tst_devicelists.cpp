@@ -1,0 +1,244 @@
+#include "app/devicelists.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QString entry(const QString &address, const QString &label)
+{
+    return QStringLiteral("Node (%1-%2)").arg(address, label);
+}
+
+NmosClient::SenderConnection senderRecord(const QString &address, const QString &label,
+                                          const QString &id = QStringLiteral("s"))
+{
+    return {id, label, {}, address, entry(address, label)};
+}
+
+NmosClient::ReceiverConnection receiverRecord(const QString &address, const QString &label)
+{
+    return {QStringLiteral("r"), label, address, entry(address, label)};
+}
+
+QStringList texts(const QComboBox &box)
+{
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i)
+        items.append(box.itemText(i));
+    return items;
+}
+
+// Boxes as the main window builds them.
+void setUp(QComboBox &box)
+{
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.lineEdit()->setPlaceholderText(QStringLiteral("e.g. 10.0.0.2"));
+}
+
+} // namespace
+
+class tst_DeviceLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rules_data();
+    void rules();
+    void recordsByText();
+    void mergeSignalsNoChange();
+    void completionIgnoresCase();
+};
+
+// Steps, on the transmitter box unless they say otherwise:
+//   "sender <address> <label>"    entries from any source
+//   "receiver <address> <label>"  the same on the receiver box
+//   "manual <address> <label>"    a manual device that has a sender and a receiver
+//   "discovered <address>"        discovery reports the address
+//   "remove <address>"            the node's entries go
+//   "type <text>"                 the operator types over the box text
+//   "pick <address> <label>"      the operator picks that entry
+void tst_DeviceLists::rules_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expectedTx");
+    QTest::addColumn<QString>("expectedText"); // the transmitter box's
+    QTest::addColumn<QString>("expectedCurrent"); // its current item's text; empty: none
+    QTest::addColumn<QStringList>("expectedManual");
+
+    const QString a = QStringLiteral("10.0.0.1:80");
+    const QString b = QStringLiteral("10.0.0.2:80");
+
+    QTest::newRow("order_case_sensitive")
+        << QStringList {"sender " + a + " Beta", "sender " + a + " alpha", "sender " + a + " Gamma"}
+        << QStringList {entry(a, "Beta"), entry(a, "Gamma"), entry(a, "alpha")} << ""
+        << "" << QStringList();
+    QTest::newRow("order_across_nodes")
+        << QStringList {"sender " + b + " Cam1", "sender " + a + " Cam2", "sender " + a + " Cam1"}
+        << QStringList {entry(a, "Cam1"), entry(a, "Cam2"), entry(b, "Cam1")} << ""
+        << "" << QStringList();
+    QTest::newRow("duplicate_text_listed_once")
+        << QStringList {"sender " + a + " Cam1", "sender " + a + " Cam1"}
+        << QStringList {entry(a, "Cam1")} << ""
+        << "" << QStringList();
+    QTest::newRow("keep_typed_text_in_empty_box")
+        << QStringList {"type 127.0.0.1:8090", "sender " + a + " Cam1"}
+        << QStringList {entry(a, "Cam1")} << "127.0.0.1:8090"
+        << "" << QStringList();
+    QTest::newRow("keep_current_entry")
+        << QStringList {"sender " + b + " Cam1", "pick " + b + " Cam1", "sender " + a + " Cam1"}
+        << QStringList {entry(a, "Cam1"), entry(b, "Cam1")} << entry(b, "Cam1") << entry(b, "Cam1")
+        << QStringList();
+    QTest::newRow("keep_text_typed_over_entry")
+        << QStringList {"sender " + b + " Cam1", "pick " + b + " Cam1", "type 10.0.0.9",
+                        "sender " + a + " Cam1"}
+        << QStringList {entry(a, "Cam1"), entry(b, "Cam1")} << "10.0.0.9" << entry(b, "Cam1")
+        << QStringList();
+    QTest::newRow("remove_current_entry_keeps_text")
+        << QStringList {"sender " + a + " Cam1", "sender " + b + " Cam1", "pick " + a + " Cam1",
+                        "remove " + a}
+        << QStringList {entry(b, "Cam1")} << entry(a, "Cam1") << "" << QStringList();
+    QTest::newRow("remove_above_current_keeps_typed_text")
+        << QStringList {"sender " + a + " Cam1", "sender " + b + " Cam1", "pick " + b + " Cam1",
+                        "type 10.0.0.9", "remove " + a}
+        << QStringList {entry(b, "Cam1")} << "10.0.0.9" << entry(b, "Cam1") << QStringList();
+    QTest::newRow("remove_other_box_untouched")
+        << QStringList {"sender " + a + " Cam1", "receiver " + b + " Mon1", "remove " + b}
+        << QStringList {entry(a, "Cam1")} << ""
+        << "" << QStringList();
+    QTest::newRow("manual_listed")
+        << QStringList {"manual " + a + " Cam1"} << QStringList {entry(a, "Cam1")} << ""
+        << "" << QStringList {a};
+    QTest::newRow("discovered_replaces_manual")
+        << QStringList {"manual " + a + " Cam1", "manual " + b + " Cam1", "discovered " + a}
+        << QStringList {entry(b, "Cam1")} << ""
+        << "" << QStringList {b};
+    QTest::newRow("manual_after_discovery_not_listed")
+        << QStringList {"discovered " + a, "manual " + a + " Cam1"} << QStringList() << ""
+        << "" << QStringList();
+    QTest::newRow("discovered_keeps_its_own_entries")
+        << QStringList {"sender " + a + " Cam1", "discovered " + a}
+        << QStringList {entry(a, "Cam1")} << ""
+        << "" << QStringList();
+    QTest::newRow("remove_forgets_manual")
+        << QStringList {"manual " + a + " Cam1", "remove " + a} << QStringList() << ""
+        << "" << QStringList();
+}
+
+void tst_DeviceLists::rules()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expectedTx);
+    QFETCH(QString, expectedText);
+    QFETCH(QString, expectedCurrent);
+    QFETCH(QStringList, expectedManual);
+
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    for (const QString &step : qAsConst(steps)) {
+        const QString verb = step.section(' ', 0, 0);
+        const QString address = step.section(' ', 1, 1);
+        const QString label = step.section(' ', 2);
+        if (verb == QLatin1String("sender"))
+            lists.addSenders({senderRecord(address, label)});
+        else if (verb == QLatin1String("receiver"))
+            lists.addReceivers({receiverRecord(address, label)});
+        else if (verb == QLatin1String("manual"))
+            lists.addManualNode(address, true, {senderRecord(address, label)},
+                                {receiverRecord(address, label)});
+        else if (verb == QLatin1String("discovered"))
+            lists.addDiscoveredAddress(address);
+        else if (verb == QLatin1String("remove"))
+            lists.removeNode(address);
+        else if (verb == QLatin1String("type"))
+            tx.setEditText(step.section(' ', 1));
+        else if (verb == QLatin1String("pick"))
+            tx.setCurrentIndex(tx.findText(entry(address, label)));
+        else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+
+    QCOMPARE(texts(tx), expectedTx);
+    QCOMPARE(tx.currentText(), expectedText);
+    QCOMPARE(tx.currentIndex() < 0 ? QString() : tx.itemText(tx.currentIndex()), expectedCurrent);
+    QStringList manual = lists.manualAddresses().values();
+    manual.sort();
+    QCOMPARE(manual, expectedManual);
+    QCOMPARE(lists.senderCount(), tx.count());
+    for (int i = 0; i < tx.count(); ++i)
+        QCOMPARE(tx.itemData(i).value<NmosClient::SenderConnection>().displayText, tx.itemText(i));
+}
+
+void tst_DeviceLists::recordsByText()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    lists.addSenders(
+        {senderRecord("10.0.0.1:80", "Cam1", "first"), senderRecord("10.0.0.1:80", "Cam2")});
+    lists.addSenders({senderRecord("10.0.0.1:80", "Cam1", "second")});
+    lists.addReceivers({receiverRecord("10.0.0.2:80", "Mon1")});
+
+    QCOMPARE(lists.sender(entry("10.0.0.1:80", "Cam1"))->id, QStringLiteral("first"));
+    QCOMPARE(lists.receiver(entry("10.0.0.2:80", "Mon1"))->address, QStringLiteral("10.0.0.2:80"));
+    QVERIFY(!lists.sender(entry("10.0.0.2:80", "Mon1")));
+    QVERIFY(!lists.sender(QStringLiteral("10.0.0.1:80")));
+
+    lists.removeNode("10.0.0.1:80");
+    QVERIFY(!lists.sender(entry("10.0.0.1:80", "Cam1")));
+    QCOMPARE(lists.senderCount(), 0);
+    QCOMPARE(lists.receiverCount(), 1);
+}
+
+// The checks follow the box's signals: a merge that changes nothing the operator sees
+// must not start one.
+void tst_DeviceLists::mergeSignalsNoChange()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    lists.addSenders({senderRecord("10.0.0.2:80", "Cam1"), senderRecord("10.0.0.3:80", "Cam1")});
+    tx.setCurrentIndex(1);
+    tx.setEditText(QStringLiteral("10.0.0.9"));
+    QSignalSpy edited(&tx, &QComboBox::editTextChanged);
+    QSignalSpy activated(&tx, QOverload<int>::of(&QComboBox::activated));
+
+    lists.addSenders({senderRecord("10.0.0.1:80", "Cam1")});
+    lists.removeNode("10.0.0.2:80");
+    lists.removeNode("10.0.0.3:80");
+
+    QCOMPARE(edited.size(), 0);
+    QCOMPARE(activated.size(), 0);
+    QCOMPARE(tx.currentText(), QStringLiteral("10.0.0.9"));
+}
+
+void tst_DeviceLists::completionIgnoresCase()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    lists.addSenders({senderRecord("10.0.0.1:80", "Cam1"), senderRecord("10.0.0.1:80", "cam2")});
+
+    QCompleter *completer = tx.completer();
+    completer->setCompletionPrefix(QStringLiteral("node (10.0.0.1:80-CAM2"));
+    QCOMPARE(completer->currentCompletion(), entry("10.0.0.1:80", "cam2"));
+    lists.addSenders({senderRecord("10.0.0.1:80", "CAM2 Clean")});
+    completer->setCompletionPrefix(QStringLiteral("node (10.0.0.1:80-cam2 c"));
+    QCOMPARE(completer->currentCompletion(), entry("10.0.0.1:80", "CAM2 Clean"));
+}
+
+QTEST_MAIN(tst_DeviceLists)
+#include "tst_devicelists.moc"

@@ -1,0 +1,174 @@
+#include "nmos/nodelisting.h"
+
+#include "nmos/nmosclient.h"
+#include "support/fakenode.h"
+#include "support/freeport.h"
+#include "support/logcapture.h"
+#include "support/nodefixture.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray flowsPath = "/x-nmos/node/v1.3/flows/";
+const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
+const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
+
+// A node with the transmitter fixture's senders and the receiver fixture's receivers.
+NodeFixture transceiver()
+{
+    NodeFixture node("transmitter-node");
+    node.setList("receivers", NodeFixture("receiver-node").list("receivers"));
+    return node;
+}
+
+using Override = QPair<QByteArray, HttpResponse>; // path, answer
+
+QStringList senderTexts(const QList<NmosClient::SenderConnection> &records)
+{
+    QStringList texts;
+    for (const auto &record : records)
+        texts.append(QStringList {record.id, record.label, record.manifestHref, record.address,
+                                  record.displayText}
+                         .join('|'));
+    return texts;
+}
+
+QStringList receiverTexts(const QList<NmosClient::ReceiverConnection> &records)
+{
+    QStringList texts;
+    for (const auto &record : records)
+        texts.append(
+            QStringList {record.id, record.label, record.address, record.displayText}.join('|'));
+    return texts;
+}
+
+NodeListing::Result listed(const NodeListing::Node &node)
+{
+    QNetworkAccessManager manager;
+    auto *listing = new NodeListing(&manager, node);
+    QSignalSpy finished(listing, &NodeListing::finished);
+    if (!finished.wait(2 * NmosClient::transferTimeoutMs))
+        qFatal("the listing did not finish");
+    return finished.first().first().value<NodeListing::Result>();
+}
+
+} // namespace
+
+class tst_NodeListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameEntriesAsBlockingCalls_data();
+    void sameEntriesAsBlockingCalls();
+    void shownAddressOnlyInTexts();
+    void nothingListens();
+};
+
+void tst_NodeListing::sameEntriesAsBlockingCalls_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QList<Override>>("overrides");
+    QTest::addColumn<bool>("expectedHasSenders");
+    QTest::addColumn<bool>("expectedHasReceivers");
+
+    const auto json
+        = [](const QByteArray &body, int status = 200) { return HttpResponse::json(body, status); };
+    QTest::newRow("transmitter") << "transmitter-node" << QList<Override>() << true << false;
+    QTest::newRow("receiver") << "receiver-node" << QList<Override>() << false << true;
+    QTest::newRow("transceiver") << "transceiver" << QList<Override>() << true << true;
+    QTest::newRow("no_flows") << "transceiver" << QList<Override> {{flowsPath, json("[]")}} << true
+                              << true;
+    QTest::newRow("flows_not_json")
+        << "transceiver" << QList<Override> {{flowsPath, HttpResponse::text("flows")}} << true
+        << true;
+    QTest::newRow("senders_not_an_array")
+        << "transceiver" << QList<Override> {{sendersPath, json("{}")}} << false << true;
+    QJsonArray senders = NodeFixture("transmitter-node").list("senders");
+    QJsonObject first = senders.at(0).toObject();
+    first.insert("id", "../../x");
+    senders.replace(0, first);
+    QTest::newRow("sender_with_invalid_id")
+        << "transceiver" << QList<Override> {{sendersPath, json(QJsonDocument(senders).toJson())}}
+        << true << true;
+    QTest::newRow("error_senders_404")
+        << "transceiver" << QList<Override> {{sendersPath, json("{}", 404)}} << false << true;
+    QTest::newRow("error_receivers_500")
+        << "transceiver" << QList<Override> {{receiversPath, json("{}", 500)}} << true << false;
+    QTest::newRow("error_receivers_redirect")
+        << "transceiver" << QList<Override> {{receiversPath, json("[{}]", 302)}} << true << false;
+}
+
+// The blocking merge asked each list through hasSenders, listVideoSenders, hasReceivers and
+// listVideoReceivers; the listing must give the same, asking each list once.
+void tst_NodeListing::sameEntriesAsBlockingCalls()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QList<Override>, overrides);
+    QFETCH(bool, expectedHasSenders);
+    QFETCH(bool, expectedHasReceivers);
+
+    FakeNode fake;
+    (fixture == QLatin1String("transceiver") ? transceiver() : NodeFixture(fixture)).serve(fake);
+    for (const Override &answer : qAsConst(overrides))
+        fake.respond("GET", answer.first, answer.second);
+
+    NmosClient client;
+    const bool hasSenders = client.hasSenders(fake.address());
+    const bool hasReceivers = client.hasReceivers(fake.address());
+    const auto senders = hasSenders ? client.listVideoSenders(fake.address(), "Studio")
+                                    : QList<NmosClient::SenderConnection>();
+    const auto receivers = hasReceivers ? client.listVideoReceivers(fake.address(), "Studio")
+                                        : QList<NmosClient::ReceiverConnection>();
+    QCOMPARE(hasSenders, expectedHasSenders);
+    QCOMPARE(hasReceivers, expectedHasReceivers);
+    fake.clearRequests();
+
+    const NodeListing::Result result = listed({fake.address(), "Studio", fake.address()});
+
+    QCOMPARE(result.hasSenders, hasSenders);
+    QCOMPARE(result.hasReceivers, hasReceivers);
+    QCOMPARE(senderTexts(result.senders), senderTexts(senders));
+    QCOMPARE(receiverTexts(result.receivers), receiverTexts(receivers));
+    QStringList lines;
+    for (const HttpRequest &request : fake.requests())
+        lines.append(QString::fromLatin1(request.method + ' ' + request.target));
+    lines.sort();
+    QCOMPARE(lines,
+             QStringList({"GET " + flowsPath, "GET " + receiversPath, "GET " + sendersPath}));
+}
+
+void tst_NodeListing::shownAddressOnlyInTexts()
+{
+    FakeNode fake;
+    transceiver().serve(fake);
+
+    const NodeListing::Result result = listed({fake.address(), "Studio", "shown"});
+
+    QVERIFY(!result.senders.isEmpty() && !result.receivers.isEmpty());
+    QCOMPARE(result.senders.first().address, fake.address());
+    QCOMPARE(result.senders.first().displayText,
+             "Studio (shown-" + result.senders.first().label + ')');
+    QCOMPARE(result.receivers.first().address, fake.address());
+    QCOMPARE(result.receivers.first().displayText,
+             "Studio (shown-" + result.receivers.first().label + ')');
+}
+
+void tst_NodeListing::nothingListens()
+{
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+    LogCapture log;
+
+    const NodeListing::Result result = listed({address, "Gone", address});
+
+    QVERIFY(!result.hasSenders && !result.hasReceivers);
+    QVERIFY(result.senders.isEmpty() && result.receivers.isEmpty());
+    QCOMPARE(log.messages(QtWarningMsg).filter("Unable to connect:").size(), 3);
+}
+
+QTEST_MAIN(tst_NodeListing)
+#include "tst_nodelisting.moc"
