@@ -99,8 +99,8 @@ void tst_MainWindowLiveStatus::connectAndDisconnectShow()
     MainWindowAccess access(window);
     access.mdnsDeviceFound(QStringLiteral("studio-1"), selfUrl(tx->address()));
     access.mdnsDeviceFound(QStringLiteral("studio-2"), selfUrl(rx->address()));
-    QVERIFY(pick(access.txCombo(), tx->address(), QStringLiteral("Video 1")));
-    QVERIFY(pick(access.rxCombo(), rx->address(), QStringLiteral("Video 1")));
+    QTRY_VERIFY(pick(access.txCombo(), tx->address(), QStringLiteral("Video 1")));
+    QTRY_VERIFY(pick(access.rxCombo(), rx->address(), QStringLiteral("Video 1")));
     QTRY_COMPARE(statusLine(window, false)->fullText(), QStringLiteral("Not receiving"));
 
     ModalCapture modals;
