@@ -38,6 +38,16 @@ start_node demo-tx --name demo-tx --port "$port" \
 start_node demo-rx --name demo-rx --port "$((port + 1))" \
     --video-senders 0 --audio-senders 0 --data-senders 0
 echo "Type 127.0.0.1:$port as the transmitter and 127.0.0.1:$((port + 1)) as the receiver."
+# Another controller's patch, for the status line to follow: the receiver node's video receiver
+# switched off.
+rx_video=$(python3 -c 'import json, sys, urllib.request
+lists = json.load(urllib.request.urlopen(sys.argv[1], timeout=5))
+print(next(r["id"] for r in lists if r["format"] == "urn:x-nmos:format:video"))' \
+    "http://127.0.0.1:$((port + 1))/x-nmos/node/v1.3/receivers/")
+echo "After a connect, switch the receiver off as another controller would; the window shows it:"
+echo "  curl -X PATCH -H 'Content-Type: application/json' \\"
+echo "    -d '{\"sender_id\": null, \"master_enable\": false, \"activation\": {\"mode\": \"activate_immediate\"}}' \\"
+echo "    http://127.0.0.1:$((port + 1))/x-nmos/connection/v1.1/single/receivers/$rx_video/staged"
 echo "Node logs: $root/build/demo-tx.log, $root/build/demo-rx.log"
 
 status=0

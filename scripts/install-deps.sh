@@ -4,7 +4,7 @@
 set -eu
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools libqt5websockets5-dev iproute2 \
 util-linux xvfb xauth python3-zeroconf python3-jsonschema clang libclang-rt-14-dev dpkg-dev \
-file desktop-file-utils appstream x11-apps imagemagick xdotool"
+file desktop-file-utils appstream x11-apps imagemagick xdotool curl"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

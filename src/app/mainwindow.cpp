@@ -5,6 +5,7 @@
 #include "app/devicelists.h"
 #include "app/disconnectworkflow.h"
 #include "app/endpointchoice.h"
+#include "app/livestatus.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
 #include "app/sdpworkflow.h"
@@ -14,6 +15,7 @@
 #include "nmos/nmosclient.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/appidentity.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 #include "widgets/productadrotator.h"
 #include "widgets/sdpdialog.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,7 +67,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
+    txStatus = new ElidedLabel(central);
+    txStatus->setObjectName(QStringLiteral("txStatus"));
+    layout->addWidget(txStatus);
     layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
+    rxStatus = new ElidedLabel(central);
+    rxStatus->setObjectName(QStringLiteral("rxStatus"));
+    layout->addWidget(rxStatus);
+    liveStatus = new LiveStatus(
+        {txCombo, txLight, txStatus}, {rxCombo, rxLight, rxStatus},
+        [this](QComboBox *combo) { return currentNodeAddress(combo); },
+        [this](QComboBox *combo) { return currentResourceId(combo); }, this);
 
     // Named for tools that drive the window from outside.
     txCombo->setObjectName(QStringLiteral("txCombo"));
@@ -126,6 +139,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
 
     mdnsBrowser = new NMOSMdnsBrowser(this);
+    liveStatus->followDiscovery(mdnsBrowser);
     connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
     mdnsBrowser->start();
 
@@ -207,6 +221,8 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
             settings->setValue(settingsKey, text);
     }
     light->setOn(ok);
+    liveStatus->probeEnded(
+        combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok);
 }
 
 QString MainWindow::currentNodeAddress(QComboBox *combo)
@@ -248,6 +264,7 @@ void MainWindow::checkForUpdates()
 void MainWindow::doConnect()
 {
     const ButtonLock lock(workflowButtons());
+    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
     const NodeMerge::Hold hold(nodeMerge);
     showReport(
         tr("Connect"),
@@ -257,6 +274,7 @@ void MainWindow::doConnect()
 void MainWindow::doDisconnect()
 {
     const ButtonLock lock(workflowButtons());
+    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
     const NodeMerge::Hold hold(nodeMerge);
     showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
 }

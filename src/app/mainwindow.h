@@ -10,8 +10,10 @@
 
 class BrowserWindow;
 class DeviceLists;
-class ManualDeviceStore;
+class ElidedLabel;
 class LightIndicator;
+class LiveStatus;
+class ManualDeviceStore;
 class NMOSMdnsBrowser;
 class NodeMerge;
 class NmosClient;
@@ -94,4 +96,7 @@ private:
     // Restarted by every edit of a box; the check runs once the text has settled.
     QTimer *txCheckTimer = nullptr;
     QTimer *rxCheckTimer = nullptr;
+    ElidedLabel *txStatus = nullptr;
+    ElidedLabel *rxStatus = nullptr;
+    LiveStatus *liveStatus = nullptr;
 };

@@ -381,8 +381,18 @@ void tst_ConnectWorkflow::failureCauses()
     QCOMPARE(modals.seen(), QList<ModalRecord>({messageBox(kind, "Connect", text)}));
     if (kind == QLatin1String("warning"))
         QCOMPARE(bench.patches(bench.rx) + bench.patches(bench.tx), QList<QByteArray>());
-    if (rxBox.contains('/'))
-        QCOMPARE(bench.tx.requests().size() + bench.rx.requests().size(), 0);
+    // Nothing is asked of either node; afterwards the transmitter row's status line reads
+    // the transmitter node's lists.
+    if (rxBox.contains('/')) {
+        QCOMPARE(bench.rx.requests().size(), 0);
+        QTRY_COMPARE(bench.tx.requests().size(), 2);
+        QStringList paths;
+        for (const HttpRequest &request : bench.tx.requests())
+            paths.append(QString::fromUtf8(request.method + ' ' + request.path()));
+        paths.sort();
+        QCOMPARE(paths,
+                 QStringList({"GET /x-nmos/node/v1.3/flows/", "GET /x-nmos/node/v1.3/senders/"}));
+    }
 }
 
 // Discovery reports many slow nodes just before the click: the connect's requests go out while

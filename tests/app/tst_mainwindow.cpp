@@ -19,6 +19,20 @@ namespace {
 const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
 const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
 
+// The lists that the status line of a row reads from its node after a check it answered.
+QList<QByteArray> statusReads(bool tx)
+{
+    if (tx)
+        return {"GET /x-nmos/node/v1.3/senders/", "GET /x-nmos/node/v1.3/flows/"};
+    return {"GET " + receiversPath};
+}
+
+QList<QByteArray> sorted(QList<QByteArray> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 QStringList buttonTexts(QLayout *layout)
 {
     QStringList texts;
@@ -89,12 +103,15 @@ void tst_MainWindow::widgetTree()
     QVERIFY(layout);
     QCOMPARE(layout->contentsMargins(), QMargins(16, 16, 16, 16));
     QCOMPARE(layout->spacing(), 12);
+    // Each endpoint row has its status line under it.
     QCOMPARE(layout->itemAt(0)->widget(), access.txCombo()->parentWidget());
-    QCOMPARE(layout->itemAt(1)->widget(), access.rxCombo()->parentWidget());
-    QCOMPARE(layout->itemAt(2)->spacerItem()->sizeHint().height(), 8);
-    QWidget *buttonRow = layout->itemAt(3)->widget();
+    QCOMPARE(layout->itemAt(1)->widget()->objectName(), QStringLiteral("txStatus"));
+    QCOMPARE(layout->itemAt(2)->widget(), access.rxCombo()->parentWidget());
+    QCOMPARE(layout->itemAt(3)->widget()->objectName(), QStringLiteral("rxStatus"));
+    QCOMPARE(layout->itemAt(4)->spacerItem()->sizeHint().height(), 8);
+    QWidget *buttonRow = layout->itemAt(5)->widget();
     QVERIFY(buttonRow);
-    QVERIFY(layout->itemAt(4)->spacerItem());
+    QVERIFY(layout->itemAt(6)->spacerItem());
     QCOMPARE(buttonRow->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
     QCOMPARE(buttonRow->layout()->spacing(), 8);
     QCOMPARE(buttonTexts(buttonRow->layout()),
@@ -227,14 +244,17 @@ void tst_MainWindow::checkProbesSelectedRecord()
     access.settleChecks();
     QVERIFY(s.light->isOn());
     QCOMPARE(access.settings()->value(s.key).toString(), display);
+    // A check that was answered is followed by the status line's reads.
+    const int reads = statusReads(tx).size();
+    QTRY_COMPARE(node.requests().size(), 1 + reads);
 
     if (!typed.isEmpty()) {
         s.combo->setEditText(typed.arg(other.address()));
         access.settleChecks();
     }
     QCOMPARE(s.light->isOn(), expectedLight);
-    QCOMPARE(node.requests().size(), entryNodeRequests);
-    QCOMPARE(other.requests().size(), otherNodeRequests);
+    QTRY_COMPARE(node.requests().size(), entryNodeRequests + reads);
+    QTRY_COMPARE(other.requests().size(), otherNodeRequests + (otherNodeRequests > 0 ? reads : 0));
 }
 
 void tst_MainWindow::staleCheckLeavesLightAndSettings_data()
@@ -273,7 +293,8 @@ void tst_MainWindow::staleCheckLeavesLightAndSettings()
     access.settleChecks();
 
     QCOMPARE(slowNode.requests().size(), 1);
-    QCOMPARE(fastNode.requests().size(), 1);
+    // Besides its check, a node that answered gets the status line's reads.
+    QTRY_COMPARE(fastNode.requests().size(), 1 + (expectedLight ? statusReads(tx).size() : 0));
     QCOMPARE(s.combo->currentText(), fastNode.address());
     QCOMPARE(s.light->isOn(), expectedLight);
     QCOMPARE(access.settings()->value(s.key).toString(),
@@ -302,7 +323,9 @@ void tst_MainWindow::typingChecksOnlyWholeAddress()
     QTest::keyClicks(s.combo->lineEdit(), node.address(), Qt::NoModifier, 10);
 
     QTRY_VERIFY(s.light->isOn());
-    QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + s.path}));
+    // One check, then the status line's reads; the lists' reads leave in any order.
+    QTRY_COMPARE(sorted(node.requestLines()),
+                 sorted(QList<QByteArray>({"GET " + s.path}) + statusReads(tx)));
     QVERIFY2(log.messages(QtWarningMsg).isEmpty(),
              qPrintable(log.messages(QtWarningMsg).join('\n')));
 }

@@ -1,0 +1,81 @@
+#include "app/livestatus.h"
+
+#include "discovery/nmosmdnsbrowser.h"
+#include "widgets/elidedlabel.h"
+#include "widgets/lightindicator.h"
+
+#include <QComboBox>
+
+LiveStatus::LiveStatus(const Row &transmitter, const Row &receiver, Reader nodeAddress,
+                       Reader endpointId, QObject *parent)
+    : QObject(parent), rows {transmitter, receiver}, nodeAddress(std::move(nodeAddress)),
+      endpointId(std::move(endpointId)),
+      listedNodes(transmitter.combo->model(), receiver.combo->model()),
+      refresher(new StatusRefresher(&listedNodes, this))
+{
+    refresher->setObjectName(QStringLiteral("statusRefresher"));
+    connect(refresher, &StatusRefresher::statusChanged, this, &LiveStatus::show);
+    connect(&versions, &NodeVersionWatch::nodeChanged, refresher, &StatusRefresher::refreshNode);
+    for (const StatusRefresher::Row row :
+         {StatusRefresher::Transmitter, StatusRefresher::Receiver}) {
+        connect(rows[row].combo, &QComboBox::editTextChanged, this,
+                [this, row] { boxEdited(row); });
+        connect(rows[row].combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this, row] { boxEdited(row); });
+    }
+}
+
+void LiveStatus::followDiscovery(NMOSMdnsBrowser *browser)
+{
+    connect(
+        browser, &NMOSMdnsBrowser::nodeDiscovered, &versions,
+        [this](const QString &serviceName, const QString &, quint16,
+               const QMap<QString, QString> &txt) { versions.serviceAnnounced(serviceName, txt); });
+    connect(browser, &NMOSMdnsBrowser::nodeSelfReady, &versions,
+            [this](const QString &serviceName, const QUrl &url) {
+                versions.serviceResolved(serviceName, url);
+            });
+    connect(browser, &NMOSMdnsBrowser::nodeRemoved, &versions, &NodeVersionWatch::serviceRemoved);
+}
+
+void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered)
+{
+    takeEndpoint(row);
+    if (answered)
+        refresher->refresh(row);
+}
+
+void LiveStatus::workflowEnded()
+{
+    takeEndpoint(StatusRefresher::Transmitter);
+    takeEndpoint(StatusRefresher::Receiver);
+    refresher->refreshAll();
+}
+
+void LiveStatus::boxEdited(StatusRefresher::Row row)
+{
+    if (rows[row].combo->currentText() == taken[row].text)
+        return;
+    if (!taken[row].address.isEmpty())
+        refresher->setEndpoint(row, {}, {});
+    taken[row] = {};
+    rows[row].status->setFullText(QString());
+}
+
+void LiveStatus::takeEndpoint(StatusRefresher::Row row)
+{
+    QComboBox *combo = rows[row].combo;
+    const Endpoint endpoint {combo->currentText(), nodeAddress(combo).trimmed(), endpointId(combo)};
+    if (endpoint.text == taken[row].text && endpoint.address == taken[row].address
+        && endpoint.id == taken[row].id)
+        return;
+    taken[row] = endpoint;
+    refresher->setEndpoint(row, endpoint.address, endpoint.id);
+    rows[row].status->setFullText(QString());
+}
+
+void LiveStatus::show(StatusRefresher::Row row, const EndpointStatus &status)
+{
+    rows[row].status->setFullText(status.text);
+    rows[row].light->setOn(status.answering);
+}

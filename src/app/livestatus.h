@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/listednodes.h"
+#include "app/nodeversionwatch.h"
+#include "nmos/statusrefresher.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ElidedLabel;
+class LightIndicator;
+class NMOSMdnsBrowser;
+class QComboBox;
+
+// The live state of the window's two endpoint rows: each row's status line and light follow
+// the background refreshes of the endpoint its box names. A box's endpoint takes part once a
+// probe of its text has ended (so half-typed addresses are never read), and leaves when the
+// text changes. The window calls it after each probe and workflow; discovered nodes'
+// announcements and the refresh period do the rest.
+class LiveStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        QComboBox *combo = nullptr;
+        LightIndicator *light = nullptr;
+        ElidedLabel *status = nullptr;
+    };
+    // Reads what a box names as the workflows read it.
+    using Reader = std::function<QString(QComboBox *)>;
+
+    LiveStatus(const Row &transmitter, const Row &receiver, Reader nodeAddress, Reader endpointId,
+               QObject *parent = nullptr);
+
+    // A discovered node's bumped versions refresh the rows that show it at once.
+    void followDiscovery(NMOSMdnsBrowser *browser);
+
+    // The probe of the box's current text ended; a node that answered is refreshed at once.
+    void probeEnded(StatusRefresher::Row row, bool answered);
+    // A connect or disconnect workflow ended, however it ended.
+    void workflowEnded();
+
+private:
+    struct Endpoint
+    {
+        QString text; // the box text it was taken from
+        QString address;
+        QString id;
+    };
+
+    // The box text changed: what the row showed was about another endpoint.
+    void boxEdited(StatusRefresher::Row row);
+    // Tells the refresher what the box names now, when that changed.
+    void takeEndpoint(StatusRefresher::Row row);
+    void show(StatusRefresher::Row row, const EndpointStatus &status);
+
+    Row rows[2];
+    Endpoint taken[2];
+    Reader nodeAddress;
+    Reader endpointId;
+    ListedNodes listedNodes;
+    NodeVersionWatch versions;
+    StatusRefresher *refresher;
+};

@@ -1,0 +1,106 @@
+#include "nmos/statusrefresher.h"
+
+#include <optional>
+
+StatusRefresher::StatusRefresher(const KnownNodes *knownNodes, QObject *parent)
+    : QObject(parent), knownNodes(knownNodes)
+{
+    connect(&periodTimer, &QTimer::timeout, this, &StatusRefresher::refreshAll);
+    periodTimer.start(defaultPeriodMs);
+}
+
+// The refreshes' requests belong to the network manager, which goes before the children do.
+StatusRefresher::~StatusRefresher()
+{
+    for (const Running &entry : qAsConst(running))
+        delete entry.refresh;
+}
+
+void StatusRefresher::setEndpoint(Row row, const QString &nodeAddress, const QString &endpointId)
+{
+    Endpoint &endpoint = endpoints[row];
+    const QString previous = endpoint.address;
+    endpoint.address = nodeAddress;
+    endpoint.id = endpointId;
+    ++endpoint.generation;
+    if (previous != nodeAddress)
+        dropUnshown(previous);
+}
+
+void StatusRefresher::refresh(Row row)
+{
+    refreshNode(endpoints[row].address);
+}
+
+void StatusRefresher::refreshAll()
+{
+    refreshNode(endpoints[Transmitter].address);
+    if (endpoints[Receiver].address != endpoints[Transmitter].address)
+        refreshNode(endpoints[Receiver].address);
+}
+
+void StatusRefresher::refreshNode(const QString &nodeAddress)
+{
+    const bool tx = shows(Transmitter, nodeAddress);
+    const bool rx = shows(Receiver, nodeAddress);
+    if (!tx && !rx)
+        return;
+    const auto found = running.find(nodeAddress);
+    if (found != running.end()) {
+        found->again = true;
+        return;
+    }
+
+    Running entry;
+    entry.generations[Transmitter] = endpoints[Transmitter].generation;
+    entry.generations[Receiver] = endpoints[Receiver].generation;
+    entry.refresh = new NodeRefresh(
+        &manager, knownNodes, nodeAddress,
+        tx ? std::optional<QString>(endpoints[Transmitter].id) : std::nullopt,
+        rx ? std::optional<QString>(endpoints[Receiver].id) : std::nullopt, held, this);
+    NodeRefresh *refresh = entry.refresh;
+    connect(refresh, &NodeRefresh::finished, this, [this, refresh] { onFinished(refresh); });
+    running.insert(nodeAddress, entry);
+    refresh->start();
+}
+
+void StatusRefresher::setPeriod(int ms)
+{
+    periodTimer.start(ms);
+}
+
+void StatusRefresher::onFinished(NodeRefresh *refresh)
+{
+    const QString address = refresh->nodeAddress();
+    const Running entry = running.take(address);
+    refresh->deleteLater();
+
+    if (refresh->senders())
+        held = {address, *refresh->senders()};
+    // A row whose box changed meanwhile shows something else now; its result would lie.
+    const auto report = [&](Row row, const EndpointStatus &status) {
+        if (shows(row, address) && endpoints[row].generation == entry.generations[row])
+            emit statusChanged(row, status);
+    };
+    report(Transmitter, refresh->transmitterStatus());
+    report(Receiver, refresh->receiverStatus());
+
+    if (entry.again)
+        refreshNode(address);
+}
+
+void StatusRefresher::dropUnshown(const QString &nodeAddress)
+{
+    if (shows(Transmitter, nodeAddress) || shows(Receiver, nodeAddress))
+        return;
+    const auto found = running.find(nodeAddress);
+    if (found == running.end())
+        return;
+    delete found->refresh;
+    running.erase(found);
+}
+
+bool StatusRefresher::shows(Row row, const QString &nodeAddress) const
+{
+    return !nodeAddress.isEmpty() && endpoints[row].address == nodeAddress;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "nmos/endpointstatus.h"
+#include "nmos/noderefresh.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+class KnownNodes;
+
+// Keeps the status lines and lights of the two endpoint rows current: it refreshes a row's
+// node when asked (after a patch, a probe or a change the node announces) and the rows'
+// nodes every period, so that a change made by another controller shows and a node that
+// stops answering turns its light off. Refreshes are asynchronous, at most one per node at a
+// time; one asked for meanwhile runs once that ends. A result for a row whose endpoint has
+// changed since the refresh began is dropped.
+class StatusRefresher : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Row { Transmitter = 0, Receiver = 1 };
+
+    static constexpr int defaultPeriodMs = 10000;
+
+    // The known nodes name senders and their nodes; they must outlive the refresher.
+    explicit StatusRefresher(const KnownNodes *knownNodes, QObject *parent = nullptr);
+    ~StatusRefresher() override;
+
+    // What the row's box now names: a node address and the chosen entry's endpoint id (empty
+    // for a typed address); an empty address leaves the row out of every refresh.
+    void setEndpoint(Row row, const QString &nodeAddress, const QString &endpointId);
+    void refresh(Row row);
+    void refreshAll();
+    // Refreshes the rows that show this node, e.g. when its announced versions change.
+    void refreshNode(const QString &nodeAddress);
+
+    void setPeriod(int ms);
+    int period() const { return periodTimer.interval(); }
+
+signals:
+    void statusChanged(StatusRefresher::Row row, const EndpointStatus &status);
+
+private:
+    struct Endpoint
+    {
+        QString address;
+        QString id;
+        quint64 generation = 0;
+    };
+    struct Running
+    {
+        NodeRefresh *refresh = nullptr;
+        quint64 generations[2] = {0, 0};
+        bool again = false;
+    };
+
+    void onFinished(NodeRefresh *refresh);
+    // Ends the node's refresh when no row shows the node any more.
+    void dropUnshown(const QString &nodeAddress);
+    bool shows(Row row, const QString &nodeAddress) const;
+
+    const KnownNodes *knownNodes;
+    QNetworkAccessManager manager;
+    Endpoint endpoints[2];
+    QHash<QString, Running> running;
+    HeldSenders held;
+    QTimer periodTimer;
+};
+
+Q_DECLARE_METATYPE(StatusRefresher::Row)

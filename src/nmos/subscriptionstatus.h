@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+// The status lines of the endpoint rows, from the "subscription" objects of the Node API's
+// senders and receivers (IS-04 v1.3), which a node fills from its Connection API's active
+// parameters (IS-05 v1.1 "Interoperability: IS-04", Identifying Active Connections).
+// The chosen endpoint is found as the patch workflows find it: by its id, or else the node's
+// first video endpoint; audio and data count only from the chosen endpoint's device.
+namespace SubscriptionStatus {
+
+// The transmitter row, from the node's "/senders/" and "/flows/" (which give the formats).
+QString sendingText(const QJsonArray &senders, const QJsonArray &flows, const QString &senderId);
+
+// What the receiver row's device receives, from the node's "/receivers/".
+struct Receiving
+{
+    bool hasVideoReceiver = false;
+    bool active = false; // any receiver of the device is
+    // The sender named in the line: that of the chosen receiver when it is active, else of
+    // the device's first active audio, then data receiver. Empty when none names one.
+    QString senderId;
+    // The essences (0 video, 1 audio, 2 data) active, each with the sender it is taken from.
+    QList<QPair<int, QString>> essences;
+};
+Receiving receiving(const QJsonArray &receivers, const QString &receiverId);
+
+// The receiver row once the sender is found: "senders" is its node's "/senders/" list, which
+// tells the sender's label and device.
+QString receivingText(const Receiving &receiving, const QJsonArray &senders,
+                      const QString &nodeLabel);
+// The receiver row when no list tells the sender, or none is needed.
+QString receivingTextWithoutSender(const Receiving &receiving);
+
+// Whether the list holds a resource with this id.
+bool listsId(const QJsonArray &resources, const QString &id);
+
+QString notAnsweringText(const QString &cause);
+
+} // namespace SubscriptionStatus
