@@ -149,8 +149,15 @@ void tst_NodeDiscovery::goodbyeRemovesNode()
     QTRY_VERIFY_WITH_TIMEOUT(!selfReady.isEmpty(), discoveryTimeoutMs);
 
     QVERIFY(peer->unregisterService("node-leaving", nodeType));
-    QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty(), discoveryTimeoutMs);
-    QCOMPARE(removed.first().at(0).toString(), QStringLiteral("node-leaving"));
+    // Goodbyes of the services an earlier test withdrew may still arrive first.
+    const auto leavingRemoved = [&removed] {
+        for (const QList<QVariant> &signal : removed) {
+            if (signal.at(0).toString() == QLatin1String("node-leaving"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(leavingRemoved(), discoveryTimeoutMs);
 }
 
 void tst_NodeDiscovery::entriesAppearInMainWindow()
