@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -79,16 +80,9 @@ public:
         const QString shown = box->currentText();
         // Found before any goes and taken out from the bottom up, runs of neighbouring rows at
         // once: a node's entries are mostly one run, and the box is spared a shift per entry.
-        std::vector<int> rows;
-        rows.reserve(texts.size());
-        for (const QString &text : texts) {
+        for (const QString &text : texts)
             byText.remove(text);
-            const int row = rowOf(text);
-            if (row >= 0)
-                rows.push_back(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        const std::vector<int> rows = rowsOf(texts);
         for (auto last = rows.crbegin(); last != rows.crend();) {
             auto first = last;
             while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
@@ -142,6 +136,34 @@ private:
             return row;
         // Items put into the box by others may break the order.
         return box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
+
+    // The rows of these texts, ascending. Many texts are found in one walk of the box, which
+    // then costs less than a search per text.
+    std::vector<int> rowsOf(const QStringList &texts) const
+    {
+        std::vector<int> rows;
+        rows.reserve(texts.size());
+        const int count = box->count();
+        int searchSteps = 1;
+        while ((1 << searchSteps) <= count)
+            ++searchSteps;
+        if (qint64(texts.size()) * searchSteps >= count) {
+            const QSet<QString> wanted(texts.cbegin(), texts.cend());
+            for (int row = 0; row < count; ++row) {
+                if (wanted.contains(box->itemText(row)))
+                    rows.push_back(row);
+            }
+            return rows;
+        }
+        for (const QString &text : texts) {
+            const int row = rowOf(text);
+            if (row >= 0)
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return rows;
     }
 
     QComboBox *box;
