@@ -2,6 +2,7 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
+#include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
 
 #include <QHash>
@@ -48,12 +49,6 @@ bool hasFormat(const QJsonValue &resource, const QString &urn)
     return format.isString() && format.toString() == urn;
 }
 
-QString displayText(const QString &nodeName, const QString &address, const QString &label)
-{
-    return nodeName + QLatin1String(" (") + NmosApi::displayAddress(address) + QLatin1Char('-')
-        + label + QLatin1Char(')');
-}
-
 // The id list ("senders" or "receivers") of the first device that lists the id, as a set:
 // a device may list many, and every resource of the node is looked up in it.
 QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
@@ -88,48 +83,17 @@ QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &
                                                                  const QString &nodeName,
                                                                  const QString &shownAddress)
 {
-    const QString shown = shownAddress.isEmpty() ? address : shownAddress;
-    QSet<QString> videoFlowIds;
-    for (const QJsonValue &flow : resourceList(address, flowsList)) {
-        if (hasFormat(flow, videoUrn))
-            videoFlowIds.insert(text(flow, "id"));
-    }
-
-    // The first video sender with a label wins; senders of other formats use up no label.
-    QList<SenderConnection> connections;
-    QSet<QString> usedLabels;
-    for (const QJsonValue &sender : resourceList(address, sendersList)) {
-        if (!videoFlowIds.contains(text(sender, "flow_id")))
-            continue;
-        const QString label = text(sender, "label");
-        if (label.isEmpty() || usedLabels.contains(label))
-            continue;
-        usedLabels.insert(label);
-        connections.append({text(sender, "id"), label, text(sender, "manifest_href"), address,
-                            displayText(nodeName, shown, label)});
-    }
-    return connections;
+    const QJsonArray flows = resourceList(address, flowsList);
+    return NodeEntries::videoSenders(flows, resourceList(address, sendersList), address, nodeName,
+                                     shownAddress.isEmpty() ? address : shownAddress);
 }
 
 QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QString &address,
                                                                      const QString &nodeName,
                                                                      const QString &shownAddress)
 {
-    const QString shown = shownAddress.isEmpty() ? address : shownAddress;
-    // The label is taken before the format is tested: a receiver of any format uses up its
-    // label, so an earlier audio receiver hides a later video receiver of the same label.
-    QList<ReceiverConnection> connections;
-    QSet<QString> usedLabels;
-    for (const QJsonValue &receiver : resourceList(address, receiversList)) {
-        const QString label = text(receiver, "label");
-        if (label.isEmpty() || usedLabels.contains(label))
-            continue;
-        usedLabels.insert(label);
-        if (hasFormat(receiver, videoUrn))
-            connections.append(
-                {text(receiver, "id"), label, address, displayText(nodeName, shown, label)});
-    }
-    return connections;
+    return NodeEntries::videoReceivers(resourceList(address, receiversList), address, nodeName,
+                                       shownAddress.isEmpty() ? address : shownAddress);
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
