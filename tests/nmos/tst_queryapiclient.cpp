@@ -118,6 +118,7 @@ void tst_QueryApiClient::listsThenGrains()
     QueryApiClient client(registry.base(), QueryLimits(), fastTiming());
     QSignalSpy listed(&client, &QueryApiClient::listed);
     QSignalSpy changed(&client, &QueryApiClient::changed);
+    QSignalSpy status(&client, &QueryApiClient::statusTextChanged);
     client.start();
     QTRY_COMPARE(listed.size(), allQueryResourceTypes().size());
     for (const QList<QVariant> &arguments : listed) {
@@ -135,6 +136,13 @@ void tst_QueryApiClient::listsThenGrains()
         socket->sendTextMessage(grain({{"path", senderId}, {"post", senderLabelled("one")}}));
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().value<QueryResourceType>(), QueryResourceType::Senders);
+    // The refusals arrive on their own sockets, possibly after the change.
+    const auto refusals = [&status] {
+        return std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &arguments) {
+            return arguments.first().toString().contains(QStringLiteral("no event grain"));
+        });
+    };
+    QTRY_COMPARE(refusals(), std::ptrdiff_t(allQueryResourceTypes().size() - 1));
 }
 
 void tst_QueryApiClient::droppedSocketReconnects()
