@@ -37,6 +37,38 @@ struct PlantResult
     double longestHoldS = 0; // from one of its requests to the next entry of another node
 };
 
+// A plant listed through the simulator's registry (Query API and WebSocket subscriptions)
+// rather than discovered node by node.
+struct RegistryPlantSpec
+{
+    QString name; // as printed, e.g. "5,000 x 8"
+    QString prefix;
+    int nodes = 1;
+    int endpoints = 1;
+    int pageLimit = 1000; // the registry's most resources per page
+    int timeoutS = 60;
+};
+
+struct RegistryPlantResult
+{
+    int listed = 0;
+    int expected = 0;
+    bool complete = false;
+    QString note;
+    double startS = -1; // the simulator's start, until its registry answered
+    double lastEntryS = -1; // from the window's creation with the registry set
+    double listingGapMs = 0; // the largest GUI gap while listing
+    double largestGapMs = 0; // ... over the whole plant, the changes included
+    double peakRssMb = 0;
+    int peakDescriptors = 0;
+    // A receiver patched through its node's Connection API, not through the window.
+    double patchShownMs = -1;
+    QString patchNote;
+    // A node added to the running plant.
+    double nodeShownMs = -1;
+    QString nodeNote;
+};
+
 struct ConnectResult
 {
     QString name;

@@ -2,6 +2,8 @@
 
 #include "simlog.h"
 
+#include "widgets/elidedlabel.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +19,7 @@ WindowDriver::WindowDriver(QWidget *window) : QObject(window)
     txCombo = window->findChild<QComboBox *>(QStringLiteral("txCombo"));
     rxCombo = window->findChild<QComboBox *>(QStringLiteral("rxCombo"));
     connectButton = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
+    rxStatus = window->findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
     if (!isValid())
         return;
     watch(txCombo);
@@ -32,8 +35,10 @@ void WindowDriver::watch(QComboBox *combo)
                 const qint64 now = SimLog::nowUs();
                 for (int row = first; row <= last; ++row) {
                     const QString text = combo->itemText(row);
-                    if (!firstListed.contains(text))
+                    if (!firstListed.contains(text)) {
                         firstListed.insert(text, now);
+                        ++perNode[text.section(QStringLiteral(" ("), 0, 0)];
+                    }
                 }
                 lastEntry = now;
                 if (entryCallback)
@@ -68,6 +73,21 @@ bool WindowDriver::choose(QComboBox *combo, const QString &node)
 void WindowDriver::clickConnect()
 {
     connectButton->click();
+}
+
+QString WindowDriver::transmitterText() const
+{
+    return txCombo->currentText();
+}
+
+QString WindowDriver::receiverText() const
+{
+    return rxCombo->currentText();
+}
+
+QString WindowDriver::receiverStatus() const
+{
+    return rxStatus ? rxStatus->fullText() : QString();
 }
 
 void WindowDriver::answerMessageBox()
