@@ -1,0 +1,125 @@
+#include "app/registrymode.h"
+
+#include "app/devicelists.h"
+#include "discovery/registrybrowser.h"
+#include "nmos/queryapiclient.h"
+#include "nmos/registryentries.h"
+
+#include <QUrl>
+
+namespace {
+
+DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries &entries,
+                                   const QString &address)
+{
+    DeviceLists::RegistryNode node {nodeId, address, {}, {}};
+    node.senders.reserve(entries.senders.size());
+    for (const RegistrySender &sender : entries.senders) {
+        NmosClient::SenderConnection record = sender.connection;
+        record.connectionApi = sender.connectionApiHref;
+        node.senders.append(record);
+    }
+    node.receivers.reserve(entries.receivers.size());
+    for (const RegistryReceiver &receiver : entries.receivers) {
+        NmosClient::ReceiverConnection record = receiver.connection;
+        record.connectionApi = receiver.connectionApiHref;
+        node.receivers.append(record);
+    }
+    return node;
+}
+
+} // namespace
+
+RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server, QObject *parent)
+    : QObject(parent), lists(lists), browser(new RegistryBrowser(server, nullptr, this))
+{
+    connect(browser, &RegistryBrowser::registryChosen, this, &RegistryMode::onRegistryChosen);
+    connect(browser, &RegistryBrowser::fallBackToPeerToPeer, this, &RegistryMode::onFallBack);
+    connect(browser, &RegistryBrowser::statusTextChanged, this, &RegistryMode::setStatus);
+}
+
+RegistryMode::~RegistryMode() = default;
+
+bool RegistryMode::setRegistryUrl(const QString &url, QString *errorText)
+{
+    if (url.isEmpty()) {
+        if (!browser->usesFixedRegistry())
+            return true;
+        dropClient();
+        setStatus(tr("Looking for a registry; until one is found, peer-to-peer discovery"));
+        browser->useDiscovery();
+        return true;
+    }
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid()) {
+        *errorText = tr("Not a URL: \"%1\"").arg(url);
+        return false;
+    }
+    return browser->useFixedRegistry(parsed, errorText);
+}
+
+void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
+{
+    dropClient();
+    client = new QueryApiClient(registry.baseUrl, this);
+    connect(client, &QueryApiClient::listed, this, &RegistryMode::onListed);
+    connect(client, &QueryApiClient::changed, this,
+            [this](QueryResourceType type, const QVector<ResourceChange> &changes) {
+                showNodes(state.apply(type, changes));
+            });
+    connect(client, &QueryApiClient::exchangeFailed, this, &RegistryMode::onExchangeFailed);
+    connect(client, &QueryApiClient::statusTextChanged, this, &RegistryMode::setStatus);
+    client->start();
+}
+
+void RegistryMode::onFallBack()
+{
+    dropClient();
+}
+
+void RegistryMode::onListed(const QueryListing &listing)
+{
+    showNodes(state.apply(listing));
+}
+
+void RegistryMode::onExchangeFailed(const QueryExchangeResult &result)
+{
+    const std::optional<RegistryFailure> failure
+        = registryFailureOf(result.error, result.httpStatus, result.timedOut);
+    // A 4xx or an unreadable page is this client's or the data's problem, not the registry
+    // being down; the client tries again later.
+    if (failure)
+        browser->reportFailure(*failure, result.errorText);
+}
+
+void RegistryMode::dropClient()
+{
+    if (!client)
+        return;
+    // The client may be inside one of its own signals: it goes once that has returned, and
+    // nothing it still says reaches the lists.
+    client->disconnect(this);
+    client->deleteLater();
+    client = nullptr;
+    state.clear();
+    lists->clearRegistry();
+}
+
+void RegistryMode::showNodes(const QSet<QString> &nodeIds)
+{
+    QList<DeviceLists::RegistryNode> nodes;
+    nodes.reserve(nodeIds.size());
+    for (const QString &nodeId : nodeIds) {
+        nodes.append(listNode(nodeId, state.entriesOf(nodeId),
+                              registryNodeAddress(state.resources().nodes.value(nodeId))));
+    }
+    lists->setRegistryNodes(nodes);
+}
+
+void RegistryMode::setStatus(const QString &text)
+{
+    if (status == text)
+        return;
+    status = text;
+    emit statusTextChanged(status);
+}

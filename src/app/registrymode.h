@@ -1,0 +1,58 @@
+#pragma once
+
+#include "nmos/registrystate.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class DeviceLists;
+class QueryApiClient;
+class RegistryBrowser;
+struct QueryExchangeResult;
+struct QueryListing;
+struct RegistryCandidate;
+
+namespace QMdnsEngine {
+class AbstractServer;
+}
+
+// The device lists as a registry's Query API shows the plant: the registry discovery finds
+// (or the one the operator set) is read and followed live, and each node it touches has its
+// entries replaced in the lists. A failing registry gives way to the next; with none, the
+// lists hold only what peer-to-peer discovery and manual devices bring.
+class RegistryMode : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Without a server, the application's one is used.
+    explicit RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server = nullptr,
+                          QObject *parent = nullptr);
+    ~RegistryMode() override;
+
+    // The operator's Query API URL; empty: the registries discovery finds. Takes effect at
+    // once. False with the reason when the URL is unusable, and nothing changes.
+    bool setRegistryUrl(const QString &url, QString *errorText);
+
+    QString statusText() const { return status; }
+
+signals:
+    void statusTextChanged(const QString &text);
+
+private:
+    void onRegistryChosen(const RegistryCandidate &registry);
+    void onFallBack();
+    void onListed(const QueryListing &listing);
+    void onExchangeFailed(const QueryExchangeResult &result);
+    // The registry in use is left: its client goes and its nodes leave the lists.
+    void dropClient();
+    void showNodes(const QSet<QString> &nodeIds);
+    void setStatus(const QString &text);
+
+    DeviceLists *lists;
+    RegistryBrowser *browser;
+    QueryApiClient *client = nullptr;
+    RegistryState state;
+    QString status;
+};
