@@ -141,7 +141,7 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
             return false;
         },
         (spec.timeoutS + slackS) * 1000);
-    result.listingGapMs = monitor.largestGapMs();
+    result.listingGapMs = monitor.takePhaseGapMs();
     for (const qint64 listedAt : driver.entryTimes())
         result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
 
@@ -161,6 +161,7 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
         // What the row shows of the receiver before the patch.
         Wait::until([&] { return !driver.receiverStatus().isEmpty(); }, statusTimeoutMs);
         const QString before = driver.receiverStatus();
+        result.choosingGapMs = monitor.takePhaseGapMs();
         const QByteArray body
             = QJsonDocument(QJsonObject {{QStringLiteral("sender_id"), senderId},
                                          {QStringLiteral("master_enable"), true},
@@ -187,6 +188,8 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
         }
     }
 
+    result.patchGapMs = monitor.takePhaseGapMs();
+
     // A node added to the running plant: all its entries in both lists.
     const Exchange added
         = exchange(manager, "POST", QUrl(sim.controlUrl() + QStringLiteral("/nodes")));
@@ -204,6 +207,7 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
                               .arg(changeTimeoutMs / 1000);
     }
 
+    result.nodeGapMs = monitor.takePhaseGapMs();
     result.largestGapMs = monitor.largestGapMs();
     result.peakRssMb = GuiMonitor::peakRssMb();
     result.peakDescriptors = monitor.peakDescriptors();

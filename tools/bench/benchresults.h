@@ -57,8 +57,13 @@ struct RegistryPlantResult
     QString note;
     double startS = -1; // the simulator's start, until its registry answered
     double lastEntryS = -1; // from the window's creation with the registry set
-    double listingGapMs = 0; // the largest GUI gap while listing
-    double largestGapMs = 0; // ... over the whole plant, the changes included
+    // The largest GUI gaps: while listing, while the two entries are chosen (the window asks
+    // their nodes), from the outside patch until it shows, and while the new node is listed.
+    double listingGapMs = 0;
+    double choosingGapMs = 0;
+    double patchGapMs = 0;
+    double nodeGapMs = 0;
+    double largestGapMs = 0; // over the whole plant
     double peakRssMb = 0;
     int peakDescriptors = 0;
     // A receiver patched through its node's Connection API, not through the window.

@@ -23,6 +23,7 @@ void GuiMonitor::reset()
         clearRefs.write("5");
     lastTickNs = clock.nsecsElapsed();
     maxGapNs = 0;
+    phaseGapNs = 0;
     maxDescriptors = openDescriptors();
 }
 
@@ -30,9 +31,17 @@ void GuiMonitor::onTick()
 {
     const qint64 now = clock.nsecsElapsed();
     maxGapNs = std::max(maxGapNs, now - lastTickNs);
+    phaseGapNs = std::max(phaseGapNs, now - lastTickNs);
     lastTickNs = now;
     if (++ticks % ticksPerDescriptorCount == 0)
         maxDescriptors = std::max(maxDescriptors, openDescriptors());
+}
+
+double GuiMonitor::takePhaseGapMs()
+{
+    const double ms = phaseGapNs / 1e6;
+    phaseGapNs = 0;
+    return ms;
 }
 
 double GuiMonitor::peakRssMb()

@@ -16,6 +16,8 @@ public:
     // Starts a new measurement, the peak memory included (Linux: /proc/self/clear_refs).
     void reset();
     double largestGapMs() const { return maxGapNs / 1e6; }
+    // The largest gap since the last call (or the reset), for one phase of a measurement.
+    double takePhaseGapMs();
     int peakDescriptors() const { return maxDescriptors; }
     // VmHWM, in MB.
     static double peakRssMb();
@@ -28,6 +30,7 @@ private:
     QElapsedTimer clock;
     qint64 lastTickNs = 0;
     qint64 maxGapNs = 0;
+    qint64 phaseGapNs = 0;
     int ticks = 0;
     int maxDescriptors = 0;
 };

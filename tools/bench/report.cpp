@@ -75,7 +75,9 @@ void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPla
            "PATCH of a listed receiver's staged parameters to its node's Connection API "
            "(activate_immediate) until the window's receiver status line changes. New node: "
            "from asking the simulator's control endpoint for one more node until both lists "
-           "hold its entries. GUI gap: while listing / over the whole plant.\n\n"
+           "hold its entries. Largest GUI gap: while listing / while the two entries are chosen "
+           "(the window asks their "
+           "nodes) / from the patch until it shows / while the new node is listed.\n\n"
         << "| plant | page limit | listed / expected | last entry | largest GUI gap | peak RSS | "
            "open descriptors (max) | outside patch shown | new node shown | note |\n"
         << "|---|---|---|---|---|---|---|---|---|---|\n";
@@ -90,7 +92,8 @@ void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPla
             << " / " << r.expected << " | "
             << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s")
                            : QStringLiteral("never (last %1 s)").arg(number(r.lastEntryS)))
-            << " | " << number(r.listingGapMs, 0) << " / " << number(r.largestGapMs, 0) << " ms | "
+            << " | " << number(r.listingGapMs, 0) << " / " << number(r.choosingGapMs, 0) << " / "
+            << number(r.patchGapMs, 0) << " / " << number(r.nodeGapMs, 0) << " ms | "
             << number(r.peakRssMb, 0) << " MB | " << r.peakDescriptors << " | "
             << (r.patchShownMs < 0 ? QStringLiteral("never") : number(r.patchShownMs, 0) + " ms")
             << " | "

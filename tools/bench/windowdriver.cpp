@@ -35,8 +35,11 @@ void WindowDriver::watch(QComboBox *combo)
                 const qint64 now = SimLog::nowUs();
                 for (int row = first; row <= last; ++row) {
                     const QString text = combo->itemText(row);
-                    if (!firstListed.contains(text)) {
+                    if (!firstListed.contains(text))
                         firstListed.insert(text, now);
+                    QSet<QString> &shown = seen[combo];
+                    if (!shown.contains(text)) {
+                        shown.insert(text);
                         ++perNode[text.section(QStringLiteral(" ("), 0, 0)];
                     }
                 }

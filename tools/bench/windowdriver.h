@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -54,6 +55,8 @@ private:
     QPushButton *connectButton = nullptr;
     ElidedLabel *rxStatus = nullptr;
     QHash<QString, qint64> firstListed;
+    // A sender and a receiver may read the same: each box counts its own.
+    QHash<const QComboBox *, QSet<QString>> seen;
     QHash<QString, int> perNode;
     qint64 lastEntry = 0;
     std::function<void()> entryCallback;
