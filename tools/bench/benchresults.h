@@ -57,9 +57,13 @@ struct RegistryPlantResult
     QString note;
     double startS = -1; // the simulator's start, until its registry answered
     double lastEntryS = -1; // from the window's creation with the registry set
-    // The largest GUI gaps: while listing, while the two entries are chosen (the window asks
-    // their nodes), from the outside patch until it shows, and while the new node is listed.
+    // From the window's creation until the GUI thread's last stall before the changes.
+    double settledS = -1;
+    // The largest GUI gaps: while listing, from then until the GUI thread settled, while the
+    // two entries are chosen (the window asks their nodes), from the outside patch until it shows,
+    // and while the new node is listed.
     double listingGapMs = 0;
+    double settlingGapMs = 0; // from the last entry until settled
     double choosingGapMs = 0;
     double patchGapMs = 0;
     double nodeGapMs = 0;

@@ -24,6 +24,7 @@ void GuiMonitor::reset()
     lastTickNs = clock.nsecsElapsed();
     maxGapNs = 0;
     phaseGapNs = 0;
+    lastStallNs = lastTickNs;
     maxDescriptors = openDescriptors();
 }
 
@@ -32,9 +33,16 @@ void GuiMonitor::onTick()
     const qint64 now = clock.nsecsElapsed();
     maxGapNs = std::max(maxGapNs, now - lastTickNs);
     phaseGapNs = std::max(phaseGapNs, now - lastTickNs);
+    if (now - lastTickNs > stallMs * 1000000LL)
+        lastStallNs = now;
     lastTickNs = now;
     if (++ticks % ticksPerDescriptorCount == 0)
         maxDescriptors = std::max(maxDescriptors, openDescriptors());
+}
+
+double GuiMonitor::quietForMs() const
+{
+    return (clock.nsecsElapsed() - lastStallNs) / 1e6;
 }
 
 double GuiMonitor::takePhaseGapMs()

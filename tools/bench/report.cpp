@@ -71,16 +71,18 @@ void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPla
     out << "### Registry\n\n"
         << "The nodes are not announced; the window is made with the simulator's Query API as "
            "its registry (settings key \"registryUrl\"), so the registry is chosen as it "
-           "starts. Last entry: from the window's creation. Outside patch: from sending a "
-           "PATCH of a listed receiver's staged parameters to its node's Connection API "
-           "(activate_immediate) until the window's receiver status line changes. New node: "
-           "from asking the simulator's control endpoint for one more node until both lists "
-           "hold its entries. Largest GUI gap: while listing / while the two entries are chosen "
-           "(the window asks their "
-           "nodes) / from the patch until it shows / while the new node is listed.\n\n"
-        << "| plant | page limit | listed / expected | last entry | largest GUI gap | peak RSS | "
-           "open descriptors (max) | outside patch shown | new node shown | note |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|\n";
+           "starts. Last entry: from the window's creation. Settled: from the window's creation "
+           "until the GUI thread's last stall over 50 ms before a second without one; the "
+           "changes are made after it. Outside patch: from sending a PATCH of a listed "
+           "receiver's staged parameters to its node's Connection API (activate_immediate) "
+           "until the window's receiver status line changes. New node: from asking the "
+           "simulator's control endpoint for one more node until both lists hold its "
+           "entries. Largest GUI gap: while listing / until settled / while the two entries "
+           "are chosen (the window asks their nodes) / from the patch until it shows / while "
+           "the new node is listed.\n\n"
+        << "| plant | page limit | listed / expected | last entry | settled | largest GUI gap | "
+           "peak RSS | open descriptors (max) | outside patch shown | new node shown | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto &plant : plants) {
         const RegistryPlantResult &r = plant.second;
         QStringList notes;
@@ -92,9 +94,13 @@ void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPla
             << " / " << r.expected << " | "
             << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s")
                            : QStringLiteral("never (last %1 s)").arg(number(r.lastEntryS)))
-            << " | " << number(r.listingGapMs, 0) << " / " << number(r.choosingGapMs, 0) << " / "
-            << number(r.patchGapMs, 0) << " / " << number(r.nodeGapMs, 0) << " ms | "
-            << number(r.peakRssMb, 0) << " MB | " << r.peakDescriptors << " | "
+            << " | "
+            << (r.settledS < 0 ? QStringLiteral("never")
+                               : number(r.settledS) + QStringLiteral(" s"))
+            << " | " << number(r.listingGapMs, 0) << " / " << number(r.settlingGapMs, 0) << " / "
+            << number(r.choosingGapMs, 0) << " / " << number(r.patchGapMs, 0) << " / "
+            << number(r.nodeGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " MB | "
+            << r.peakDescriptors << " | "
             << (r.patchShownMs < 0 ? QStringLiteral("never") : number(r.patchShownMs, 0) + " ms")
             << " | "
             << (r.nodeShownMs < 0 ? QStringLiteral("never") : number(r.nodeShownMs, 0) + " ms")
