@@ -26,8 +26,8 @@ constexpr int changeTimeoutMs = 10000;
 constexpr int statusTimeoutMs = 10000;
 // The changes are made once the window has caught up with the listing and the first grains:
 // when the GUI thread has not stalled for this long.
-constexpr int quietMs = 1000;
-constexpr int settleTimeoutMs = 60000;
+constexpr int quietMs = 3000;
+constexpr int settleTimeoutMs = 120000;
 
 struct Exchange
 {
@@ -79,7 +79,8 @@ double msSince(qint64 us)
 
 RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
 {
-    Watchdog::instance().arm(registryStartTimeoutMs / 1000 + spec.timeoutS + 2 * slackS, spec.name);
+    Watchdog::instance().arm(
+        (registryStartTimeoutMs + settleTimeoutMs) / 1000 + spec.timeoutS + 2 * slackS, spec.name);
     RegistryPlantResult result;
     result.expected = 2 * spec.nodes * spec.endpoints;
     // The nodes are not announced: the window sees the plant through the registry alone.
@@ -218,6 +219,6 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
     result.largestGapMs = monitor.largestGapMs();
     result.peakRssMb = GuiMonitor::peakRssMb();
     result.peakDescriptors = monitor.peakDescriptors();
-    sim.stop();
+    // The window goes before the simulator: losing the registry is not what is measured.
     return result;
 }
