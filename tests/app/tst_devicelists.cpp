@@ -146,39 +146,46 @@ void tst_DeviceLists::rules_data()
 
     // One node is one node address: the registry's entries take the place of the others
     // there, which come back once it lists the node no more.
-    QTest::newRow("registry_listed")
-        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2"}
-        << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << "" << "" << QStringList();
+    QTest::newRow("registry_listed") << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2"}
+                                     << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << ""
+                                     << "" << QStringList();
     QTest::newRow("registry_holds_back_discovered")
         << QStringList {"sender " + a + " Old", "sender " + b + " Cam1",
                         "registry n1 " + a + " s1=Cam1", "sender " + a + " Later"}
-        << QStringList {entry(a, "Cam1"), entry(b, "Cam1")} << "" << "" << QStringList();
+        << QStringList {entry(a, "Cam1"), entry(b, "Cam1")} << ""
+        << "" << QStringList();
     QTest::newRow("registry_gone_gives_back")
         << QStringList {"sender " + a + " Old", "registry n1 " + a + " s1=Cam1",
                         "sender " + a + " Later", "unregistered"}
-        << QStringList {entry(a, "Later"), entry(a, "Old")} << "" << "" << QStringList();
+        << QStringList {entry(a, "Later"), entry(a, "Old")} << ""
+        << "" << QStringList();
     QTest::newRow("registry_node_without_entries_gives_back")
         << QStringList {"sender " + a + " Old", "registry n1 " + a + " s1=Cam1",
                         "registry n1 " + a + " "}
-        << QStringList {entry(a, "Old")} << "" << "" << QStringList();
+        << QStringList {entry(a, "Old")} << ""
+        << "" << QStringList();
     QTest::newRow("registry_holds_back_manual")
         << QStringList {"manual " + a + " Cam9", "registry n1 " + a + " s1=Cam1"}
-        << QStringList {entry(a, "Cam1")} << "" << "" << QStringList {a};
+        << QStringList {entry(a, "Cam1")} << ""
+        << "" << QStringList {a};
     QTest::newRow("remove_keeps_registry_entries")
         << QStringList {"manual " + a + " Cam9", "registry n1 " + a + " s1=Cam1", "remove " + a,
                         "unregistered"}
-        << QStringList() << "" << "" << QStringList();
+        << QStringList() << ""
+        << "" << QStringList();
     QTest::newRow("registry_moves_node")
         << QStringList {"registry n1 " + a + " s1=Cam1", "registry n1 " + b + " s1=Cam1"}
-        << QStringList {entry(b, "Cam1")} << "" << "" << QStringList();
+        << QStringList {entry(b, "Cam1")} << ""
+        << "" << QStringList();
     QTest::newRow("registry_removed_resource_leaves")
         << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "registry n1 " + a + " s2=Cam2"}
-        << QStringList {entry(a, "Cam2")} << "" << "" << QStringList();
+        << QStringList {entry(a, "Cam2")} << ""
+        << "" << QStringList();
     QTest::newRow("registry_relabel_keeps_current")
         << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
                         "registry n1 " + a + " s1=Cam9,s2=Cam2"}
-        << QStringList {entry(a, "Cam2"), entry(a, "Cam9")} << entry(a, "Cam9")
-        << entry(a, "Cam9") << QStringList();
+        << QStringList {entry(a, "Cam2"), entry(a, "Cam9")} << entry(a, "Cam9") << entry(a, "Cam9")
+        << QStringList();
     QTest::newRow("registry_relabel_keeps_typed_text")
         << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
                         "type 10.0.0.9", "registry n1 " + a + " s1=Cam9,s2=Cam2"}
@@ -192,7 +199,8 @@ void tst_DeviceLists::rules_data()
     QTest::newRow("registry_text_of_another_source_not_taken")
         << QStringList {"sender " + b + " X", "registry n1 " + a + " s1=Cam1",
                         "registry n2 " + b + " s2=X", "unregistered"}
-        << QStringList {entry(b, "X")} << "" << "" << QStringList();
+        << QStringList {entry(b, "X")} << ""
+        << "" << QStringList();
 }
 
 void tst_DeviceLists::rules()
