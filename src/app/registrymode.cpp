@@ -1,5 +1,6 @@
 #include "app/registrymode.h"
 
+#include "app/applogging.h"
 #include "app/devicelists.h"
 #include "discovery/registrybrowser.h"
 #include "nmos/queryapiclient.h"
@@ -79,6 +80,9 @@ void RegistryMode::onFallBack()
 
 void RegistryMode::onListed(const QueryListing &listing)
 {
+    if (listing.complete)
+        qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
+                                    << queryResourcePath(listing.type);
     showNodes(state.apply(listing));
 }
 
