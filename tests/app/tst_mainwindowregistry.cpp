@@ -6,6 +6,7 @@
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
 #include "support/nodefixture.h"
+#include "support/zeroconfpeer.h"
 #include "widgets/elidedlabel.h"
 
 #include <QCheckBox>
@@ -68,6 +69,12 @@ struct RegistryBench
         // PATCHes of any staged endpoint answer 200 there.
         txNode.serve(controls);
         rxNode.serve(controls);
+        list(registry, "Tx", "Rx");
+    }
+
+    // Lists the two nodes on the registry under these names.
+    void list(FakeRegistry &on, const QString &txName, const QString &rxName) const
+    {
         const QJsonObject txDoc = txNode.document(tx.address());
         const QJsonObject rxDoc = rxNode.document(rx.address());
         QJsonArray devices;
@@ -76,13 +83,13 @@ struct RegistryBench
             for (const QJsonValue &device : doc.value("devices").toArray())
                 devices.append(device);
         }
-        registry.setList(
+        on.setList(
             "/nodes",
-            {nodeResource(nodeIdOf(txDoc), "Tx", tx), nodeResource(nodeIdOf(rxDoc), "Rx", rx)});
-        registry.setList("/devices", devices);
-        registry.setList("/senders", txDoc.value("senders").toArray());
-        registry.setList("/flows", txDoc.value("flows").toArray());
-        registry.setList("/receivers", rxDoc.value("receivers").toArray());
+            {nodeResource(nodeIdOf(txDoc), txName, tx), nodeResource(nodeIdOf(rxDoc), rxName, rx)});
+        on.setList("/devices", devices);
+        on.setList("/senders", txDoc.value("senders").toArray());
+        on.setList("/flows", txDoc.value("flows").toArray());
+        on.setList("/receivers", rxDoc.value("receivers").toArray());
     }
 
     static QString nodeIdOf(const QJsonObject &doc)
@@ -90,9 +97,9 @@ struct RegistryBench
         return doc.value("devices").toArray().first().toObject().value("node_id").toString();
     }
 
-    QString txEntry(const QString &label) const
+    QString txEntry(const QString &label, const QString &name = QStringLiteral("Tx")) const
     {
-        return QStringLiteral("Tx (%1-%2)").arg(tx.address(), label);
+        return QStringLiteral("%1 (%2-%3)").arg(name, tx.address(), label);
     }
     QString rxEntry(const QString &label) const
     {
@@ -164,6 +171,7 @@ private slots:
     void grainsKeepTheOperatorsChoice();
     void connectPatchesTheDevicesControls();
     void failingRegistryFallsBackToPeerToPeer();
+    void discoveredRegistryFailsOver();
 };
 
 void tst_MainWindowRegistry::init()
@@ -336,6 +344,52 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
     QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(discovered) >= 0, true, listedTimeoutMs);
     QCOMPARE(access.txCombo()->findText(bench.txEntry("Cam1")), -1);
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
+    QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
+}
+
+void tst_MainWindowRegistry::discoveredRegistryFailsOver()
+{
+    RegistryBench bench;
+    FakeRegistry backup;
+    bench.list(backup, "Tx B", "Rx B");
+    ZeroconfPeer peer;
+    QVERIFY2(peer.start(), qPrintable(peer.errors()));
+    const QJsonObject txt {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}, {"api_auth", "false"}};
+    QJsonObject first = txt;
+    first.insert("pri", "10");
+    QJsonObject second = txt;
+    second.insert("pri", "20");
+
+    MainWindow window;
+    MainWindowAccess access(window);
+    QVERIFY2(peer.registerService("registry-a", "_nmos-query._tcp.local.",
+                                  bench.registry.baseUrl().port(), first),
+             qPrintable(peer.errors()));
+    QVERIFY2(peer.registerService("registry-b", "_nmos-query._tcp.local.", backup.baseUrl().port(),
+                                  second),
+             qPrintable(peer.errors()));
+    QComboBox *tx = access.txCombo();
+    auto *status = window.findChild<ElidedLabel *>("registryStatus");
+    // The lower pri first.
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0, true, listedTimeoutMs);
+    QVERIFY2(status->fullText().contains("registry-a"), qPrintable(status->fullText()));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
+
+    // It fails: the next one takes over, and the window says so.
+    bench.registry.failWith(503);
+    bench.registry.closeSockets();
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1", "Tx B")) >= 0, true,
+                              listedTimeoutMs);
+    QCOMPARE(tx->findText(bench.txEntry("Cam1")), -1);
+    QVERIFY2(status->fullText().contains("registry-a") && status->fullText().contains("failed")
+                 && status->fullText().contains("registry-b"),
+             qPrintable(status->fullText()));
+    QTRY_COMPARE_WITH_TIMEOUT(backup.openSockets("/senders"), 1, listedTimeoutMs);
+
+    // With none left: peer-to-peer discovery, which found nothing here.
+    backup.failWith(503);
+    backup.closeSockets();
+    QTRY_COMPARE_WITH_TIMEOUT(tx->count(), 0, listedTimeoutMs);
     QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
 }
 
