@@ -39,8 +39,6 @@ RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *serv
     connect(browser, &RegistryBrowser::statusTextChanged, this, &RegistryMode::setStatus);
 }
 
-RegistryMode::~RegistryMode() = default;
-
 bool RegistryMode::setRegistryUrl(const QString &url, QString *errorText)
 {
     if (url.isEmpty()) {

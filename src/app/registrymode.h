@@ -29,13 +29,10 @@ public:
     // Without a server, the application's one is used.
     explicit RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server = nullptr,
                           QObject *parent = nullptr);
-    ~RegistryMode() override;
 
     // The operator's Query API URL; empty: the registries discovery finds. Takes effect at
     // once. False with the reason when the URL is unusable, and nothing changes.
     bool setRegistryUrl(const QString &url, QString *errorText);
-
-    QString statusText() const { return status; }
 
 signals:
     void statusTextChanged(const QString &text);
