@@ -7,6 +7,7 @@
 #include <QString>
 
 class DeviceLists;
+class QTimer;
 class QueryApiClient;
 class RegistryBrowser;
 struct QueryExchangeResult;
@@ -44,12 +45,18 @@ private:
     void onExchangeFailed(const QueryExchangeResult &result);
     // The registry in use is left: its client goes and its nodes leave the lists.
     void dropClient();
+    // The nodes' entries go into the lists over the next event-loop turns, a bounded number
+    // of nodes per turn, so that a plant's whole listing never holds the window long.
     void showNodes(const QSet<QString> &nodeIds);
+    void showPendingNodes();
     void setStatus(const QString &text);
 
     DeviceLists *lists;
     RegistryBrowser *browser;
     QueryApiClient *client = nullptr;
     RegistryState state;
+    // Nodes whose entries may have changed and are not yet in the lists again.
+    QSet<QString> pendingNodes;
+    QTimer *pendingTimer;
     QString status;
 };

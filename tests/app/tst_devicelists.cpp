@@ -191,6 +191,16 @@ void tst_DeviceLists::rules_data()
                         "type 10.0.0.9", "registry n1 " + a + " s1=Cam9,s2=Cam2"}
         << QStringList {entry(a, "Cam2"), entry(a, "Cam9")} << "10.0.0.9" << entry(a, "Cam9")
         << QStringList();
+    QTest::newRow("registry_relabel_in_place_keeps_current")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
+                        "registry n1 " + a + " s1=Cam0,s2=Cam2"}
+        << QStringList {entry(a, "Cam0"), entry(a, "Cam2")} << entry(a, "Cam0") << entry(a, "Cam0")
+        << QStringList();
+    QTest::newRow("registry_relabel_in_place_keeps_typed_text")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
+                        "type 10.0.0.9", "registry n1 " + a + " s1=Cam0,s2=Cam2"}
+        << QStringList {entry(a, "Cam0"), entry(a, "Cam2")} << "10.0.0.9" << entry(a, "Cam0")
+        << QStringList();
     QTest::newRow("registry_labels_swapped")
         << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam2",
                         "registry n1 " + a + " s1=Cam2,s2=Cam1"}
