@@ -60,11 +60,6 @@ public:
     void setRegistryNodes(const QList<RegistryNode> &nodes);
     // Every node the registry listed leaves; the entries it held back come back.
     void clearRegistry();
-    bool isRegistryListed(const QString &address) const
-    {
-        return registryAddresses.contains(address);
-    }
-    int registryNodeCount() const { return registryNodes.size(); }
 
     // The entry whose text this is, or null.
     const NmosClient::SenderConnection *sender(const QString &text) const;

@@ -115,13 +115,22 @@ public:
         const bool wasCurrent = box->currentIndex() == row;
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
         const QString shown = box->currentText();
-        // An item changed under the box's current index overwrites the typed text, and one
-        // whose text no longer sorts there must move: both go through taking the item out.
-        QList<QStandardItem *> taken = model()->takeRow(row);
-        QStandardItem *item = taken.value(0);
-        item->setText(record.displayText);
-        item->setData(QVariant::fromValue(record), Qt::UserRole);
-        model()->insertRow(insertionRow(record.displayText), taken);
+        // Changed in one step where the new text still sorts at this row (the box then
+        // shows the item's text again, so the shown text is put back below); otherwise the
+        // item moves to its new place.
+        const bool inPlace = (row == 0 || box->itemText(row - 1) < record.displayText)
+            && (row + 1 >= box->count() || record.displayText < box->itemText(row + 1));
+        QStandardItem *item = model()->item(row);
+        if (inPlace) {
+            model()->setItemData(model()->index(row, 0),
+                                 {{Qt::DisplayRole, record.displayText},
+                                  {Qt::UserRole, QVariant::fromValue(record)}});
+        } else {
+            QList<QStandardItem *> taken = model()->takeRow(row);
+            item->setText(record.displayText);
+            item->setData(QVariant::fromValue(record), Qt::UserRole);
+            model()->insertRow(insertionRow(record.displayText), taken);
+        }
         box->setCurrentIndex(wasCurrent ? item->row() : current.isValid() ? current.row() : -1);
         const QString kept = wasCurrent && shown == text ? record.displayText : shown;
         if (box->currentText() != kept)

@@ -1,13 +1,21 @@
 #include "app/registrymode.h"
 
+#include "app/applogging.h"
 #include "app/devicelists.h"
 #include "discovery/registrybrowser.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
+
+// How long one turn builds entries before they go into the lists: a good part of the
+// 50 ms a turn may take, the lists' own work coming on top, yet few turns for a whole plant,
+// as each turn's change costs the boxes a pass over all their entries.
+constexpr int buildMsPerTurn = 20;
 
 DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries &entries,
                                    const QString &address)
@@ -31,14 +39,16 @@ DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries 
 } // namespace
 
 RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server, QObject *parent)
-    : QObject(parent), lists(lists), browser(new RegistryBrowser(server, nullptr, this))
+    : QObject(parent), lists(lists), browser(new RegistryBrowser(server, nullptr, this)),
+      pendingTimer(new QTimer(this))
 {
+    pendingTimer->setSingleShot(true);
+    pendingTimer->setInterval(0);
+    connect(pendingTimer, &QTimer::timeout, this, &RegistryMode::showPendingNodes);
     connect(browser, &RegistryBrowser::registryChosen, this, &RegistryMode::onRegistryChosen);
     connect(browser, &RegistryBrowser::fallBackToPeerToPeer, this, &RegistryMode::onFallBack);
     connect(browser, &RegistryBrowser::statusTextChanged, this, &RegistryMode::setStatus);
 }
-
-RegistryMode::~RegistryMode() = default;
 
 bool RegistryMode::setRegistryUrl(const QString &url, QString *errorText)
 {
@@ -79,6 +89,9 @@ void RegistryMode::onFallBack()
 
 void RegistryMode::onListed(const QueryListing &listing)
 {
+    if (listing.complete)
+        qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
+                                    << queryResourcePath(listing.type);
     showNodes(state.apply(listing));
 }
 
@@ -102,18 +115,33 @@ void RegistryMode::dropClient()
     client->deleteLater();
     client = nullptr;
     state.clear();
+    pendingNodes.clear();
+    pendingTimer->stop();
     lists->clearRegistry();
 }
 
 void RegistryMode::showNodes(const QSet<QString> &nodeIds)
 {
+    pendingNodes.unite(nodeIds);
+    if (!pendingNodes.isEmpty() && !pendingTimer->isActive())
+        pendingTimer->start();
+}
+
+void RegistryMode::showPendingNodes()
+{
     QList<DeviceLists::RegistryNode> nodes;
-    nodes.reserve(nodeIds.size());
-    for (const QString &nodeId : nodeIds) {
+    QElapsedTimer building;
+    building.start();
+    for (auto it = pendingNodes.begin();
+         it != pendingNodes.end() && !building.hasExpired(buildMsPerTurn);) {
+        const QString nodeId = *it;
+        it = pendingNodes.erase(it);
         nodes.append(listNode(nodeId, state.entriesOf(nodeId),
                               registryNodeAddress(state.resources().nodes.value(nodeId))));
     }
     lists->setRegistryNodes(nodes);
+    if (!pendingNodes.isEmpty())
+        pendingTimer->start();
 }
 
 void RegistryMode::setStatus(const QString &text)

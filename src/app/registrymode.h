@@ -7,6 +7,7 @@
 #include <QString>
 
 class DeviceLists;
+class QTimer;
 class QueryApiClient;
 class RegistryBrowser;
 struct QueryExchangeResult;
@@ -29,13 +30,10 @@ public:
     // Without a server, the application's one is used.
     explicit RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server = nullptr,
                           QObject *parent = nullptr);
-    ~RegistryMode() override;
 
     // The operator's Query API URL; empty: the registries discovery finds. Takes effect at
     // once. False with the reason when the URL is unusable, and nothing changes.
     bool setRegistryUrl(const QString &url, QString *errorText);
-
-    QString statusText() const { return status; }
 
 signals:
     void statusTextChanged(const QString &text);
@@ -47,12 +45,18 @@ private:
     void onExchangeFailed(const QueryExchangeResult &result);
     // The registry in use is left: its client goes and its nodes leave the lists.
     void dropClient();
+    // The nodes' entries go into the lists over the next event-loop turns, a bounded number
+    // of nodes per turn, so that a plant's whole listing never holds the window long.
     void showNodes(const QSet<QString> &nodeIds);
+    void showPendingNodes();
     void setStatus(const QString &text);
 
     DeviceLists *lists;
     RegistryBrowser *browser;
     QueryApiClient *client = nullptr;
     RegistryState state;
+    // Nodes whose entries may have changed and are not yet in the lists again.
+    QSet<QString> pendingNodes;
+    QTimer *pendingTimer;
     QString status;
 };
