@@ -195,7 +195,8 @@ void tst_DiscoveryFloods::flood()
     if (ready)
         QTRY_VERIFY_WITH_TIMEOUT(genuineFound(), floodTimeoutMs);
     if (target == "window")
-        QTRY_VERIFY_WITH_TIMEOUT(model->findService("genuine") >= 0, floodTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(model->findService("genuine", "_nmos-node._tcp.local.") >= 0,
+                                 floodTimeoutMs);
     if (target == "window_any")
         QTRY_VERIFY(model->rowCount() > 0);
     // What the flood left goes with its goodbyes.
