@@ -119,12 +119,12 @@ void Browser::onMessageReceived(const Message &message)
     for (const QByteArray &instance : qAsConst(instances)) {
         if (!done.contains(foldName(instance))) {
             done.insert(foldName(instance));
-            updateInstance(instance);
+            updateInstance(instance, message.address());
         }
     }
 }
 
-void Browser::updateInstance(const QByteArray &instance)
+void Browser::updateInstance(const QByteArray &instance, const QHostAddress &source)
 {
     if (!hasPointerTo(instance))
         return;
@@ -150,6 +150,7 @@ void Browser::updateInstance(const QByteArray &instance)
     service.setPort(srv.port());
     service.setAttributes(txt.attributes());
     const auto known = m_services.find(key);
+    service.setSource(source.isNull() && known != m_services.end() ? known->source() : source);
     if (known == m_services.end()) {
         m_services.insert(key, service);
         emit serviceAdded(service);
@@ -182,7 +183,7 @@ void Browser::onRecordExpired(const Record &record)
         // A record replaced through the cache-flush bit leaves its successor behind.
         Record successor;
         if (m_cache->lookupRecord(record.name(), record.type(), successor))
-            updateInstance(record.name());
+            updateInstance(record.name(), QHostAddress());
         else
             removeInstance(record.name());
     }

@@ -45,7 +45,8 @@ private:
     void query(const QList<Query> &queries);
     bool isInstance(const QByteArray &name) const;
     bool hasPointerTo(const QByteArray &instance) const;
-    void updateInstance(const QByteArray &instance);
+    /// \a source is null when no message changed the instance (a record expired).
+    void updateInstance(const QByteArray &instance, const QHostAddress &source);
     void removeInstance(const QByteArray &instance);
     Browser *addType(const QByteArray &type);
     void dropIdlestType();

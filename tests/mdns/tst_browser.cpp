@@ -136,6 +136,7 @@ void tst_Browser::addedOnceThenUpdated()
     QCOMPARE(service.hostname(), QByteArray("studio-a.local."));
     QCOMPARE(service.port(), quint16(8080));
     QCOMPARE(service.attributes(), nodeTxt("v1.3"));
+    QCOMPARE(service.source(), QHostAddress(QStringLiteral("192.0.2.10")));
 
     Timer::advance(2000);
     server.deliver(announcement("v1.3,v2.0"));
