@@ -57,9 +57,15 @@ private:
     bool m_enumerating;
     Timer m_queryTimer;
     qint64 m_queryInterval = 1000;
-    // Reported services and when SRV and TXT were last asked for, by folded instance name.
+    // Reported services, and when SRV and TXT of an incomplete instance were last asked for
+    // and the interval until they may be asked again, by folded instance name.
+    struct InstanceQuery
+    {
+        qint64 last;
+        qint64 interval;
+    };
     QHash<QByteArray, Service> m_services;
-    QHash<QByteArray, qint64> m_instanceQueries;
+    QHash<QByteArray, InstanceQuery> m_instanceQueries;
     QHash<QByteArray, Browser *> m_typeBrowsers;
     // When each type browser was added or last reported a service, by folded type.
     QHash<QByteArray, qint64> m_typeActivity;
