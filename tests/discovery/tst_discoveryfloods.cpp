@@ -1,17 +1,21 @@
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 
+#include "app/mainwindow.h"
+
 #include "discovery/selffetch.h"
 #include "discovery/servicemodel.h"
 #include "mdns/browser.h"
 #include "mdns/cache.h"
 #include "mdns/resolver.h"
 #include "support/fakenode.h"
+#include "support/mainwindowaccess.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
@@ -130,7 +134,8 @@ void tst_DiscoveryFloods::flood_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<QString>("target"); // node discovery, or the browser window (Any mode)
+    // node discovery, the main window's, or the browser window (Any mode)
+    QTest::addColumn<QString>("target");
     QTest::addColumn<int>("resolverBound");
     QTest::addColumn<int>("browserBound");
     QTest::addColumn<int>("settledResolvers"); // at most, after the flood; -1: not checked
@@ -148,6 +153,8 @@ void tst_DiscoveryFloods::flood_data()
                                          << QMdnsEngine::Browser::MaximumTypes + 1 << 0;
     QTest::newRow("distinct_addresses")
         << "addresses" << 1500 << 1000 << "discovery" << serviceBound << 1 << -1;
+    QTest::newRow("main_window_distinct_addresses")
+        << "addresses" << 1500 << 1000 << "main" << serviceBound << 1 << -1;
 }
 
 void tst_DiscoveryFloods::flood()
@@ -163,11 +170,26 @@ void tst_DiscoveryFloods::flood()
 
     FakeNode genuine;
     genuine.respondJson("GET", "/x-nmos/node/v1.3/self", R"({"id":"genuine"})");
-    std::unique_ptr<NMOSMdnsBrowser> discovery;
+    genuine.serveNodeLists(QJsonDocument::fromJson(R"({
+        "flows": [{"id": "f0000000-0000-4000-8000-000000000001",
+                   "format": "urn:x-nmos:format:video"}],
+        "senders": [{"id": "5e000000-0000-4000-8000-000000000001", "label": "Cam1",
+                     "flow_id": "f0000000-0000-4000-8000-000000000001",
+                     "manifest_href": "http://127.0.0.1:1/sdp"}],
+        "receivers": [], "devices": []
+    })"));
+    std::unique_ptr<NMOSMdnsBrowser> ownDiscovery;
+    NMOSMdnsBrowser *discovery = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<BrowserWindow> window;
     QObject *watched = nullptr;
     ServiceModel *model = nullptr;
-    if (target.startsWith("window")) {
+    if (target == "main") {
+        mainWindow = std::make_unique<MainWindow>();
+        discovery = mainWindow->findChild<NMOSMdnsBrowser *>();
+        QVERIFY(discovery);
+        watched = discovery;
+    } else if (target.startsWith("window")) {
         window = std::make_unique<BrowserWindow>();
         window->findChild<QCheckBox *>()->setChecked(target == "window_any");
         window->findChild<QPushButton *>()->click();
@@ -178,9 +200,10 @@ void tst_DiscoveryFloods::flood()
         QVERIFY(model);
         watched = model;
     } else {
-        discovery = std::make_unique<NMOSMdnsBrowser>();
+        ownDiscovery = std::make_unique<NMOSMdnsBrowser>();
+        discovery = ownDiscovery.get();
         discovery->start();
-        watched = discovery.get();
+        watched = discovery;
     }
     // The services discovery holds: announced and not yet removed.
     QSet<QString> held;
@@ -190,17 +213,31 @@ void tst_DiscoveryFloods::flood()
     int failedBeforeGenuine = -1;
     int failed = 0;
     QElapsedTimer sinceStart;
+    const auto genuineFound = [&] {
+        if (genuineAfterMs < 0) {
+            genuineAfterMs = sinceStart.elapsed();
+            failedBeforeGenuine = failed;
+        }
+    };
     if (discovery) {
-        connect(discovery.get(), &NMOSMdnsBrowser::nodeDiscovered, this,
+        connect(discovery, &NMOSMdnsBrowser::nodeDiscovered, this,
                 [&](const QString &name) { held.insert(name); });
-        connect(discovery.get(), &NMOSMdnsBrowser::nodeRemoved, this,
+        connect(discovery, &NMOSMdnsBrowser::nodeRemoved, this,
                 [&](const QString &name) { held.remove(name); });
-        connect(discovery.get(), &NMOSMdnsBrowser::nodeError, this, [&] { ++failed; });
-        connect(discovery.get(), &NMOSMdnsBrowser::nodeSelfReady, this, [&](const QString &name) {
-            if (name == QLatin1String("genuine") && genuineAfterMs < 0) {
-                genuineAfterMs = sinceStart.elapsed();
-                failedBeforeGenuine = failed;
-            }
+        connect(discovery, &NMOSMdnsBrowser::nodeError, this, [&] { ++failed; });
+    }
+    if (mainWindow) {
+        // Found once its sender is listed in the window.
+        QComboBox *senders = MainWindowAccess(*mainWindow).txCombo();
+        const QString entry = QStringLiteral("genuine (%1-Cam1)").arg(genuine.address());
+        connect(senders->model(), &QAbstractItemModel::rowsInserted, this, [&, senders, entry] {
+            if (senders->findText(entry) >= 0)
+                genuineFound();
+        });
+    } else if (discovery) {
+        connect(discovery, &NMOSMdnsBrowser::nodeSelfReady, this, [&](const QString &name) {
+            if (name == QLatin1String("genuine"))
+                genuineFound();
         });
     }
     Watch watch([watched] { return watched->findChildren<QMdnsEngine::Resolver *>().size(); },
@@ -237,9 +274,10 @@ void tst_DiscoveryFloods::flood()
           QTest::currentDataTag(), watch.largestGapMs, watch.turns, watch.maxResolvers,
           watch.maxBrowsers, watch.maxServices, watch.maxDescriptors, watch.maxRssKb / 1024);
     if (kind == "addresses")
-        qInfo("%s: the genuine node was fetched %lld ms after the flood began, behind %d failed "
+        qInfo("%s: the genuine node was %s %lld ms after the flood began, behind %d failed "
               "fetches of the flood's %d",
-              QTest::currentDataTag(), genuineAfterMs, failedBeforeGenuine, count);
+              QTest::currentDataTag(), mainWindow ? "listed" : "fetched", genuineAfterMs,
+              failedBeforeGenuine, count);
     QVERIFY(watch.turns >= minimumTurns);
     QVERIFY(watch.maxResolvers <= resolverBound);
     QVERIFY(watch.maxBrowsers <= browserBound);
