@@ -290,11 +290,13 @@ void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
             = std::find_if(addresses.begin(), addresses.end(),
                            [&](const auto &address) { return !node.tried.contains(address); });
         if (unreachable != addresses.end()) {
-            node.heldFor = addressKey(*unreachable, port);
-            held[node.heldFor].insert(key);
-            qCDebug(lcDiscovery).noquote()
-                << "Not fetched for now:" << utf8(node.service.name()) << "at"
-                << unreachable->toString() << "port" << port << "accepted no connection lately";
+            const QByteArray address = addressKey(*unreachable, port);
+            if (node.heldFor != address)
+                qCDebug(lcDiscovery).noquote()
+                    << "Not fetched for now:" << utf8(node.service.name()) << "at"
+                    << unreachable->toString() << "port" << port << "accepted no connection lately";
+            node.heldFor = address;
+            held[address].insert(key);
         }
         return;
     }
