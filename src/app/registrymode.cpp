@@ -116,13 +116,21 @@ void RegistryMode::dropClient()
     client = nullptr;
     state.clear();
     pendingNodes.clear();
+    pendingKeys.clear();
     pendingTimer->stop();
     lists->clearRegistry();
 }
 
 void RegistryMode::showNodes(const QSet<QString> &nodeIds)
 {
-    pendingNodes.unite(nodeIds);
+    for (const QString &nodeId : nodeIds) {
+        if (pendingKeys.contains(nodeId))
+            continue;
+        const QString key = registryNodeName(state.resources().nodes.value(nodeId), nodeId)
+            + QLatin1String(" (") + QChar(0) + nodeId;
+        pendingKeys.insert(nodeId, key);
+        pendingNodes.insert(key, nodeId);
+    }
     if (!pendingNodes.isEmpty() && !pendingTimer->isActive())
         pendingTimer->start();
 }
@@ -135,6 +143,7 @@ void RegistryMode::showPendingNodes()
     for (auto it = pendingNodes.begin();
          it != pendingNodes.end() && !building.hasExpired(buildMsPerTurn);) {
         const QString nodeId = *it;
+        pendingKeys.remove(nodeId);
         it = pendingNodes.erase(it);
         nodes.append(listNode(nodeId, state.entriesOf(nodeId),
                               registryNodeAddress(state.resources().nodes.value(nodeId))));

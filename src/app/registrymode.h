@@ -2,6 +2,8 @@
 
 #include "nmos/registrystate.h"
 
+#include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -55,8 +57,11 @@ private:
     RegistryBrowser *browser;
     QueryApiClient *client = nullptr;
     RegistryState state;
-    // Nodes whose entries may have changed and are not yet in the lists again.
-    QSet<QString> pendingNodes;
+    // Nodes whose entries may have changed and are not yet in the lists again, in the order
+    // of their entries' texts (by name, then id): each turn's nodes then go into the boxes
+    // as a few blocks of rows, not one block per node between the entries already listed.
+    QMap<QString, QString> pendingNodes;
+    QHash<QString, QString> pendingKeys; // node id -> its key in pendingNodes
     QTimer *pendingTimer;
     QString status;
 };

@@ -82,6 +82,14 @@ NodeEndpoint nodeEndpoint(const QJsonObject &node)
 
 } // namespace
 
+QString registryNodeName(const QJsonObject &node, const QString &nodeId)
+{
+    QString name = text(node, "label");
+    if (name.isEmpty())
+        name = text(node, "hostname");
+    return name.isEmpty() ? nodeId : name;
+}
+
 QString registryNodeAddress(const QJsonObject &node)
 {
     return nodeEndpoint(node).address;
@@ -96,11 +104,7 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
     const QString &address = endpoint.address;
     if (address.isEmpty())
         return entries;
-    QString name = text(node, "label");
-    if (name.isEmpty())
-        name = text(node, "hostname");
-    if (name.isEmpty())
-        name = nodeId;
+    const QString name = registryNodeName(node, nodeId);
 
     std::sort(senderIds.begin(), senderIds.end());
     QSet<QString> senderLabels;

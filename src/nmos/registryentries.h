@@ -54,6 +54,9 @@ RegistryEntries registryEntries(const RegistryResources &resources);
 RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
                                     QStringList senderIds, QStringList receiverIds);
 
+// The name a node's entries begin with: its label, else its hostname, else its id.
+QString registryNodeName(const QJsonObject &node, const QString &nodeId);
+
 // The node address (NmosApi's form: "https://" before host:port for https) of the node's
 // first http endpoint, else of its first https one; empty when there is none.
 QString registryNodeAddress(const QJsonObject &node);
