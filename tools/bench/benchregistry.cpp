@@ -24,9 +24,6 @@ constexpr int replyTimeoutMs = 10000;
 constexpr int changeTimeoutMs = 10000;
 // The receiver row's status before the patch: its endpoint taken and first refreshed.
 constexpr int statusTimeoutMs = 10000;
-// The changes are made once the window has caught up with the listing and the first grains:
-// when the GUI thread has not stalled for this long.
-constexpr int quietMs = 3000;
 constexpr int settleTimeoutMs = 120000;
 
 struct Exchange
@@ -149,8 +146,8 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
     result.listingGapMs = monitor.takePhaseGapMs();
     for (const qint64 listedAt : driver.entryTimes())
         result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
-    if (Wait::until([&] { return monitor.quietForMs() >= quietMs; }, settleTimeoutMs))
-        result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - quietMs / 1000.0;
+    if (Wait::until([&] { return monitor.quietForMs() >= spec.quietMs; }, settleTimeoutMs))
+        result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - spec.quietMs / 1000.0;
     result.settlingGapMs = monitor.takePhaseGapMs();
 
     QNetworkAccessManager manager;

@@ -47,6 +47,9 @@ struct RegistryPlantSpec
     int endpoints = 1;
     int pageLimit = 1000; // the registry's most resources per page
     int timeoutS = 60;
+    // The changes are made once the window has caught up with the listing and the sync
+    // grains: when the GUI thread has gone this long without a stall.
+    int quietMs = 3000;
 };
 
 struct RegistryPlantResult

@@ -68,18 +68,21 @@ void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
 
 void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPlantResult>> &plants)
 {
+    const int quietS = plants.isEmpty() ? 0 : plants.first().first.quietMs / 1000;
     out << "### Registry\n\n"
         << "The nodes are not announced; the window is made with the simulator's Query API as "
            "its registry (settings key \"registryUrl\"), so the registry is chosen as it "
-           "starts. Last entry: from the window's creation. Settled: from the window's creation "
-           "until the GUI thread's last stall over 50 ms before a second without one; the "
-           "changes are made after it. Outside patch: from sending a PATCH of a listed "
-           "receiver's staged parameters to its node's Connection API (activate_immediate) "
-           "until the window's receiver status line changes. New node: from asking the "
-           "simulator's control endpoint for one more node until both lists hold its "
-           "entries. Largest GUI gap: while listing / until settled / while the two entries "
-           "are chosen (the window asks their nodes) / from the patch until it shows / while "
-           "the new node is listed.\n\n"
+           "starts. Last entry: from the window's creation until every entry is in the boxes "
+           "(stopped after the plant's bound, or 15 s without a change). Settled: from the "
+           "window's creation until the GUI thread's last stall over 50 ms before "
+        << quietS
+        << " s without one (2 minutes at most); the changes are made after it. Outside patch: "
+           "from sending a PATCH of a listed receiver's staged parameters to its node's "
+           "Connection API (activate_immediate) until the window's receiver status line "
+           "changes. New node: from asking the simulator's control endpoint for one more node "
+           "until both lists hold its entries. Largest GUI gap: while listing / until settled "
+           "/ while the two entries are chosen (the window asks their nodes) / from the patch "
+           "until it shows / while the new node is listed.\n\n"
         << "| plant | page limit | listed / expected | last entry | settled | largest GUI gap | "
            "peak RSS | open descriptors (max) | outside patch shown | new node shown | note |\n"
         << "|---|---|---|---|---|---|---|---|---|---|---|\n";
