@@ -74,14 +74,18 @@ bool SimRegistry::start(bool announce, QString *errorText)
     bool listening = false;
     QString error;
     RegistryService *target = service;
+    // The service's members are read on its own thread only.
     QMetaObject::invokeMethod(
-        target, [&, target] { listening = target->listen(listenAddress, options.port, &error); },
+        target,
+        [&, target] {
+            listening = target->listen(listenAddress, options.port, &error);
+            port = target->port();
+        },
         Qt::BlockingQueuedConnection);
     if (!listening) {
         *errorText = error;
         return false;
     }
-    port = service->port();
     if (options.stopAfterSeconds == 0)
         stopAnswering();
     else if (options.stopAfterSeconds > 0)
