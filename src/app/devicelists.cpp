@@ -3,6 +3,7 @@
 #include "widgets/sortedcompleter.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 DeviceLists::DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject *parent)
     : QObject(parent), transmitterEntries(transmitters), receiverEntries(receivers)
@@ -14,11 +15,13 @@ DeviceLists::DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject 
 void DeviceLists::addSenders(const QList<NmosClient::SenderConnection> &records)
 {
     transmitterEntries.add(records);
+    changed();
 }
 
 void DeviceLists::addReceivers(const QList<NmosClient::ReceiverConnection> &records)
 {
     receiverEntries.add(records);
+    changed();
 }
 
 void DeviceLists::removeNode(const QString &address)
@@ -26,6 +29,30 @@ void DeviceLists::removeNode(const QString &address)
     transmitterEntries.removeAddress(address);
     receiverEntries.removeAddress(address);
     manual.remove(address);
+    changed();
+}
+
+void DeviceLists::changed()
+{
+    // A turn already scheduled takes the new changes in their order.
+    if (!turnScheduled)
+        carryOut();
+}
+
+void DeviceLists::carryOut()
+{
+    const bool wasScheduled = turnScheduled;
+    turnScheduled = false;
+    EntryBudget budget(rowsPerTurn, turnMs);
+    transmitterEntries.work(budget);
+    receiverEntries.work(budget);
+    if (!isSettled()) {
+        turnScheduled = true;
+        // A posted call: the events waiting meanwhile, input and painting among them, go first.
+        QTimer::singleShot(0, this, &DeviceLists::carryOut);
+    } else if (wasScheduled) {
+        emit settled();
+    }
 }
 
 void DeviceLists::addDiscoveredAddress(const QString &address)

@@ -14,6 +14,10 @@ class QComboBox;
 // whatever source, one entry per text, in text order, looked up by text and by node address.
 // Nothing here ever changes a box's text or current item.
 //
+// Changes reach the boxes in order and in bounded steps: what fits into one event-loop
+// turn's budget is done within the call, the rest in the turns that follow, so that a node
+// with a hundred thousand entries never holds the window for long.
+//
 // A node that discovery reports outranks a manual device at the same node address: the
 // manual device's entries make way, and from then on it lists nothing.
 class DeviceLists : public QObject
@@ -21,6 +25,10 @@ class DeviceLists : public QObject
     Q_OBJECT
 
 public:
+    // What one turn may put into or take out of the boxes.
+    static constexpr int rowsPerTurn = 2000;
+    static constexpr qint64 turnMs = 10;
+
     DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject *parent = nullptr);
 
     void addSenders(const QList<NmosClient::SenderConnection> &records);
@@ -46,7 +54,19 @@ public:
     int senderCount() const { return transmitterEntries.size(); }
     int receiverCount() const { return receiverEntries.size(); }
 
+    // Every change asked for has reached the boxes.
+    bool isSettled() const { return transmitterEntries.isSettled() && receiverEntries.isSettled(); }
+
+signals:
+    // The changes left for later turns have all reached the boxes.
+    void settled();
+
 private:
+    // Carries out one turn's worth of the changes; schedules the next turn if any are left.
+    void carryOut();
+    void changed();
+
+    bool turnScheduled = false;
     EntryList<NmosClient::SenderConnection> transmitterEntries;
     EntryList<NmosClient::ReceiverConnection> receiverEntries;
     QSet<QString> discovered;
