@@ -140,28 +140,41 @@ private:
     }
 
     // The records' positions in text order, equal texts in list order. The texts' common
-    // beginning is compared once, not at every comparison: a node's entries all begin with
-    // its name and address, which made sorting a hundred thousand of them take 0.2 s.
+    // beginning (a node's name and address) is skipped, and the next four characters are
+    // compared as one number held beside each position: comparisons that read the texts
+    // themselves, scattered in memory, made sorting a hundred thousand of them take 0.2 s.
     static std::vector<int> textOrder(const QList<Record> &records)
     {
-        const QString &first = records.first().displayText;
-        int common = first.size();
+        const QStringView first = records.first().displayText;
+        qsizetype common = first.size();
         for (const Record &record : records) {
-            const QString &text = record.displayText;
-            common = std::min(common, int(text.size()));
-            while (common > 0 && QStringView(text).left(common) != QStringView(first).left(common))
+            const QStringView text = record.displayText;
+            common = std::min(common, text.size());
+            while (common > 0 && text.left(common) != first.left(common))
                 --common;
         }
-        std::vector<std::pair<QStringView, int>> keys;
+        struct Key
+        {
+            quint64 head; // the first four characters after the common part, zero-padded
+            QStringView rest;
+            int position;
+        };
+        std::vector<Key> keys;
         keys.reserve(size_t(records.size()));
-        for (int i = 0; i < records.size(); ++i)
-            keys.emplace_back(QStringView(records.at(i).displayText).mid(common), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (int i = 0; i < records.size(); ++i) {
+            const QStringView rest = QStringView(records.at(i).displayText).mid(common);
+            quint64 head = 0;
+            for (qsizetype c = 0; c < 4; ++c)
+                head = (head << 16) | (c < rest.size() ? rest.at(c).unicode() : 0u);
+            keys.push_back({head, rest, i});
+        }
+        std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+            return a.head != b.head ? a.head < b.head : a.rest < b.rest;
+        });
         std::vector<int> order;
         order.reserve(keys.size());
-        for (const auto &key : keys)
-            order.push_back(key.second);
+        for (const Key &key : keys)
+            order.push_back(key.position);
         return order;
     }
 
