@@ -5,6 +5,22 @@
 #include <QComboBox>
 #include <QTimer>
 
+namespace {
+
+// An entry's text is "<node name> (<address as shown>-<label>)"; the shown address holds no
+// blank, while the name and the label may hold anything.
+QString nodeName(const QString &displayText, const QString &label)
+{
+    const QString tail = QLatin1Char('-') + label + QLatin1Char(')');
+    if (!displayText.endsWith(tail))
+        return {};
+    const QString head = displayText.left(displayText.size() - tail.size());
+    const int at = head.lastIndexOf(QLatin1String(" ("));
+    return at < 0 ? QString() : head.left(at);
+}
+
+} // namespace
+
 DeviceLists::DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject *parent)
     : QObject(parent), transmitterEntries(transmitters), receiverEntries(receivers)
 {
@@ -81,4 +97,18 @@ const NmosClient::SenderConnection *DeviceLists::sender(const QString &text) con
 const NmosClient::ReceiverConnection *DeviceLists::receiver(const QString &text) const
 {
     return receiverEntries.find(text);
+}
+
+QString DeviceLists::nodeOfSender(const QString &senderId) const
+{
+    return transmitterEntries.addressOfId(senderId);
+}
+
+QString DeviceLists::nodeLabel(const QString &nodeAddress) const
+{
+    if (const auto *receiver = receiverEntries.entryOf(nodeAddress))
+        return nodeName(receiver->displayText, receiver->label);
+    if (const auto *sender = transmitterEntries.entryOf(nodeAddress))
+        return nodeName(sender->displayText, sender->label);
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/entrylist.h"
+#include "nmos/knownnodes.h"
 #include "nmos/nmosclient.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ class QComboBox;
 //
 // A node that discovery reports outranks a manual device at the same node address: the
 // manual device's entries make way, and from then on it lists nothing.
-class DeviceLists : public QObject
+class DeviceLists : public QObject, public KnownNodes
 {
     Q_OBJECT
 
@@ -53,6 +54,11 @@ public:
     const NmosClient::ReceiverConnection *receiver(const QString &text) const;
     int senderCount() const { return transmitterEntries.size(); }
     int receiverCount() const { return receiverEntries.size(); }
+
+    // As the boxes' entries tell: a node counts from its first entry in a box until its
+    // removal is asked for.
+    QString nodeOfSender(const QString &senderId) const override;
+    QString nodeLabel(const QString &nodeAddress) const override;
 
     // Every change asked for has reached the boxes.
     bool isSettled() const { return transmitterEntries.isSettled() && receiverEntries.isSettled(); }

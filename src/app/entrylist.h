@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QList>
+#include <QMultiHash>
 #include <QPersistentModelIndex>
 #include <QSignalBlocker>
 #include <QStandardItem>
@@ -109,6 +110,16 @@ public:
 
     bool isSettled() const { return pending.empty(); }
 
+    // The node address of the last listed record with this id; empty when none is listed.
+    QString addressOfId(const QString &id) const { return addressesById.value(id); }
+    // One listed entry of the node at this address, or null.
+    const Record *entryOf(const QString &address) const
+    {
+        const auto texts = textsByAddress.constFind(address);
+        return texts == textsByAddress.constEnd() || texts->isEmpty() ? nullptr
+                                                                      : find(texts->first());
+    }
+
     const Record *find(const QString &text) const
     {
         const auto found = byText.constFind(text);
@@ -207,6 +218,7 @@ private:
                     continue;
                 byText.insert(record.displayText, record);
                 textsByAddress[record.address].append(record.displayText);
+                addressesById.insert(record.id, record.address);
                 auto *item = new QStandardItem(record.displayText);
                 item->setData(QVariant::fromValue(record), Qt::UserRole);
                 items.append(item);
@@ -229,8 +241,13 @@ private:
             texts.append(step.texts.at(i));
         step.next += size_t(count);
         budget.take(count);
-        for (const QString &text : texts)
-            byText.remove(text);
+        for (const QString &text : texts) {
+            const auto found = byText.find(text);
+            if (found == byText.end())
+                continue;
+            addressesById.remove(found->id, found->address);
+            byText.erase(found);
+        }
 
         const QSignalBlocker blocker(box);
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
@@ -308,5 +325,6 @@ private:
     QComboBox *box;
     QHash<QString, Record> byText;
     QHash<QString, QStringList> textsByAddress;
+    QMultiHash<QString, QString> addressesById;
     std::deque<Step> pending;
 };

@@ -114,6 +114,7 @@ private slots:
     void recordsByText();
     void mergeSignalsNoChange();
     void completionIgnoresCase();
+    void knownNodes();
     void longListInTurns_data();
     void longListInTurns();
     void longListChangedMidway_data();
@@ -306,6 +307,43 @@ void tst_DeviceLists::completionIgnoresCase()
     QCOMPARE(completer->currentCompletion(), entry("10.0.0.1:80", "CAM2 Clean"));
 }
 
+// The live state learns from the lists which node lists a sender and what a node is called.
+void tst_DeviceLists::knownNodes()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const KnownNodes &nodes = lists;
+    QCOMPARE(nodes.nodeOfSender("s1"), QString());
+
+    const auto sender = [](const QString &id, const QString &address, const QString &shown,
+                           const QString &node, const QString &label) {
+        return NmosClient::SenderConnection {
+            id, label, {}, address, QStringLiteral("%1 (%2-%3)").arg(node, shown, label)};
+    };
+    // A node name may itself hold brackets and dashes; a node spoken to over https shows its
+    // address without the scheme.
+    lists.addSenders({sender("s1", "127.0.0.1:8080", "127.0.0.1:8080", "Studio (A-1)", "Cam-1"),
+                      sender("s2", "127.0.0.1:8081", "127.0.0.1:8081", "127.0.0.1", "Cam 2"),
+                      sender("s3", "https://10.0.0.9:443", "10.0.0.9:443", "Secure", "Cam (3)")});
+    lists.addReceivers({{"r1", "Mon1", "127.0.0.1:9000", "Wall (127.0.0.1:9000-Mon1)"}});
+
+    QCOMPARE(nodes.nodeOfSender("s1"), QStringLiteral("127.0.0.1:8080"));
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:8080"), QStringLiteral("Studio (A-1)"));
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:8081"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(nodes.nodeOfSender("s3"), QStringLiteral("https://10.0.0.9:443"));
+    QCOMPARE(nodes.nodeLabel("https://10.0.0.9:443"), QStringLiteral("Secure"));
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:9000"), QStringLiteral("Wall"));
+    QCOMPARE(nodes.nodeOfSender("r1"), QString());
+
+    lists.removeNode("127.0.0.1:8080");
+    QCOMPARE(nodes.nodeOfSender("s1"), QString());
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:8080"), QString());
+    QCOMPARE(nodes.nodeOfSender("s2"), QStringLiteral("127.0.0.1:8081"));
+}
+
 void tst_DeviceLists::longListInTurns_data()
 {
     QTest::addColumn<bool>("pick"); // the operator picks the other node's entry first
@@ -358,6 +396,7 @@ void tst_DeviceLists::longListInTurns()
     QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.mid(0, 3).join("; ")));
     QCOMPARE(lists.senderCount(), tx.count());
     QCOMPARE(lists.sender(records.first().displayText)->id, records.first().id);
+    QCOMPARE(lists.nodeOfSender(records.first().id), a);
 
     lists.removeNode(a);
     QVERIFY(!lists.isSettled());
@@ -418,6 +457,8 @@ void tst_DeviceLists::longListChangedMidway()
     watch.check();
     QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.mid(0, 3).join("; ")));
     QCOMPARE(!lists.sender(records.last().displayText), !listed);
+    QCOMPARE(lists.nodeOfSender(records.first().id), listed ? a : QString());
+    QCOMPARE(lists.nodeLabel(a), listed ? QStringLiteral("Node") : QString());
 }
 
 QTEST_MAIN(tst_DeviceLists)
