@@ -9,6 +9,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QMetaType>
+#include <QMultiHash>
 #include <QObject>
 #include <QString>
 
@@ -128,9 +129,15 @@ public:
     bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
 
 private:
-    // A Node API list without the resources whose id is not an IS-04 id (logged once).
-    QJsonArray resourceList(const QString &address, QLatin1String list,
-                            QString *errorText = nullptr);
+    // A Node API list without the resources whose id is not an IS-04 id (logged once per
+    // answer), and the positions of each id's resources in it, the first found first.
+    struct CheckedList
+    {
+        QJsonArray resources;
+        QMultiHash<QString, int> positionsById;
+    };
+    CheckedList resourceList(const QString &address, QLatin1String list,
+                             QString *errorText = nullptr);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
     QNetworkAccessManager *networkManager;
@@ -138,6 +145,8 @@ private:
     {
         QJsonArray array;
         QString errorText;
+        bool checked = false; // resources below is filled in
+        CheckedList resources;
     };
     CachedList fetchJsonArray(const QString &url);
     QHash<QString, CachedList> cachedLists;

@@ -174,6 +174,8 @@ void tst_LargeNodeList::listedAndLookedUp()
     {
         StallWatch watch;
         QVERIFY(client.findSender(tx.address(), NmosClient::Video, sender, wanted));
+        // The watch's next turn records the time the look-up held the thread after the answer.
+        QTest::qWait(10);
         lookUpStallMs = watch.largestGapMs;
     }
     const qint64 lookUpMs = total.elapsed();
