@@ -129,6 +129,9 @@ public:
     int size() const { return byText.size(); }
 
 private:
+    // Rows taken out between two looks at the clock.
+    static constexpr int removalSlice = 500;
+
     // An insertion (records, in text order by order) or a removal (texts).
     struct Step
     {
@@ -234,7 +237,7 @@ private:
         // the rows above keep their places, and QStandardItemModel finds an item it deletes
         // by searching outwards from the place the item had, once per item.
         const int left = step.texts.size() - int(step.next);
-        const int count = qBound(1, budget.rowsLeft(), left);
+        const int count = qBound(1, std::min(budget.rowsLeft(), removalSlice), left);
         QStringList texts;
         texts.reserve(count);
         for (int i = left - 1; i >= left - count; --i)
