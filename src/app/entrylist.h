@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -65,12 +66,19 @@ public:
     // are all but the first of several with one text. Entries already listed stay as they are.
     void add(const QList<Record> &records)
     {
+        if (!records.isEmpty())
+            pending.push_back(insertion(records));
+    }
+
+    // Adds the records at once, ahead of the queued changes, for a caller that bounds its
+    // own work per turn.
+    void addAtOnce(const QList<Record> &records)
+    {
         if (records.isEmpty())
             return;
-        Step step;
-        step.records = records;
-        step.order = textOrder(records);
-        pending.push_back(std::move(step));
+        Step step = insertion(records);
+        EntryBudget unbounded(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+        insertSome(step, unbounded);
     }
 
     // Takes every entry with this node address out: queued ones at once, listed ones in turn.
@@ -93,6 +101,92 @@ public:
         Step step;
         step.texts = texts;
         pending.push_back(std::move(step));
+    }
+
+    // Carries out the queued removals now. They may go before queued insertions: those hold
+    // nothing of an address removed after them, and no text of a removal is queued before it.
+    void finishRemovals()
+    {
+        EntryBudget unbounded(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+        for (Step &step : pending) {
+            while (!step.texts.isEmpty() && !step.finished())
+                removeSome(step, unbounded);
+        }
+        dropFinished();
+    }
+
+    // Takes the listed entries of these texts out at once; texts not listed are skipped.
+    void remove(const QStringList &texts)
+    {
+        for (const QString &text : texts) {
+            const auto found = byText.constFind(text);
+            if (found != byText.constEnd())
+                unindexAddress(found->address, text);
+        }
+        takeOut(texts);
+    }
+
+    // Gives the entry of this text the record (its text may differ) in place: the entry
+    // keeps being the current one if it was, and shows its new text if the box showed it;
+    // any other text in the box stays. False when the entry is not listed or the new text
+    // belongs to another entry.
+    bool replace(const QString &text, const Record &record)
+    {
+        const auto found = byText.find(text);
+        if (found == byText.end()
+            || (record.displayText != text && byText.contains(record.displayText)))
+            return false;
+        unindexAddress(found->address, text);
+        addressesById.remove(found->id, found->address);
+        byText.erase(found);
+        byText.insert(record.displayText, record);
+        textsByAddress[record.address].append(record.displayText);
+        addressesById.insert(record.id, record.address);
+        const int row = rowOf(text);
+        if (row < 0)
+            return true;
+
+        const QSignalBlocker blocker(box);
+        const bool wasCurrent = box->currentIndex() == row;
+        const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
+        const QString shown = box->currentText();
+        // Changed in one step where the new text still sorts at this row (the box then
+        // shows the item's text again, so the shown text is put back below); otherwise the
+        // item moves to its new place.
+        const bool inPlace = (row == 0 || box->itemText(row - 1) < record.displayText)
+            && (row + 1 >= box->count() || record.displayText < box->itemText(row + 1));
+        QStandardItem *item = model()->item(row);
+        if (inPlace) {
+            model()->setItemData(model()->index(row, 0),
+                                 {{Qt::DisplayRole, record.displayText},
+                                  {Qt::UserRole, QVariant::fromValue(record)}});
+        } else {
+            QList<QStandardItem *> taken = model()->takeRow(row);
+            item->setText(record.displayText);
+            item->setData(QVariant::fromValue(record), Qt::UserRole);
+            model()->insertRow(insertionRow(record.displayText), taken);
+        }
+        box->setCurrentIndex(wasCurrent ? item->row() : current.isValid() ? current.row() : -1);
+        const QString kept = wasCurrent && shown == text ? record.displayText : shown;
+        if (box->currentText() != kept)
+            box->setEditText(kept);
+        return true;
+    }
+
+    // The records at this address, listed or queued.
+    QList<Record> recordsAt(const QString &address) const
+    {
+        QList<Record> records;
+        for (const QString &text : textsByAddress.value(address))
+            records.append(byText.value(text));
+        for (const Step &step : pending) {
+            for (size_t position = step.next; step.texts.isEmpty() && position < step.order.size();
+                 ++position) {
+                if (recordAt(step, position).address == address)
+                    records.append(recordAt(step, position));
+            }
+        }
+        return records;
     }
 
     // Carries out queued changes until they are done or the budget is spent.
@@ -145,6 +239,14 @@ private:
             return texts.isEmpty() ? next >= order.size() : next >= size_t(texts.size());
         }
     };
+
+    static Step insertion(const QList<Record> &records)
+    {
+        Step step;
+        step.records = records;
+        step.order = textOrder(records);
+        return step;
+    }
 
     void dropFinished()
     {
@@ -244,20 +346,30 @@ private:
             texts.append(step.texts.at(i));
         step.next += size_t(count);
         budget.take(count);
+        takeOut(texts);
+    }
+
+    // Unindexes the listed entries of these texts and takes their rows out of the box.
+    void takeOut(const QStringList &texts)
+    {
+        QStringList listed;
         for (const QString &text : texts) {
             const auto found = byText.find(text);
             if (found == byText.end())
                 continue;
             addressesById.remove(found->id, found->address);
             byText.erase(found);
+            listed.append(text);
         }
+        if (listed.isEmpty())
+            return;
 
         const QSignalBlocker blocker(box);
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
         const QString shown = box->currentText();
         // Taken out from the bottom up, runs of neighbouring rows at once: a node's entries
         // are mostly one run, and the box is spared a shift per entry.
-        const std::vector<int> rows = rowsOf(texts);
+        const std::vector<int> rows = rowsOf(listed);
         for (auto last = rows.crbegin(); last != rows.crend();) {
             auto first = last;
             while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
@@ -270,6 +382,16 @@ private:
         box->setCurrentIndex(current.isValid() ? current.row() : -1);
         if (box->currentText() != shown)
             box->setEditText(shown);
+    }
+
+    void unindexAddress(const QString &address, const QString &text)
+    {
+        const auto texts = textsByAddress.find(address);
+        if (texts == textsByAddress.end())
+            return;
+        texts->removeOne(text);
+        if (texts->isEmpty())
+            textsByAddress.erase(texts);
     }
 
     // QComboBox's own model, which the box keeps unless told otherwise.
