@@ -11,7 +11,10 @@
 #include <QMetaType>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+
+#include <vector>
 
 class QNetworkAccessManager;
 class QUrl;
@@ -137,14 +140,17 @@ public:
 
 private:
     // A Node API list without the resources whose id is not an IS-04 id (logged once per
-    // answer), and the positions of each id's resources in it, the first found first.
+    // answer). Within a cache scope, where it is read again, also the positions of each id's
+    // resources in it, the first found first.
     struct CheckedList
     {
         QJsonArray resources;
+        bool indexed = false;
         QMultiHash<QString, int> positionsById;
     };
     CheckedList resourceList(const QString &address, QLatin1String list,
                              QString *errorText = nullptr);
+    static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
     QNetworkAccessManager *networkManager;

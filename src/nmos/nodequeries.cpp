@@ -70,22 +70,28 @@ QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QS
     return {};
 }
 
+} // namespace
+
 // The positions of every resource with one of these ids, in list order: what a walk of the
-// whole list would meet, without the walk.
-std::vector<int> positionsOf(const QMultiHash<QString, int> &positionsById,
-                             const QSet<QString> &ids)
+// whole list would meet, without the walk where the list is indexed.
+std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QString> &ids)
 {
     std::vector<int> positions;
+    if (!list.indexed) {
+        for (int i = 0; i < list.resources.size(); ++i) {
+            if (ids.contains(text(list.resources.at(i), "id")))
+                positions.push_back(i);
+        }
+        return positions;
+    }
     for (const QString &id : ids) {
-        for (auto at = positionsById.constFind(id);
-             at != positionsById.constEnd() && at.key() == id; ++at)
+        for (auto at = list.positionsById.constFind(id);
+             at != list.positionsById.constEnd() && at.key() == id; ++at)
             positions.push_back(*at);
     }
     std::sort(positions.begin(), positions.end());
     return positions;
 }
-
-} // namespace
 
 NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1String list,
                                                  QString *errorText)
@@ -102,16 +108,17 @@ NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1
     if (listed.skipped > 0)
         qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
-    CheckedList checked {listed.resources, {}};
+    CheckedList checked {listed.resources, false, {}};
+    const auto entry = cachedLists.find(url);
+    if (entry == cachedLists.end())
+        return checked;
+    checked.indexed = true;
     checked.positionsById.reserve(checked.resources.size());
     // From the end: of several resources with one id, the first is then found first.
     for (int i = checked.resources.size() - 1; i >= 0; --i)
         checked.positionsById.insert(text(checked.resources.at(i), "id"), i);
-    const auto entry = cachedLists.find(url);
-    if (entry != cachedLists.end()) {
-        entry->checked = true;
-        entry->resources = checked;
-    }
+    entry->checked = true;
+    entry->resources = checked;
     return checked;
 }
 
@@ -167,9 +174,9 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
     };
     if (!preferredId.isEmpty()) {
         // A preferred id picks its sender whatever the sender's format.
-        const auto at = senders.positionsById.constFind(preferredId);
-        if (at != senders.positionsById.constEnd())
-            take(senders.resources.at(*at));
+        const std::vector<int> positions = positionsOf(senders, {preferredId});
+        if (!positions.empty())
+            take(senders.resources.at(positions.front()));
     } else {
         for (const QJsonValue &sender : senders.resources) {
             if (text(sender, "flow_id") == flowId) {
@@ -205,7 +212,7 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
                 break;
         }
     } else {
-        for (const int at : positionsOf(receivers.positionsById, {preferredId})) {
+        for (const int at : positionsOf(receivers, {preferredId})) {
             if (take(receivers.resources.at(at)))
                 break;
         }
@@ -224,7 +231,7 @@ bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
     if (senders.resources.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
-    for (const int at : positionsOf(senders.positionsById, deviceSenders)) {
+    for (const int at : positionsOf(senders, deviceSenders)) {
         const QJsonValue sender = senders.resources.at(at);
         senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
     }
@@ -235,8 +242,7 @@ bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
     QString dataId;
     const CheckedList flows = resourceList(info.address, flowsList, errorText);
     const QList<QString> flowIds = senderByFlow.keys();
-    for (const int at :
-         positionsOf(flows.positionsById, QSet<QString>(flowIds.cbegin(), flowIds.cend()))) {
+    for (const int at : positionsOf(flows, QSet<QString>(flowIds.cbegin(), flowIds.cend()))) {
         const QJsonValue flow = flows.resources.at(at);
         const QString &sender = senderByFlow[text(flow, "id")];
         if (hasFormat(flow, audioUrn))
@@ -262,7 +268,7 @@ bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
     if (receivers.resources.isEmpty())
         return false;
     // The last receiver of each kind wins; a kind the device lacks keeps the field's value.
-    for (const int at : positionsOf(receivers.positionsById, deviceReceivers)) {
+    for (const int at : positionsOf(receivers, deviceReceivers)) {
         const QJsonValue receiver = receivers.resources.at(at);
         if (hasFormat(receiver, audioUrn))
             info.audioReceiverId = text(receiver, "id");
