@@ -45,10 +45,11 @@ private:
 // sort order), at most one per text, each with its record as Qt::UserRole data, and an index
 // by text and by node address. Record is NmosClient::SenderConnection or ReceiverConnection.
 //
-// Changes are queued and carried out in order, a budget's worth at a time, so that a node
-// with a hundred thousand entries goes into the box (or out of it) over many event-loop
-// turns and none of them holds the window. An entry counts as listed from the moment its
-// row is in the box until the moment it leaves.
+// Additions and removals by address are queued and carried out in order, a budget's worth
+// at a time, so that a node with a hundred thousand entries goes into the box (or out of it)
+// over many event-loop turns and none of them holds the window; a caller that bounds its own
+// work adds, removes and replaces at once instead. An entry counts as listed from the moment
+// its row is in the box until the moment it leaves.
 //
 // The box's text and current item stay as the operator left them: the box is told not to
 // make the first item added current, and a removal puts back what QComboBox moves.
