@@ -199,7 +199,7 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
     const QByteArray body = blockingGet(networkManager, url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
-        return {{}, error.isEmpty() ? httpFailureText(status, body) : error};
+        return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};
     }
     CachedList answer;
     answer.array = jsonArrayOf(body, &answer.errorText);
