@@ -3,6 +3,7 @@
 #include "simprocess.h"
 #include "watchdog.h"
 
+#include "app/applicationsetup.h"
 #include "app/mainwindow.h"
 #include "widgets/appidentity.h"
 
@@ -45,6 +46,7 @@ std::unique_ptr<QWidget> Bench::newWindow()
               QString::fromLatin1(AppIdentity::applicationName))
         .clear();
     auto window = std::make_unique<MainWindow>();
+    ApplicationSetup::setIconAfterFirstPaint(window.get());
     window->show();
     return window;
 }
