@@ -53,7 +53,7 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
     int status = 0;
     QString error;
     const QByteArray body
-        = blockingGet(networkManager, sender.manifestHref, &status, &error, NmosReply::sdpLimit);
+        = blockingGet(networkManager(), sender.manifestHref, &status, &error, NmosReply::sdpLimit);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()
@@ -78,7 +78,7 @@ bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
          QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
     int status = 0;
     const QUrl url = patchUrl(NmosApi::stagedUrl(sender.address, senderEndpoints, sender.id));
-    if (blockingPatch(networkManager, url, body, &status) && isSuccess(status))
+    if (blockingPatch(networkManager(), url, body, &status) && isSuccess(status))
         return true;
     if (errorText)
         *errorText = senderSdpFailure;
@@ -124,7 +124,7 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
 {
     int status = 0;
     const QUrl url = patchUrl(NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id));
-    if (!blockingPatch(networkManager, url, body, &status, errorText))
+    if (!blockingPatch(networkManager(), url, body, &status, errorText))
         return false;
     if (isSuccess(status))
         return true;
@@ -140,7 +140,7 @@ bool NmosClient::fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &s
     int status = 0;
     QString error;
     const QByteArray body = blockingGet(
-        networkManager, NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id),
+        networkManager(), NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id),
         &status, &error);
     QJsonObject staged;
     if (isSuccess(status)) {

@@ -133,7 +133,11 @@ private:
                             QString *errorText = nullptr);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
-    QNetworkAccessManager *networkManager;
+    // Made at the first request: the first manager of a process loads the network bearer
+    // plugins, which the window need not wait for.
+    QNetworkAccessManager *networkManager();
+
+    QNetworkAccessManager *manager = nullptr;
     struct CachedList
     {
         QJsonArray array;
