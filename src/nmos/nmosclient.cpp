@@ -200,7 +200,8 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
 {
     int status = 0;
     QString error;
-    const QByteArray body = blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
+    const QByteArray body
+        = blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {{}, error.isEmpty() ? httpFailureText(status, body) : error};

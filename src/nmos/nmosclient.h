@@ -102,11 +102,6 @@ public:
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
-    // shownAddress stands for the address in the display texts; the address itself when empty.
-    QList<SenderConnection> listVideoSenders(const QString &address, const QString &nodeName,
-                                             const QString &shownAddress = {});
-    QList<ReceiverConnection> listVideoReceivers(const QString &address, const QString &nodeName,
-                                                 const QString &shownAddress = {});
     // The look-ups write errorText only when a request failed (network, HTTP status, not
     // JSON), not when the node simply has no match.
     bool findSender(const QString &address, int kind, SenderInfo &out, const QString &preferredId,

@@ -2,7 +2,6 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
-#include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
 
 #include <QHash>
@@ -77,23 +76,6 @@ QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list, 
         qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
     return listed.resources;
-}
-
-QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
-                                                                 const QString &nodeName,
-                                                                 const QString &shownAddress)
-{
-    const QJsonArray flows = resourceList(address, flowsList);
-    return NodeEntries::videoSenders(flows, resourceList(address, sendersList), address, nodeName,
-                                     shownAddress.isEmpty() ? address : shownAddress);
-}
-
-QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QString &address,
-                                                                     const QString &nodeName,
-                                                                     const QString &shownAddress)
-{
-    return NodeEntries::videoReceivers(resourceList(address, receiversList), address, nodeName,
-                                       shownAddress.isEmpty() ? address : shownAddress);
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
