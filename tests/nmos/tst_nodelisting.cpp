@@ -20,14 +20,6 @@ const QByteArray flowsPath = "/x-nmos/node/v1.3/flows/";
 const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
 const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
 
-// A node with the transmitter fixture's senders and the receiver fixture's receivers.
-NodeFixture transceiver()
-{
-    NodeFixture node("transmitter-node");
-    node.setList("receivers", NodeFixture("receiver-node").list("receivers"));
-    return node;
-}
-
 using Override = QPair<QByteArray, HttpResponse>; // path, answer
 
 QStringList senderTexts(const QList<NmosClient::SenderConnection> &records)
@@ -207,7 +199,8 @@ void tst_NodeListing::sameEntriesAsBlockingCalls()
     QFETCH(bool, expectedHasReceivers);
 
     FakeNode fake;
-    (fixture == QLatin1String("transceiver") ? transceiver() : NodeFixture(fixture)).serve(fake);
+    (fixture == QLatin1String("transceiver") ? NodeFixture::transceiver() : NodeFixture(fixture))
+        .serve(fake);
     for (const Override &answer : qAsConst(overrides))
         fake.respond("GET", answer.first, answer.second);
 
@@ -248,7 +241,7 @@ void tst_NodeListing::sameEntriesAsBlockingCalls()
 void tst_NodeListing::shownAddressOnlyInTexts()
 {
     FakeNode fake;
-    transceiver().serve(fake);
+    NodeFixture::transceiver().serve(fake);
 
     const NodeListing::Result result = listed({fake.address(), "Studio", "shown"});
 
