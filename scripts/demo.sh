@@ -3,9 +3,19 @@
 # receiver node on this machine (announced over multicast DNS), then the application, and
 # stops the two nodes when the application exits. PATCHDECK_DEMO_PORT moves the nodes from
 # ports 18080 and 18081.
+#
+# With --registry first: two simulated nodes that are not announced, with a simulated
+# registry (IS-04 Query API) over them at port PATCHDECK_DEMO_PORT + 10, and the application
+# set to that registry in settings of its own under build/, so the nodes are found only
+# through the registry and the operator's own settings stay as they are.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=${PATCHDECK_DEMO_PORT:-18080}
+registry=""
+if [ "${1:-}" = "--registry" ]; then
+    registry=$((port + 10))
+    shift
+fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build"
 
@@ -33,6 +43,19 @@ start_node() {
     done
     sed -n 's/^Node /Simulated node /p' "$log"
 }
+if [ -n "$registry" ]; then
+    start_node demo-registry --name demo --nodes 2 --port "$port" --no-announce \
+        --registry "$registry"
+    until grep -q '^Registry at' "$root/build/demo-registry.log"; do sleep 0.1; done
+    url="http://127.0.0.1:$registry/x-nmos/query/v1.3"
+    echo "Simulated registry at $url"
+    export XDG_CONFIG_HOME="$root/build/demo-registry-config"
+    mkdir -p "$XDG_CONFIG_HOME/Velmora"
+    printf '[General]\nregistryUrl=%s\n' "$url" >"$XDG_CONFIG_HOME/Velmora/VelmoraPatchdeck.conf"
+    echo "Pick demo-1's sender as the transmitter and demo-2's receiver as the receiver."
+    "$root/build/src/patchdeck" "$@"
+    exit
+fi
 start_node demo-tx --name demo-tx --port "$port" \
     --video-receivers 0 --audio-receivers 0 --data-receivers 0
 start_node demo-rx --name demo-rx --port "$((port + 1))" \

@@ -10,7 +10,7 @@ namespace {
 // that essence on the video receiver's device. Returns the report line, or an empty text when
 // the patch worked or either device lacks the essence: another device's endpoints are never
 // touched. Each essence keeps its own error text, so a line never carries another's failure.
-QString connectEssence(NmosClient &client, const QString &txAddress, const QString &rxAddress,
+QString connectEssence(NmosClient &client, const EndpointChoice &tx, const EndpointChoice &rx,
                        int kind, const QString &senderId, const QString &receiverId,
                        const QString &failureText)
 {
@@ -18,13 +18,16 @@ QString connectEssence(NmosClient &client, const QString &txAddress, const QStri
         return {};
     NmosClient::SenderInfo sender;
     QString cause;
-    if (!client.findSender(txAddress, kind, sender, senderId, &cause))
+    if (!client.findSender(tx.nodeAddress, kind, sender, senderId, &cause))
         return cause.isEmpty() ? QString()
-                               : failureText.arg(txAddress + QLatin1String(": ") + cause);
+                               : failureText.arg(tx.nodeAddress + QLatin1String(": ") + cause);
     NmosClient::ReceiverInfo receiver;
-    if (!client.findReceiver(rxAddress, kind, receiver, receiverId, &cause))
+    if (!client.findReceiver(rx.nodeAddress, kind, receiver, receiverId, &cause))
         return cause.isEmpty() ? QString()
-                               : failureText.arg(rxAddress + QLatin1String(": ") + cause);
+                               : failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
+    // The siblings belong to the same devices, controlled where the chosen entries' are.
+    sender.connectionApi = tx.connectionApi;
+    receiver.connectionApi = rx.connectionApi;
     QString error;
     if (client.patchReceiver(sender, receiver, &error))
         return {};
@@ -54,6 +57,8 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
                              &cause))
         return warn(withCause(noReceiver, rx.nodeAddress, cause));
+    videoSender.connectionApi = tx.connectionApi;
+    videoReceiver.connectionApi = rx.connectionApi;
     QString txSiblingsCause;
     QString rxSiblingsCause;
     client.findSenderSiblings(videoSender, &txSiblingsCause);
@@ -71,12 +76,10 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     if (!rxSiblingsCause.isEmpty())
         report += tr("Audio and ancillary not looked up:\n%1: %2\n")
                       .arg(rx.nodeAddress, rxSiblingsCause);
-    report += connectEssence(client, tx.nodeAddress, rx.nodeAddress, NmosClient::Audio,
-                             videoSender.audioSenderId, videoReceiver.audioReceiverId,
-                             tr("Patch failed on audio:\n%1\n"));
-    report += connectEssence(client, tx.nodeAddress, rx.nodeAddress, NmosClient::Data,
-                             videoSender.dataSenderId, videoReceiver.dataReceiverId,
-                             tr("Patch failed on ancillary:\n%1\n"));
+    report += connectEssence(client, tx, rx, NmosClient::Audio, videoSender.audioSenderId,
+                             videoReceiver.audioReceiverId, tr("Patch failed on audio:\n%1\n"));
+    report += connectEssence(client, tx, rx, NmosClient::Data, videoSender.dataSenderId,
+                             videoReceiver.dataReceiverId, tr("Patch failed on ancillary:\n%1\n"));
     if (report.isEmpty())
         return {};
     return {PatchReport::Information, report};

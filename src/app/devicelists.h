@@ -3,6 +3,7 @@
 #include "app/entrylist.h"
 #include "nmos/nmosclient.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -16,11 +17,24 @@ class QComboBox;
 //
 // A node that discovery reports outranks a manual device at the same node address: the
 // manual device's entries make way, and from then on it lists nothing.
+//
+// A registry's node outranks both: one node is one node address, and while a registry lists
+// a node at an address, the entries of discovery and manual devices at that address are held
+// back, to come back when the registry no longer lists it.
 class DeviceLists : public QObject
 {
     Q_OBJECT
 
 public:
+    // One node as a registry lists it, by its node id: its entries all carry its address.
+    struct RegistryNode
+    {
+        QString nodeId;
+        QString address;
+        QList<NmosClient::SenderConnection> senders;
+        QList<NmosClient::ReceiverConnection> receivers;
+    };
+
     DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject *parent = nullptr);
 
     void addSenders(const QList<NmosClient::SenderConnection> &records);
@@ -40,6 +54,13 @@ public:
     // Manual devices whose node answered with senders or receivers.
     const QSet<QString> &manualAddresses() const { return manual; }
 
+    // Each node's entries replace what the registry listed of it before: an entry whose
+    // resource left goes, a new one comes, one whose text or record changed is replaced in
+    // place (still current if it was). A node without entries or address leaves the lists.
+    void setRegistryNodes(const QList<RegistryNode> &nodes);
+    // Every node the registry listed leaves; the entries it held back come back.
+    void clearRegistry();
+
     // The entry whose text this is, or null.
     const NmosClient::SenderConnection *sender(const QString &text) const;
     const NmosClient::ReceiverConnection *receiver(const QString &text) const;
@@ -47,8 +68,33 @@ public:
     int receiverCount() const { return receiverEntries.size(); }
 
 private:
+    // What the registry put into the boxes for one node: texts by resource id.
+    struct ListedRegistryNode
+    {
+        QString address;
+        QHash<QString, QString> senderTexts;
+        QHash<QString, QString> receiverTexts;
+    };
+    // Entries of other sources at an address the registry lists, by text.
+    struct HeldBack
+    {
+        QHash<QString, NmosClient::SenderConnection> senders;
+        QHash<QString, NmosClient::ReceiverConnection> receivers;
+    };
+
+    void claimAddress(const QString &address);
+    void releaseAddress(const QString &address);
+    void releaseRegistryNode(const QString &nodeId);
+    template <typename Record>
+    QList<Record> withoutHeldBack(const QList<Record> &records,
+                                  QHash<QString, Record> HeldBack::*held);
+
     EntryList<NmosClient::SenderConnection> transmitterEntries;
     EntryList<NmosClient::ReceiverConnection> receiverEntries;
     QSet<QString> discovered;
     QSet<QString> manual;
+    QHash<QString, ListedRegistryNode> registryNodes;
+    // Registry nodes per address; an address listed here holds back other sources' entries.
+    QHash<QString, int> registryAddresses;
+    QHash<QString, HeldBack> heldBack;
 };

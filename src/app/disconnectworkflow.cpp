@@ -8,16 +8,17 @@ namespace {
 
 // Switches off the receiver of one further essence of the video receiver's device. Returns
 // the report line, or an empty text when that worked or the device lacks the essence.
-QString disconnectEssence(NmosClient &client, const QString &rxAddress, int kind,
+QString disconnectEssence(NmosClient &client, const EndpointChoice &rx, int kind,
                           const QString &receiverId, const QString &failureText)
 {
     if (receiverId.isEmpty())
         return {};
     NmosClient::ReceiverInfo receiver;
     QString cause;
-    if (!client.findReceiver(rxAddress, kind, receiver, receiverId, &cause))
+    if (!client.findReceiver(rx.nodeAddress, kind, receiver, receiverId, &cause))
         return cause.isEmpty() ? QString()
-                               : failureText.arg(rxAddress + QLatin1String(": ") + cause);
+                               : failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
+    receiver.connectionApi = rx.connectionApi;
     QString error;
     if (client.disableReceiver(receiver, &error))
         return {};
@@ -40,6 +41,7 @@ PatchReport DisconnectWorkflow::run(const EndpointChoice &rx)
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
                              &cause))
         return {PatchReport::Warning, withCause(noReceiver, rx.nodeAddress, cause)};
+    videoReceiver.connectionApi = rx.connectionApi;
     QString videoError;
     if (!client.disableReceiver(videoReceiver, &videoError))
         return {PatchReport::Critical, tr("Patch failed on video:\n%1").arg(videoError)};
@@ -50,11 +52,10 @@ PatchReport DisconnectWorkflow::run(const EndpointChoice &rx)
     if (!siblingsCause.isEmpty())
         report += tr("Audio and ancillary not looked up:\n%1: %2\n")
                       .arg(rx.nodeAddress, siblingsCause);
-    report += disconnectEssence(client, rx.nodeAddress, NmosClient::Audio,
-                                videoReceiver.audioReceiverId, tr("Patch failed on audio:\n%1\n"));
-    report
-        += disconnectEssence(client, rx.nodeAddress, NmosClient::Data, videoReceiver.dataReceiverId,
-                             tr("Patch failed on ancillary:\n%1\n"));
+    report += disconnectEssence(client, rx, NmosClient::Audio, videoReceiver.audioReceiverId,
+                                tr("Patch failed on audio:\n%1\n"));
+    report += disconnectEssence(client, rx, NmosClient::Data, videoReceiver.dataReceiverId,
+                                tr("Patch failed on ancillary:\n%1\n"));
     if (report.isEmpty())
         return {};
     return {PatchReport::Information, report};

@@ -12,6 +12,8 @@ struct EndpointChoice
     QString nodeAddress; // empty when the box names no node
     QString resourceId; // the entry's sender or receiver id; empty for a typed address
     QString typedAddress; // the text read as an address, when no entry counts
+    // The entry's device's Connection API where a registry named it; empty: the node's own.
+    QString connectionApi = {};
 
     static EndpointChoice of(const QComboBox *combo);
 

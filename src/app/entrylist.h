@@ -73,6 +73,90 @@ public:
     void removeAddress(const QString &address)
     {
         const QStringList texts = textsByAddress.take(address);
+        for (const QString &text : texts)
+            byText.remove(text);
+        removeRows(texts);
+    }
+
+    // Takes the entries of these texts out; texts not listed are skipped.
+    void remove(const QStringList &listed)
+    {
+        QStringList texts;
+        for (const QString &text : listed) {
+            const auto found = byText.constFind(text);
+            if (found == byText.constEnd())
+                continue;
+            unindexAddress(found->address, text);
+            byText.erase(found);
+            texts.append(text);
+        }
+        removeRows(texts);
+    }
+
+    // Gives the entry of this text the record (its text may differ) in place: the entry
+    // keeps being the current one if it was, and shows its new text if the box showed it;
+    // any other text in the box stays. False when the entry is not listed or the new text
+    // belongs to another entry.
+    bool replace(const QString &text, const Record &record)
+    {
+        const auto found = byText.find(text);
+        if (found == byText.end()
+            || (record.displayText != text && byText.contains(record.displayText)))
+            return false;
+        unindexAddress(found->address, text);
+        byText.erase(found);
+        byText.insert(record.displayText, record);
+        textsByAddress[record.address].append(record.displayText);
+        const int row = rowOf(text);
+        if (row < 0)
+            return true;
+
+        const QSignalBlocker blocker(box);
+        const bool wasCurrent = box->currentIndex() == row;
+        const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
+        const QString shown = box->currentText();
+        // Changed in one step where the new text still sorts at this row (the box then
+        // shows the item's text again, so the shown text is put back below); otherwise the
+        // item moves to its new place.
+        const bool inPlace = (row == 0 || box->itemText(row - 1) < record.displayText)
+            && (row + 1 >= box->count() || record.displayText < box->itemText(row + 1));
+        QStandardItem *item = model()->item(row);
+        if (inPlace) {
+            model()->setItemData(model()->index(row, 0),
+                                 {{Qt::DisplayRole, record.displayText},
+                                  {Qt::UserRole, QVariant::fromValue(record)}});
+        } else {
+            QList<QStandardItem *> taken = model()->takeRow(row);
+            item->setText(record.displayText);
+            item->setData(QVariant::fromValue(record), Qt::UserRole);
+            model()->insertRow(insertionRow(record.displayText), taken);
+        }
+        box->setCurrentIndex(wasCurrent ? item->row() : current.isValid() ? current.row() : -1);
+        const QString kept = wasCurrent && shown == text ? record.displayText : shown;
+        if (box->currentText() != kept)
+            box->setEditText(kept);
+        return true;
+    }
+
+    const Record *find(const QString &text) const
+    {
+        const auto found = byText.constFind(text);
+        return found == byText.constEnd() ? nullptr : &*found;
+    }
+
+    int size() const { return byText.size(); }
+
+    QList<Record> recordsAt(const QString &address) const
+    {
+        QList<Record> records;
+        for (const QString &text : textsByAddress.value(address))
+            records.append(byText.value(text));
+        return records;
+    }
+
+private:
+    void removeRows(const QStringList &texts)
+    {
         if (texts.isEmpty())
             return;
         const QSignalBlocker blocker(box);
@@ -80,8 +164,6 @@ public:
         const QString shown = box->currentText();
         // Found before any goes and taken out from the bottom up, runs of neighbouring rows at
         // once: a node's entries are mostly one run, and the box is spared a shift per entry.
-        for (const QString &text : texts)
-            byText.remove(text);
         const std::vector<int> rows = rowsOf(texts);
         for (auto last = rows.crbegin(); last != rows.crend();) {
             auto first = last;
@@ -97,21 +179,22 @@ public:
             box->setEditText(shown);
     }
 
-    const Record *find(const QString &text) const
-    {
-        const auto found = byText.constFind(text);
-        return found == byText.constEnd() ? nullptr : &*found;
-    }
-
-    int size() const { return byText.size(); }
-
-private:
     // QComboBox's own model, which the box keeps unless told otherwise.
     QStandardItemModel *model() const
     {
         auto *items = qobject_cast<QStandardItemModel *>(box->model());
         Q_ASSERT(items);
         return items;
+    }
+
+    void unindexAddress(const QString &address, const QString &text)
+    {
+        const auto texts = textsByAddress.find(address);
+        if (texts == textsByAddress.end())
+            return;
+        texts->removeOne(text);
+        if (texts->isEmpty())
+            textsByAddress.erase(texts);
     }
 
     // The first row whose text does not sort before this one.

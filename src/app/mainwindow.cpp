@@ -87,6 +87,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
     aboutButton = new QPushButton(tr("About"), this);
     browseButton = new QPushButton(tr("Browse"), this);
+    registryButton = new QPushButton(tr("Registry\u2026"), this);
+    registryButton->setObjectName(QStringLiteral("registryButton"));
     addDeviceButton = new QPushButton(tr("Add Device"), this);
     removeDeviceButton = new QPushButton(tr("Remove Device"), this);
 
@@ -100,11 +102,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buttons->addWidget(connectButton);
     buttons->addWidget(disconnectButton);
     buttons->addStretch(1);
+    buttons->addWidget(registryButton);
     buttons->addWidget(browseButton);
     buttons->addWidget(aboutButton);
 
     layout->addSpacing(8);
     layout->addWidget(buttonRow);
+    registryStatus = new ElidedLabel(central);
+    registryStatus->setObjectName(QStringLiteral("registryStatus"));
+    layout->addWidget(registryStatus);
     layout->addStretch(1);
 
     adRotator = new ProductAdRotator(central);
@@ -112,11 +118,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAboutPanel);
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::openBrowserWindow);
+    connect(registryButton, &QPushButton::clicked, this, &MainWindow::doChooseRegistry);
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
     deviceLists = new DeviceLists(txCombo, rxCombo, this);
     nodeMerge = new NodeMerge(deviceLists, this);
+    startRegistryMode();
 
     setCentralWidget(central);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),

@@ -20,6 +20,7 @@ class NmosClient;
 class ProductAdRotator;
 struct PatchReport;
 class QComboBox;
+class RegistryMode;
 class QFrame;
 class QPushButton;
 class QSettings;
@@ -42,6 +43,7 @@ private slots:
     void doDisconnect();
     void doAddDevice();
     void doRemoveDevice();
+    void doChooseRegistry();
     void onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc);
 
 private:
@@ -69,6 +71,8 @@ private:
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
                        NodeProbe probe);
     void probeStoredManualDevices();
+    // Reads the plant from the registry the settings name, or from one discovery finds.
+    void startRegistryMode();
 
     NMOSMdnsBrowser *mdnsBrowser = nullptr;
     NmosClient *nmosClient = nullptr;
@@ -87,6 +91,7 @@ private:
     QPushButton *disconnectButton = nullptr;
     QPushButton *browseButton = nullptr;
     QPushButton *aboutButton = nullptr;
+    QPushButton *registryButton = nullptr;
     ProductAdRotator *adRotator = nullptr;
     QFrame *aboutPanel = nullptr;
     // One timer for every showing, so the panel stays 2500 ms after the latest one.
@@ -99,4 +104,6 @@ private:
     ElidedLabel *txStatus = nullptr;
     ElidedLabel *rxStatus = nullptr;
     LiveStatus *liveStatus = nullptr;
+    RegistryMode *registryMode = nullptr;
+    ElidedLabel *registryStatus = nullptr;
 };

@@ -37,6 +37,7 @@ SdpWorkflow::View SdpWorkflow::sender(const EndpointChoice &tx)
     if (!client.findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId, &cause))
         return failed(PatchReport::Warning, tr("No Sender"),
                       withCause(noSender, tx.nodeAddress, cause));
+    video.connectionApi = tx.connectionApi;
     QString videoSdp;
     if (!senderSdp(client, video, videoSdp))
         return failed(PatchReport::Warning, tr("SDP"), tr("Failed to fetch SDP from sender."));
@@ -51,6 +52,7 @@ SdpWorkflow::View SdpWorkflow::sender(const EndpointChoice &tx)
             continue;
         NmosClient::SenderInfo sender;
         QString sdp;
+        sender.connectionApi = tx.connectionApi;
         if (client.findSender(tx.nodeAddress, kind, sender, id) && senderSdp(client, sender, sdp)
             && !sdp.isEmpty())
             shown += sdp + sdpSeparator;
@@ -71,6 +73,7 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, video, rx.resourceId, &cause))
         return failed(PatchReport::Information, tr("Info"),
                       withCause(noReceiver, rx.nodeAddress, cause));
+    video.connectionApi = rx.connectionApi;
     QString videoSdp;
     if (!client.fetchReceiverStagedSdp(video, videoSdp))
         return failed(PatchReport::Warning, tr("SDP"),
@@ -84,6 +87,7 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
         if (id.isEmpty())
             continue;
         NmosClient::ReceiverInfo receiver;
+        receiver.connectionApi = rx.connectionApi;
         QString sdp;
         if (client.findReceiver(rx.nodeAddress, kind, receiver, id)
             && client.fetchReceiverStagedSdp(receiver, sdp) && !sdp.isEmpty())

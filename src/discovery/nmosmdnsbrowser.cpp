@@ -45,6 +45,8 @@ NMOSMdnsBrowser::NMOSMdnsBrowser(QObject *parent) : NMOSMdnsBrowser(applicationM
 NMOSMdnsBrowser::NMOSMdnsBrowser(QMdnsEngine::AbstractServer *server, QObject *parent)
     : QObject(parent), server(server)
 {
+    connect(&unreachableTimer, &QMdnsEngine::Timer::timeout, this,
+            &NMOSMdnsBrowser::forgetUnreachable);
 }
 
 NMOSMdnsBrowser::~NMOSMdnsBrowser()
@@ -80,8 +82,14 @@ void NMOSMdnsBrowser::stop()
     hosts.clear();
     nodes.clear();
     waiting.clear();
+    sourceOf.clear();
     turns.clear();
+    sources.clear();
     hasTurn.clear();
+    unreachableUntil.clear();
+    unreachableOrder.clear();
+    held.clear();
+    unreachableTimer.stop();
     browser.reset();
     cache.reset();
     running = false;
@@ -197,6 +205,11 @@ QByteArray NMOSMdnsBrowser::endpointOf(const Node &node)
     return node.host + ':' + QByteArray::number(node.service.port());
 }
 
+QByteArray NMOSMdnsBrowser::addressKey(const QHostAddress &address, quint16 port)
+{
+    return address.toString().toLatin1() + ' ' + QByteArray::number(port);
+}
+
 void NMOSMdnsBrowser::enqueue(const QByteArray &key)
 {
     const auto node = nodes.find(key);
@@ -206,7 +219,12 @@ void NMOSMdnsBrowser::enqueue(const QByteArray &key)
     if (node->waitingAt == endpoint)
         return;
     node->waitingAt = endpoint;
-    waiting[endpoint].enqueue(key);
+    auto line = waiting.find(endpoint);
+    if (line == waiting.end()) {
+        line = waiting.insert(endpoint, {});
+        sourceOf.insert(endpoint, node->service.source());
+    }
+    line->enqueue(key);
     offerTurn(endpoint);
     startFetches();
 }
@@ -216,15 +234,25 @@ void NMOSMdnsBrowser::offerTurn(const QByteArray &endpoint)
     if (waiting.contains(endpoint) && !hasTurn.contains(endpoint)
         && runningAt.value(endpoint) < MaximumFetchesPerEndpoint) {
         hasTurn.insert(endpoint);
-        turns.enqueue(endpoint);
+        const QHostAddress source = sourceOf.value(endpoint);
+        QQueue<QByteArray> &line = turns[source];
+        if (line.isEmpty())
+            sources.enqueue(source);
+        line.enqueue(endpoint);
     }
 }
 
 void NMOSMdnsBrowser::startFetches()
 {
     while (promptFetches < MaximumConcurrentFetches && openFetches < MaximumOpenFetches
-           && !turns.isEmpty()) {
-        const QByteArray endpoint = turns.dequeue();
+           && !sources.isEmpty()) {
+        const QHostAddress source = sources.dequeue();
+        const auto line = turns.find(source);
+        const QByteArray endpoint = line->dequeue();
+        if (line->isEmpty())
+            turns.erase(line);
+        else
+            sources.enqueue(source);
         hasTurn.remove(endpoint);
         // Looked up afresh each time: the signals of a refused fetch may change the lines.
         while (waiting.contains(endpoint) && !waiting[endpoint].isEmpty()) {
@@ -240,8 +268,10 @@ void NMOSMdnsBrowser::startFetches()
                     break;
             }
         }
-        if (waiting.value(endpoint).isEmpty())
+        if (waiting.value(endpoint).isEmpty()) {
             waiting.remove(endpoint);
+            sourceOf.remove(endpoint);
+        }
         offerTurn(endpoint);
     }
 }
@@ -249,11 +279,28 @@ void NMOSMdnsBrowser::startFetches()
 void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
 {
     const QList<QHostAddress> addresses = hosts.value(node.host).addresses;
-    const auto untried
-        = std::find_if(addresses.begin(), addresses.end(),
-                       [&](const QHostAddress &address) { return !node.tried.contains(address); });
-    if (untried == addresses.end())
+    const quint16 port = node.service.port();
+    const auto untried = std::find_if(addresses.begin(), addresses.end(), [&](const auto &address) {
+        return !node.tried.contains(address)
+            && !unreachableUntil.contains(addressKey(address, port));
+    });
+    if (untried == addresses.end()) {
+        // An address that accepted no connection lately gets the service once its time is up.
+        const auto unreachable
+            = std::find_if(addresses.begin(), addresses.end(),
+                           [&](const auto &address) { return !node.tried.contains(address); });
+        if (unreachable != addresses.end()) {
+            const QByteArray address = addressKey(*unreachable, port);
+            if (node.heldFor != address)
+                qCDebug(lcDiscovery).noquote()
+                    << "Not fetched for now:" << utf8(node.service.name()) << "at"
+                    << unreachable->toString() << "port" << port << "accepted no connection lately";
+            node.heldFor = address;
+            held[address].insert(key);
+        }
         return;
+    }
+    node.heldFor.clear();
     node.tried.append(*untried);
     const QUrl url = selfUrl(node.protocol, *untried, node.service.port(), node.version);
     const QString serviceName = utf8(node.service.name());
@@ -299,6 +346,8 @@ void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const Q
     const bool current = node != nodes.end() && node->fetch == fetch;
     if (current)
         node->fetch.clear();
+    if (fetch->isUnreachable())
+        markUnreachable(addressKey(QHostAddress(url.host()), quint16(url.port())));
     if (!fetch->errorString().isEmpty()) {
         const QString error = fetch->errorString();
         emit nodeError(serviceName, url, error);
@@ -320,6 +369,40 @@ void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const Q
         }
     }
     startFetches();
+}
+
+void NMOSMdnsBrowser::markUnreachable(const QByteArray &address)
+{
+    if (unreachableUntil.contains(address))
+        return;
+    if (unreachableUntil.size() >= MaximumUnreachable)
+        releaseUnreachable(unreachableOrder.dequeue());
+    unreachableUntil.insert(address, QMdnsEngine::Timer::now() + UnreachableHoldMs);
+    unreachableOrder.enqueue(address);
+    if (!unreachableTimer.isActive())
+        unreachableTimer.start(UnreachableHoldMs);
+}
+
+void NMOSMdnsBrowser::forgetUnreachable()
+{
+    const qint64 now = QMdnsEngine::Timer::now();
+    while (!unreachableOrder.isEmpty() && unreachableUntil.value(unreachableOrder.head()) <= now)
+        releaseUnreachable(unreachableOrder.dequeue());
+    if (!unreachableOrder.isEmpty())
+        unreachableTimer.start(unreachableUntil.value(unreachableOrder.head()) - now);
+}
+
+void NMOSMdnsBrowser::releaseUnreachable(const QByteArray &address)
+{
+    unreachableUntil.remove(address);
+    const QSet<QByteArray> keys = held.take(address);
+    for (const QByteArray &key : keys) {
+        const auto node = nodes.find(key);
+        if (node != nodes.end() && node->heldFor == address) {
+            node->heldFor.clear();
+            enqueue(key);
+        }
+    }
 }
 
 QString NMOSMdnsBrowser::pickApiVersion(const QString &apiVer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mdns/service.h"
+#include "mdns/timer.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -33,8 +34,11 @@ class Resolver;
 // and goes with the last of them. At most MaximumConcurrentFetches fetches wait for a prompt
 // answer at a time; one that is slow (SelfFetch::SlowAfterMs) makes room for the next while
 // it goes on, up to MaximumOpenFetches in all, and at most MaximumFetchesPerEndpoint run per
-// host name and port. Endpoints take turns, so a node that does not answer holds back
-// neither other nodes nor, beyond its timeout, its neighbours on its endpoint.
+// host name and port. Endpoints take turns within the services of one announcing source
+// address, and the sources take turns, so that neither a node that does not answer nor a
+// device announcing thousands of dead addresses holds back the other nodes. An address and
+// port where nothing accepted a connection is not tried again for UnreachableHoldMs; the
+// services waiting for it are fetched once that time is over.
 class NMOSMdnsBrowser : public QObject
 {
     Q_OBJECT
@@ -45,6 +49,9 @@ public:
     /// however many announced addresses never answer.
     static constexpr int MaximumOpenFetches = 128;
     static constexpr int MaximumFetchesPerEndpoint = 2;
+    static constexpr int UnreachableHoldMs = 60000;
+    /// Addresses remembered as unreachable; beyond this the oldest are forgotten.
+    static constexpr int MaximumUnreachable = 4096;
 
     /// Browses on the application's mDNS server.
     explicit NMOSMdnsBrowser(QObject *parent = nullptr);
@@ -80,6 +87,8 @@ private:
         bool reported = false;
         // The endpoint whose line it waits in, empty when it does not wait.
         QByteArray waitingAt;
+        // The unreachable address it waits for, empty when it does not.
+        QByteArray heldFor;
         QPointer<SelfFetch> fetch;
     };
     struct Host
@@ -100,7 +109,11 @@ private:
     void onFetched(SelfFetch *fetch, const QByteArray &key, const QByteArray &endpoint,
                    const QString &serviceName);
     void offerTurn(const QByteArray &endpoint);
+    void markUnreachable(const QByteArray &address);
+    void forgetUnreachable();
+    void releaseUnreachable(const QByteArray &address);
     static QByteArray endpointOf(const Node &node);
+    static QByteArray addressKey(const QHostAddress &address, quint16 port);
     static QString pickApiVersion(const QString &apiVer);
     static QUrl selfUrl(const QString &protocol, const QHostAddress &address, quint16 port,
                         const QString &version);
@@ -114,11 +127,21 @@ private:
     bool running = false;
     QHash<QByteArray, Node> nodes;
     QHash<QByteArray, Host> hosts;
-    // Services waiting to be fetched, in one line per endpoint; endpoints that may start one.
+    // Services waiting to be fetched, in one line per endpoint, and the source each line
+    // belongs to. Endpoints that may start one, in one line per source; sources with such
+    // endpoints, in the order they are served.
     QHash<QByteArray, QQueue<QByteArray>> waiting;
-    QQueue<QByteArray> turns;
+    QHash<QByteArray, QHostAddress> sourceOf;
+    QHash<QHostAddress, QQueue<QByteArray>> turns;
+    QQueue<QHostAddress> sources;
     QSet<QByteArray> hasTurn;
     QHash<QByteArray, int> runningAt;
+    // Unreachable addresses and ports, until when, in the order they were found; the
+    // services held for each.
+    QHash<QByteArray, qint64> unreachableUntil;
+    QQueue<QByteArray> unreachableOrder;
+    QHash<QByteArray, QSet<QByteArray>> held;
+    QMdnsEngine::Timer unreachableTimer;
     int promptFetches = 0; // not slow yet
     int openFetches = 0;
 };

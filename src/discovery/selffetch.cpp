@@ -1,24 +1,31 @@
 #include "discovery/selffetch.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 
 SelfFetch::SelfFetch(QNetworkAccessManager &manager, const QUrl &url, QObject *parent)
-    : QObject(parent), m_url(url)
+    : QObject(parent), m_manager(manager), m_url(url), m_socket(new QTcpSocket(this))
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(TransferTimeoutMs);
-    request.setRawHeader("Connection", "close");
-    m_reply = manager.get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &SelfFetch::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &SelfFetch::onFinished);
     m_slowTimer.setSingleShot(true);
     connect(&m_slowTimer, &QTimer::timeout, this, [this] {
         m_slow = true;
         emit slow();
     });
     m_slowTimer.start(SlowAfterMs);
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &SelfFetch::onConnectTimeout);
+    m_connectTimer.start(ConnectTimeoutMs);
+    connect(m_socket, &QTcpSocket::connected, this, &SelfFetch::onConnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &SelfFetch::onConnectFailed);
+    // Queued, so that a failure at once still reaches listeners connected after construction.
+    const QHostAddress address(url.host());
+    const quint16 port = quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    QMetaObject::invokeMethod(
+        m_socket, [this, address, port] { m_socket->connectToHost(address, port); },
+        Qt::QueuedConnection);
 }
 
 SelfFetch::~SelfFetch()
@@ -28,6 +35,36 @@ SelfFetch::~SelfFetch()
         m_reply->abort();
         m_reply->deleteLater();
     }
+}
+
+void SelfFetch::onConnected()
+{
+    // The node is there: the exchange gets a connection of its own, closed after the answer.
+    m_connectTimer.stop();
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    QNetworkRequest request(m_url);
+    request.setTransferTimeout(TransferTimeoutMs);
+    request.setRawHeader("Connection", "close");
+    m_reply = m_manager.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &SelfFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &SelfFetch::onFinished);
+}
+
+void SelfFetch::onConnectFailed()
+{
+    m_error = m_socket->errorString();
+    finish();
+}
+
+void SelfFetch::onConnectTimeout()
+{
+    m_unreachable = true;
+    m_error = QStringLiteral("No connection to the node within %1 seconds")
+                  .arg(ConnectTimeoutMs / 1000);
+    finish();
 }
 
 void SelfFetch::onReadyRead()
@@ -54,9 +91,21 @@ void SelfFetch::onFinished()
     } else if (m_reply->error() != QNetworkReply::NoError) {
         m_error = m_reply->errorString();
     }
-    m_slowTimer.stop();
     m_reply->disconnect(this);
     m_reply->deleteLater();
     m_reply = nullptr;
+    finish();
+}
+
+void SelfFetch::finish()
+{
+    m_slowTimer.stop();
+    m_connectTimer.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
     emit finished();
 }

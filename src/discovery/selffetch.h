@@ -2,22 +2,29 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTcpSocket;
 
-// One GET of a node's self resource, asynchronous: the transfer timeout of every request, an
-// answer over 1 MB refused while it arrives, and the connection closed after the answer so
-// that no descriptor stays open per node. A fetch not answered within SlowAfterMs says so once
-// with slow().
+// One GET of a node's self resource, asynchronous. The node's address must first accept a
+// connection within ConnectTimeoutMs: a node on the local network does so within
+// milliseconds, and an address where nothing answers is given up long before the transfer
+// timeout. Then the GET, with the transfer timeout of every request, an answer over 1 MB
+// refused while it arrives, and the connection closed after the answer so that no descriptor
+// stays open per node. A fetch not answered within SlowAfterMs says so once with slow().
 class SelfFetch : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Covers one lost connection attempt: TCP sends its first retry after one second
+    /// (RFC 6298 section 2).
+    static constexpr int ConnectTimeoutMs = 2000;
     static constexpr int TransferTimeoutMs = 5000;
     static constexpr qint64 MaximumSize = 1024 * 1024;
     /// A node on the local network answers its self resource within milliseconds.
@@ -31,20 +38,31 @@ public:
     QString errorString() const { return m_error; }
     QByteArray body() const { return m_body; }
     bool isSlow() const { return m_slow; }
+    /// Nothing accepted the connection within ConnectTimeoutMs: as if no host had the address.
+    bool isUnreachable() const { return m_unreachable; }
 
 signals:
     void slow();
     void finished();
 
 private:
+    void onConnected();
+    void onConnectFailed();
+    void onConnectTimeout();
     void onReadyRead();
     void onFinished();
+    void finish();
 
+    QNetworkAccessManager &m_manager;
     QUrl m_url;
-    QNetworkReply *m_reply;
+    // The connection attempt, then the exchange.
+    QTcpSocket *m_socket = nullptr;
+    QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
     QString m_error;
     bool m_tooLarge = false;
     bool m_slow = false;
+    bool m_unreachable = false;
     QTimer m_slowTimer;
+    QTimer m_connectTimer;
 };

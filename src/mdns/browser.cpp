@@ -1,7 +1,7 @@
 #include "mdns/browser.h"
 
 #include "mdns/dns.h"
-#include "mdns/messagewriter.h"
+#include "mdns/querypacer.h"
 
 #include <QSet>
 
@@ -12,17 +12,6 @@ namespace QMdnsEngine {
 namespace {
 
 constexpr qint64 InstanceQueryHoldOff = 1000;
-// RFC 6762 section 17: a packet carries at most 9000 bytes of DNS message.
-constexpr int MaximumMessageSize = 9000;
-constexpr int HeaderSize = 12;
-
-// Bytes a known answer takes at most in a packet (written alone, without name compression).
-int knownAnswerSize(const Record &record)
-{
-    Message alone;
-    alone.addRecord(record);
-    return writeMessage(alone).size() - HeaderSize;
-}
 
 } // namespace
 
@@ -48,30 +37,9 @@ void Browser::onQueryTimeout()
 
 void Browser::query(const QList<Query> &queries)
 {
-    if (!m_server || !m_cache)
-        return;
-    Message message;
-    int size = HeaderSize;
-    QList<Record> known;
-    for (const Query &query : queries) {
-        message.addQuery(query);
-        size += query.name().size() + 2 + 4;
-        // RFC 6762 section 7.1: list the answers already known, so responders skip them.
-        known += m_cache->knownAnswers(query.name(), query.type());
-    }
-    // Section 7.2: a list too long for one packet goes on in further packets without
-    // questions, each but the last with the TC bit set.
-    for (const Record &record : qAsConst(known)) {
-        if (size + knownAnswerSize(record) > MaximumMessageSize && !message.records().isEmpty()) {
-            message.setTruncated(true);
-            m_server->sendMessageToAll(message);
-            message = Message();
-            size = HeaderSize;
-        }
-        message.addRecord(record);
-        size += knownAnswerSize(record);
-    }
-    m_server->sendMessageToAll(message);
+    // RFC 6762 section 7.1: the answers already known are listed, so responders skip them.
+    if (m_server && m_cache)
+        QueryPacer::of(m_server)->ask(queries, m_cache);
 }
 
 bool Browser::isInstance(const QByteArray &name) const
@@ -119,12 +87,12 @@ void Browser::onMessageReceived(const Message &message)
     for (const QByteArray &instance : qAsConst(instances)) {
         if (!done.contains(foldName(instance))) {
             done.insert(foldName(instance));
-            updateInstance(instance);
+            updateInstance(instance, message.address());
         }
     }
 }
 
-void Browser::updateInstance(const QByteArray &instance)
+void Browser::updateInstance(const QByteArray &instance, const QHostAddress &source)
 {
     if (!hasPointerTo(instance))
         return;
@@ -134,14 +102,21 @@ void Browser::updateInstance(const QByteArray &instance)
     const bool haveTxt = m_cache->lookupRecord(instance, TXT, txt);
     const QByteArray key = foldName(instance);
     if (!haveSrv || !haveTxt) {
+        // Asked again as announcements come, at doubling intervals while nothing answers
+        // (RFC 6762 section 5.2), so that a flood of pointers to nowhere asks ever less.
         const qint64 now = Timer::now();
-        const auto last = m_instanceQueries.constFind(key);
-        if (last == m_instanceQueries.constEnd() || now - last.value() >= InstanceQueryHoldOff) {
-            m_instanceQueries.insert(key, now);
-            query({Query(instance, SRV), Query(instance, TXT)});
+        const auto asked = m_instanceQueries.find(key);
+        if (asked == m_instanceQueries.end()) {
+            m_instanceQueries.insert(key, {now, InstanceQueryHoldOff});
+        } else if (now - asked->last >= asked->interval) {
+            *asked = {now, qMin(asked->interval * 2, MaximumQueryInterval)};
+        } else {
+            return;
         }
+        query({Query(instance, SRV), Query(instance, TXT)});
         return;
     }
+    m_instanceQueries.remove(key);
     const QList<QByteArray> labels = splitName(instance);
     Service service;
     service.setName(labels.first());
@@ -150,6 +125,7 @@ void Browser::updateInstance(const QByteArray &instance)
     service.setPort(srv.port());
     service.setAttributes(txt.attributes());
     const auto known = m_services.find(key);
+    service.setSource(source.isNull() && known != m_services.end() ? known->source() : source);
     if (known == m_services.end()) {
         m_services.insert(key, service);
         emit serviceAdded(service);
@@ -182,7 +158,7 @@ void Browser::onRecordExpired(const Record &record)
         // A record replaced through the cache-flush bit leaves its successor behind.
         Record successor;
         if (m_cache->lookupRecord(record.name(), record.type(), successor))
-            updateInstance(record.name());
+            updateInstance(record.name(), QHostAddress());
         else
             removeInstance(record.name());
     }

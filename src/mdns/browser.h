@@ -45,7 +45,8 @@ private:
     void query(const QList<Query> &queries);
     bool isInstance(const QByteArray &name) const;
     bool hasPointerTo(const QByteArray &instance) const;
-    void updateInstance(const QByteArray &instance);
+    /// \a source is null when no message changed the instance (a record expired).
+    void updateInstance(const QByteArray &instance, const QHostAddress &source);
     void removeInstance(const QByteArray &instance);
     Browser *addType(const QByteArray &type);
     void dropIdlestType();
@@ -56,9 +57,15 @@ private:
     bool m_enumerating;
     Timer m_queryTimer;
     qint64 m_queryInterval = 1000;
-    // Reported services and when SRV and TXT were last asked for, by folded instance name.
+    // Reported services, and when SRV and TXT of an incomplete instance were last asked for
+    // and the interval until they may be asked again, by folded instance name.
+    struct InstanceQuery
+    {
+        qint64 last;
+        qint64 interval;
+    };
     QHash<QByteArray, Service> m_services;
-    QHash<QByteArray, qint64> m_instanceQueries;
+    QHash<QByteArray, InstanceQuery> m_instanceQueries;
     QHash<QByteArray, Browser *> m_typeBrowsers;
     // When each type browser was added or last reported a service, by folded type.
     QHash<QByteArray, qint64> m_typeActivity;

@@ -12,6 +12,7 @@ namespace QMdnsEngine {
 namespace {
 
 constexpr qint64 GraceMsec = 1000;
+constexpr qint64 MinimumRefreshSpacing = 1000;
 
 QByteArray nameTypeKey(const QByteArray &foldedName, quint16 type)
 {
@@ -90,10 +91,16 @@ void Cache::setLifetime(quint64 id, qint64 now, quint32 ttl)
         entry.expires = now + GraceMsec;
     } else {
         // RFC 6762 section 5.2: refresh at 80, 85, 90 and 95 % of the TTL, plus 0 to 2 %
-        // jitter.
+        // jitter, and never twice within a second: a responder giving records a TTL of a
+        // few seconds does not make this host ask four times a second.
+        qint64 previous = now;
         for (const int percent : {80, 85, 90, 95}) {
             const double share = (percent + QRandomGenerator::global()->bounded(2.0)) / 100.0;
-            entry.refreshes.append(now + qint64(qint64(ttl) * 1000 * share));
+            const qint64 at = now + qint64(qint64(ttl) * 1000 * share);
+            if (at - previous >= MinimumRefreshSpacing) {
+                entry.refreshes.append(at);
+                previous = at;
+            }
         }
     }
     enqueue(id);

@@ -1,6 +1,7 @@
 #include "mdns/resolver.h"
 
 #include "mdns/dns.h"
+#include "mdns/querypacer.h"
 #include "mdns/resolverhub.h"
 
 #include <QNetworkInterface>
@@ -69,18 +70,9 @@ void Resolver::reportCached()
 
 void Resolver::query(bool withKnownAnswers)
 {
-    if (!m_server || !m_cache)
-        return;
-    Message message;
-    for (const quint16 type : {A, AAAA}) {
-        message.addQuery(Query(m_name, type));
-        if (withKnownAnswers) {
-            const auto known = m_cache->knownAnswers(m_name, type);
-            for (const Record &record : known)
-                message.addRecord(record);
-        }
-    }
-    m_server->sendMessageToAll(message);
+    if (m_server && m_cache)
+        QueryPacer::of(m_server)->ask({Query(m_name, A), Query(m_name, AAAA)},
+                                      withKnownAnswers ? m_cache.data() : nullptr);
 }
 
 void Resolver::onQueryTimeout()

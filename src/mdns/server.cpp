@@ -99,6 +99,8 @@ void Server::checkInterfaces()
     m_ipv6Joined.intersect(present);
     m_ipv4Interfaces = usable4;
     m_ipv6Interfaces = usable6;
+    m_ipv4Failing.intersect(usable4);
+    m_ipv6Failing.intersect(usable6);
 }
 
 const LocalAddresses &Server::localAddresses()
@@ -208,6 +210,25 @@ void Server::send(QUdpSocket &socket, const QByteArray &packet, const QHostAddre
         qCDebug(lcMdns) << "Cannot send to" << address << socket.errorString();
 }
 
+void Server::sendToGroup(QUdpSocket &socket, const QByteArray &packet, const QHostAddress &group,
+                         int interfaceIndex, QSet<int> &failing)
+{
+    // A namespace or host without a route for a group fails every send: said once per
+    // interface, and again after a send there has worked.
+    const auto name
+        = [interfaceIndex] { return QNetworkInterface::interfaceNameFromIndex(interfaceIndex); };
+    if (socket.writeDatagram(packet, group, MdnsPort) < 0) {
+        if (!failing.contains(interfaceIndex)) {
+            failing.insert(interfaceIndex);
+            qCDebug(lcMdns).noquote()
+                << "Cannot send to" << group.toString() << "on" << name() << socket.errorString();
+        }
+    } else if (failing.remove(interfaceIndex)) {
+        qCDebug(lcMdns).noquote() << "Sending to" << group.toString() << "on" << name()
+                                  << "works again";
+    }
+}
+
 void Server::sendMessage(const Message &message)
 {
     Message own = message;
@@ -223,18 +244,18 @@ void Server::sendMessage(const Message &message)
 void Server::sendMessageToAll(const Message &message)
 {
     const LocalAddresses &local = localAddresses();
-    const auto sendToGroup
-        = [&](QUdpSocket &socket, const QSet<int> &interfaces, const QHostAddress &group) {
-              for (const int index : interfaces) {
-                  const Message own = local.forInterface(message, index);
-                  if (answersNothing(message, own))
-                      continue;
-                  socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
-                  send(socket, writeMessage(own), group, MdnsPort);
-              }
-          };
-    sendToGroup(m_ipv4Socket, m_ipv4Interfaces, mdnsIpv4Address());
-    sendToGroup(m_ipv6Socket, m_ipv6Interfaces, mdnsIpv6Address());
+    const auto sendToAll = [&](QUdpSocket &socket, const QSet<int> &interfaces,
+                               const QHostAddress &group, QSet<int> &failing) {
+        for (const int index : interfaces) {
+            const Message own = local.forInterface(message, index);
+            if (answersNothing(message, own))
+                continue;
+            socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
+            sendToGroup(socket, writeMessage(own), group, index, failing);
+        }
+    };
+    sendToAll(m_ipv4Socket, m_ipv4Interfaces, mdnsIpv4Address(), m_ipv4Failing);
+    sendToAll(m_ipv6Socket, m_ipv6Interfaces, mdnsIpv6Address(), m_ipv6Failing);
 }
 
 } // namespace QMdnsEngine

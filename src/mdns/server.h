@@ -55,6 +55,8 @@ private:
     void process(const QNetworkDatagram &datagram);
     void send(QUdpSocket &socket, const QByteArray &packet, const QHostAddress &address,
               quint16 port);
+    void sendToGroup(QUdpSocket &socket, const QByteArray &packet, const QHostAddress &group,
+                     int interfaceIndex, QSet<int> &failing);
 
     QUdpSocket m_ipv4Socket;
     QUdpSocket m_ipv6Socket;
@@ -63,6 +65,9 @@ private:
     QSet<int> m_ipv6Joined;
     QSet<int> m_ipv4Interfaces;
     QSet<int> m_ipv6Interfaces;
+    // Interfaces where the last send to the group failed.
+    QSet<int> m_ipv4Failing;
+    QSet<int> m_ipv6Failing;
     // Read at most once a second, not for every message: a flood makes many queries.
     LocalAddresses m_localAddresses;
     QElapsedTimer m_localAddressesAge;

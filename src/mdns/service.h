@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMap>
 #include <QMetaType>
 
@@ -34,6 +35,11 @@ public:
     /// The full DNS-SD instance name, e.g. "studio-a._nmos-node._tcp.local.".
     QByteArray fullName() const;
 
+    /// The sender of the message that last added or changed the service: its responder, or
+    /// whoever else announced it. Not part of the service's identity or of ==.
+    QHostAddress source() const { return m_source; }
+    void setSource(const QHostAddress &source) { m_source = source; }
+
     bool operator==(const Service &other) const;
     bool operator!=(const Service &other) const { return !(*this == other); }
 
@@ -43,6 +49,7 @@ private:
     QByteArray m_hostname;
     quint16 m_port = 0;
     QMap<QByteArray, QByteArray> m_attributes;
+    QHostAddress m_source;
 };
 
 } // namespace QMdnsEngine

@@ -44,6 +44,14 @@ bool isHttpUrl(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// A device a registry listed is controlled where its "controls" say, not at its node.
+template <typename Info> QString stagedUrlOf(const Info &info, QLatin1String endpoints)
+{
+    return info.connectionApi.isEmpty()
+        ? NmosApi::stagedUrl(info.address, endpoints, info.id)
+        : NmosApi::stagedUrlAt(info.connectionApi, endpoints, info.id);
+}
+
 } // namespace
 
 bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
@@ -77,7 +85,7 @@ bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
         {QStringLiteral("activation"),
          QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
     int status = 0;
-    const QUrl url = patchUrl(NmosApi::stagedUrl(sender.address, senderEndpoints, sender.id));
+    const QUrl url = patchUrl(stagedUrlOf(sender, senderEndpoints));
     if (blockingPatch(networkManager(), url, body, &status) && isSuccess(status))
         return true;
     if (errorText)
@@ -123,7 +131,7 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
                                QString *errorText)
 {
     int status = 0;
-    const QUrl url = patchUrl(NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id));
+    const QUrl url = patchUrl(stagedUrlOf(receiver, receiverEndpoints));
     if (!blockingPatch(networkManager(), url, body, &status, errorText))
         return false;
     if (isSuccess(status))
@@ -139,9 +147,8 @@ bool NmosClient::fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &s
 {
     int status = 0;
     QString error;
-    const QByteArray body = blockingGet(
-        networkManager(), NmosApi::stagedUrl(receiver.address, receiverEndpoints, receiver.id),
-        &status, &error);
+    const QByteArray body
+        = blockingGet(networkManager(), stagedUrlOf(receiver, receiverEndpoints), &status, &error);
     QJsonObject staged;
     if (isSuccess(status)) {
         QJsonParseError parseError;

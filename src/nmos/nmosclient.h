@@ -32,6 +32,8 @@ public:
         QString manifestHref;
         QString address;
         QString displayText;
+        // The device's Connection API as a registry names it; empty: the node address's.
+        QString connectionApi = {};
     };
 
     // One video receiver of a receiver node, as listed for the operator.
@@ -41,6 +43,7 @@ public:
         QString label;
         QString address;
         QString displayText;
+        QString connectionApi = {};
     };
 
     enum FormatKind { Video = 0, Audio = 1, Data = 2 };
@@ -55,6 +58,9 @@ public:
         QString address;
         QString audioSenderId;
         QString dataSenderId;
+        // Where the sender's device is controlled (IS-05 v1.1 base URL); empty: at the node
+        // address.
+        QString connectionApi = {};
     };
 
     struct ReceiverInfo
@@ -64,6 +70,7 @@ public:
         QString address;
         QString audioReceiverId;
         QString dataReceiverId;
+        QString connectionApi = {};
     };
 
     // A node that accepts a connection and never answers must not hold the application.

@@ -1,5 +1,8 @@
 #include "nmos/registryentries.h"
 
+#include "nmos/nmosapi.h"
+#include "nmos/nodeaddress.h"
+
 #include <QJsonArray>
 #include <QSet>
 
@@ -46,19 +49,50 @@ template <typename Entry> void sortAndDeduplicate(QList<Entry> &entries)
 
 } // namespace
 
-QString registryNodeAddress(const QJsonObject &node)
+namespace {
+
+// The node address and the address as entries show it of the node's first http endpoint in
+// api.endpoints, else of its first https one: the forms the peer-to-peer path gives a node
+// found at that host and port, so that one node is one address whichever way it was found.
+struct NodeEndpoint
+{
+    QString address;
+    QString shown;
+};
+
+NodeEndpoint nodeEndpoint(const QJsonObject &node)
 {
     const QJsonArray endpoints
         = node.value(QLatin1String("api")).toObject().value(QLatin1String("endpoints")).toArray();
-    for (const QJsonValue &value : endpoints) {
-        const QJsonObject endpoint = value.toObject();
-        const QString host = text(endpoint, "host");
-        const int port = endpoint.value(QLatin1String("port")).toInt(-1);
-        if (text(endpoint, "protocol") == QLatin1String("http") && !host.isEmpty() && port > 0
-            && port < 65536)
-            return host + QLatin1Char(':') + QString::number(port);
+    for (const QLatin1String protocol : {QLatin1String("http"), QLatin1String("https")}) {
+        for (const QJsonValue &value : endpoints) {
+            const QJsonObject endpoint = value.toObject();
+            const QString host = text(endpoint, "host");
+            const int port = endpoint.value(QLatin1String("port")).toInt(-1);
+            if (text(endpoint, "protocol") != protocol || host.isEmpty() || port <= 0
+                || port >= 65536)
+                continue;
+            const QString address = NodeAddress(host, port).toString();
+            return {protocol == QLatin1String("https") ? NmosApi::httpsPrefix + address : address,
+                    host + QLatin1Char(':') + QString::number(port)};
+        }
     }
     return {};
+}
+
+} // namespace
+
+QString registryNodeName(const QJsonObject &node, const QString &nodeId)
+{
+    QString name = text(node, "label");
+    if (name.isEmpty())
+        name = text(node, "hostname");
+    return name.isEmpty() ? nodeId : name;
+}
+
+QString registryNodeAddress(const QJsonObject &node)
+{
+    return nodeEndpoint(node).address;
 }
 
 RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
@@ -66,14 +100,11 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
 {
     RegistryEntries entries;
     const QJsonObject node = resources.nodes.value(nodeId);
-    const QString address = registryNodeAddress(node);
+    const NodeEndpoint endpoint = nodeEndpoint(node);
+    const QString &address = endpoint.address;
     if (address.isEmpty())
         return entries;
-    QString name = text(node, "label");
-    if (name.isEmpty())
-        name = text(node, "hostname");
-    if (name.isEmpty())
-        name = nodeId;
+    const QString name = registryNodeName(node, nodeId);
 
     std::sort(senderIds.begin(), senderIds.end());
     QSet<QString> senderLabels;
@@ -89,10 +120,10 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         if (label.isEmpty() || senderLabels.contains(label))
             continue;
         senderLabels.insert(label);
-        entries.senders.append(
-            {{id, label, text(sender, "manifest_href"), address, displayText(name, address, label)},
-             nodeId,
-             connectionApiHref(device)});
+        entries.senders.append({{id, label, text(sender, "manifest_href"), address,
+                                 displayText(name, endpoint.shown, label)},
+                                nodeId,
+                                connectionApiHref(device)});
     }
 
     std::sort(receiverIds.begin(), receiverIds.end());
@@ -108,7 +139,7 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         receiverLabels.insert(label);
         if (text(receiver, "format") != videoUrn)
             continue;
-        entries.receivers.append({{id, label, address, displayText(name, address, label)},
+        entries.receivers.append({{id, label, address, displayText(name, endpoint.shown, label)},
                                   nodeId,
                                   connectionApiHref(device)});
     }

@@ -42,11 +42,11 @@ struct RegistryEntries
 };
 
 // The entries the peer-to-peer path would list for the same nodes: video senders and video
-// receivers, the node's label as its name and "host:port" of its first http endpoint in
-// api.endpoints as its address, the first label of a node winning (for receivers a receiver
-// of any format uses up its label), no two entries of the same text, sorted by text.
-// A node's resources are taken in id order, as a registry gives no order of its own. A node
-// without an http endpoint lists nothing.
+// receivers, the node's label as its name and its first http endpoint in api.endpoints (else
+// its first https one) as its address, shown as "host:port", the first label of a node winning (for
+// receivers a receiver of any format uses up its label), no two entries of the same text, sorted by
+// text. A node's resources are taken in id order, as a registry gives no order of its own. A node
+// without an http or https endpoint lists nothing.
 RegistryEntries registryEntries(const RegistryResources &resources);
 
 // The entries of one node, by the same rules, from the ids of its senders and receivers in
@@ -54,5 +54,9 @@ RegistryEntries registryEntries(const RegistryResources &resources);
 RegistryEntries registryNodeEntries(const RegistryResources &resources, const QString &nodeId,
                                     QStringList senderIds, QStringList receiverIds);
 
-// "host:port" of the node's first http endpoint; empty when there is none.
+// The name a node's entries begin with: its label, else its hostname, else its id.
+QString registryNodeName(const QJsonObject &node, const QString &nodeId);
+
+// The node address (NmosApi's form: "https://" before host:port for https) of the node's
+// first http endpoint, else of its first https one; empty when there is none.
 QString registryNodeAddress(const QJsonObject &node);

@@ -24,6 +24,20 @@ NmosClient::ReceiverConnection receiverRecord(const QString &address, const QStr
     return {QStringLiteral("r"), label, address, entry(address, label)};
 }
 
+// "registry <node> <address> <id>=<label>,...": video senders with their Connection API.
+DeviceLists::RegistryNode registryNode(const QString &step)
+{
+    const QString address = step.section(' ', 2, 2);
+    DeviceLists::RegistryNode node {step.section(' ', 1, 1), address, {}, {}};
+    for (const QString &sender : step.section(' ', 3).split(',', Qt::SkipEmptyParts)) {
+        NmosClient::SenderConnection record
+            = senderRecord(address, sender.section('=', 1), sender.section('=', 0, 0));
+        record.connectionApi = QStringLiteral("http://%1/x-nmos/connection/v1.1/").arg(address);
+        node.senders.append(record);
+    }
+    return node;
+}
+
 QStringList texts(const QComboBox &box)
 {
     QStringList items;
@@ -62,6 +76,8 @@ private slots:
 //   "remove <address>"            the node's entries go
 //   "type <text>"                 the operator types over the box text
 //   "pick <address> <label>"      the operator picks that entry
+//   "registry <node> <address> <id>=<label>,..."  the registry's video senders of a node
+//   "unregistered"                the registry lists nothing any more
 void tst_DeviceLists::rules_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -127,6 +143,74 @@ void tst_DeviceLists::rules_data()
     QTest::newRow("remove_forgets_manual")
         << QStringList {"manual " + a + " Cam1", "remove " + a} << QStringList() << ""
         << "" << QStringList();
+
+    // One node is one node address: the registry's entries take the place of the others
+    // there, which come back once it lists the node no more.
+    QTest::newRow("registry_listed") << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2"}
+                                     << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << ""
+                                     << "" << QStringList();
+    QTest::newRow("registry_holds_back_discovered")
+        << QStringList {"sender " + a + " Old", "sender " + b + " Cam1",
+                        "registry n1 " + a + " s1=Cam1", "sender " + a + " Later"}
+        << QStringList {entry(a, "Cam1"), entry(b, "Cam1")} << ""
+        << "" << QStringList();
+    QTest::newRow("registry_gone_gives_back")
+        << QStringList {"sender " + a + " Old", "registry n1 " + a + " s1=Cam1",
+                        "sender " + a + " Later", "unregistered"}
+        << QStringList {entry(a, "Later"), entry(a, "Old")} << ""
+        << "" << QStringList();
+    QTest::newRow("registry_node_without_entries_gives_back")
+        << QStringList {"sender " + a + " Old", "registry n1 " + a + " s1=Cam1",
+                        "registry n1 " + a + " "}
+        << QStringList {entry(a, "Old")} << ""
+        << "" << QStringList();
+    QTest::newRow("registry_holds_back_manual")
+        << QStringList {"manual " + a + " Cam9", "registry n1 " + a + " s1=Cam1"}
+        << QStringList {entry(a, "Cam1")} << ""
+        << "" << QStringList {a};
+    QTest::newRow("remove_keeps_registry_entries")
+        << QStringList {"manual " + a + " Cam9", "registry n1 " + a + " s1=Cam1", "remove " + a,
+                        "unregistered"}
+        << QStringList() << ""
+        << "" << QStringList();
+    QTest::newRow("registry_moves_node")
+        << QStringList {"registry n1 " + a + " s1=Cam1", "registry n1 " + b + " s1=Cam1"}
+        << QStringList {entry(b, "Cam1")} << ""
+        << "" << QStringList();
+    QTest::newRow("registry_removed_resource_leaves")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "registry n1 " + a + " s2=Cam2"}
+        << QStringList {entry(a, "Cam2")} << ""
+        << "" << QStringList();
+    QTest::newRow("registry_relabel_keeps_current")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
+                        "registry n1 " + a + " s1=Cam9,s2=Cam2"}
+        << QStringList {entry(a, "Cam2"), entry(a, "Cam9")} << entry(a, "Cam9") << entry(a, "Cam9")
+        << QStringList();
+    QTest::newRow("registry_relabel_keeps_typed_text")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
+                        "type 10.0.0.9", "registry n1 " + a + " s1=Cam9,s2=Cam2"}
+        << QStringList {entry(a, "Cam2"), entry(a, "Cam9")} << "10.0.0.9" << entry(a, "Cam9")
+        << QStringList();
+    QTest::newRow("registry_relabel_in_place_keeps_current")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
+                        "registry n1 " + a + " s1=Cam0,s2=Cam2"}
+        << QStringList {entry(a, "Cam0"), entry(a, "Cam2")} << entry(a, "Cam0") << entry(a, "Cam0")
+        << QStringList();
+    QTest::newRow("registry_relabel_in_place_keeps_typed_text")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam1",
+                        "type 10.0.0.9", "registry n1 " + a + " s1=Cam0,s2=Cam2"}
+        << QStringList {entry(a, "Cam0"), entry(a, "Cam2")} << "10.0.0.9" << entry(a, "Cam0")
+        << QStringList();
+    QTest::newRow("registry_labels_swapped")
+        << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam2",
+                        "registry n1 " + a + " s1=Cam2,s2=Cam1"}
+        << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << entry(a, "Cam2") << ""
+        << QStringList();
+    QTest::newRow("registry_text_of_another_source_not_taken")
+        << QStringList {"sender " + b + " X", "registry n1 " + a + " s1=Cam1",
+                        "registry n2 " + b + " s2=X", "unregistered"}
+        << QStringList {entry(b, "X")} << ""
+        << "" << QStringList();
 }
 
 void tst_DeviceLists::rules()
@@ -157,6 +241,10 @@ void tst_DeviceLists::rules()
             lists.addDiscoveredAddress(address);
         else if (verb == QLatin1String("remove"))
             lists.removeNode(address);
+        else if (verb == QLatin1String("registry"))
+            lists.setRegistryNodes({registryNode(step)});
+        else if (verb == QLatin1String("unregistered"))
+            lists.clearRegistry();
         else if (verb == QLatin1String("type"))
             tx.setEditText(step.section(' ', 1));
         else if (verb == QLatin1String("pick"))

@@ -111,12 +111,14 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(layout->itemAt(4)->spacerItem()->sizeHint().height(), 8);
     QWidget *buttonRow = layout->itemAt(5)->widget();
     QVERIFY(buttonRow);
-    QVERIFY(layout->itemAt(6)->spacerItem());
+    // The registry's status line under the buttons.
+    QCOMPARE(layout->itemAt(6)->widget()->objectName(), QStringLiteral("registryStatus"));
+    QVERIFY(layout->itemAt(7)->spacerItem());
     QCOMPARE(buttonRow->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
     QCOMPARE(buttonRow->layout()->spacing(), 8);
     QCOMPARE(buttonTexts(buttonRow->layout()),
              QStringList({"Add Device", "Remove Device", "|stretch|", "Connect (Tx->Rx)",
-                          "Disconnect Rx", "|stretch|", "Browse", "About"}));
+                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Browse", "About"}));
     QVERIFY(!access.txLight()->isOn());
     QVERIFY(!access.rxLight()->isOn());
 }

@@ -204,7 +204,7 @@ void tst_BrowserWindow::updateAndRemovalFollowTheNetwork()
     announceAll();
     server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.2"}}));
     QCOMPARE(rows(window).size(), 3);
-    const int row = window.model->findService("gamma");
+    const int row = window.model->findService("gamma", nodeType.toUtf8());
     QVERIFY(row >= 0);
 
     server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}));
@@ -217,7 +217,7 @@ void tst_BrowserWindow::updateAndRemovalFollowTheNetwork()
     // RFC 6762 section 10.1: a goodbye takes effect one second later.
     server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}, 0));
     QMdnsEngine::Timer::advance(1000);
-    QCOMPARE(window.model->findService("gamma"), -1);
+    QCOMPARE(window.model->findService("gamma", nodeType.toUtf8()), -1);
     QCOMPARE(rows(window).size(), 2);
 }
 

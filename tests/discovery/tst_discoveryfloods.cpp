@@ -1,20 +1,25 @@
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
 
+#include "app/mainwindow.h"
+
 #include "discovery/selffetch.h"
 #include "discovery/servicemodel.h"
 #include "mdns/browser.h"
 #include "mdns/cache.h"
 #include "mdns/resolver.h"
 #include "support/fakenode.h"
+#include "support/mainwindowaccess.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QtTest>
 
@@ -32,8 +37,9 @@ constexpr qint64 rssBoundKb = std::numeric_limits<qint64>::max();
 #else
 constexpr qint64 rssBoundKb = 200 * 1024;
 #endif
-// Printed, and only asserted generously: the goal of 100 ms is the benchmark's to show.
-constexpr qint64 stallBoundMs = 2000;
+// The event loop goes on turning while the flood arrives: a zero-interval timer fires at
+// least this often. A window frozen for the flood's length would see a handful.
+constexpr int minimumTurns = 100;
 
 int openDescriptors()
 {
@@ -54,17 +60,22 @@ qint64 rssKb()
     return 0;
 }
 
-// Samples, every few milliseconds of the GUI thread, the largest gap between its turns and
-// the largest values of the counts a flood could make grow.
+// Samples, every few milliseconds of the GUI thread, the largest values of the counts a
+// flood could make grow, and the largest gap between its turns (printed, not asserted: the
+// benchmark's to judge). Counts the turns of the event loop while turnsCounted is set.
 class Watch : public QObject
 {
 public:
-    explicit Watch(std::function<int()> resolvers, std::function<int()> browsers)
-        : resolvers(std::move(resolvers)), browsers(std::move(browsers))
+    Watch(std::function<int()> resolvers, std::function<int()> browsers,
+          std::function<int()> services)
+        : resolvers(std::move(resolvers)), browsers(std::move(browsers)),
+          services(std::move(services))
     {
         connect(&timer, &QTimer::timeout, this, &Watch::sample);
+        connect(&turnTimer, &QTimer::timeout, this, [this] { turns += turnsCounted ? 1 : 0; });
         clock.start();
         timer.start(5);
+        turnTimer.start(0);
     }
 
     void sample()
@@ -74,18 +85,24 @@ public:
         last = now;
         maxResolvers = qMax(maxResolvers, resolvers());
         maxBrowsers = qMax(maxBrowsers, browsers());
+        maxServices = qMax(maxServices, services());
         maxDescriptors = qMax(maxDescriptors, openDescriptors());
         maxRssKb = qMax(maxRssKb, rssKb());
     }
 
     std::function<int()> resolvers;
     std::function<int()> browsers;
+    std::function<int()> services;
     QTimer timer;
+    QTimer turnTimer;
     QElapsedTimer clock;
+    bool turnsCounted = false;
+    int turns = 0;
     qint64 last = 0;
     qint64 largestGapMs = 0;
     int maxResolvers = 0;
     int maxBrowsers = 0;
+    int maxServices = 0;
     int maxDescriptors = 0;
     qint64 maxRssKb = 0;
 };
@@ -117,7 +134,8 @@ void tst_DiscoveryFloods::flood_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<QString>("target"); // node discovery, or the browser window (Any mode)
+    // node discovery, the main window's, or the browser window (Any mode)
+    QTest::addColumn<QString>("target");
     QTest::addColumn<int>("resolverBound");
     QTest::addColumn<int>("browserBound");
     QTest::addColumn<int>("settledResolvers"); // at most, after the flood; -1: not checked
@@ -134,7 +152,9 @@ void tst_DiscoveryFloods::flood_data()
     QTest::newRow("any_mode_many_types") << "types" << 2000 << 1000 << "window_any" << 0
                                          << QMdnsEngine::Browser::MaximumTypes + 1 << 0;
     QTest::newRow("distinct_addresses")
-        << "addresses" << 600 << 1000 << "discovery" << serviceBound << 1 << -1;
+        << "addresses" << 1500 << 1000 << "discovery" << serviceBound << 1 << -1;
+    QTest::newRow("main_window_distinct_addresses")
+        << "addresses" << 1500 << 1000 << "main" << serviceBound << 1 << -1;
 }
 
 void tst_DiscoveryFloods::flood()
@@ -146,14 +166,30 @@ void tst_DiscoveryFloods::flood()
     QFETCH(int, resolverBound);
     QFETCH(int, browserBound);
     QFETCH(int, settledResolvers);
+    const int serviceBound = QMdnsEngine::Cache::DefaultMaximumSize / 3;
 
     FakeNode genuine;
     genuine.respondJson("GET", "/x-nmos/node/v1.3/self", R"({"id":"genuine"})");
-    std::unique_ptr<NMOSMdnsBrowser> discovery;
+    genuine.serveNodeLists(QJsonDocument::fromJson(R"({
+        "flows": [{"id": "f0000000-0000-4000-8000-000000000001",
+                   "format": "urn:x-nmos:format:video"}],
+        "senders": [{"id": "5e000000-0000-4000-8000-000000000001", "label": "Cam1",
+                     "flow_id": "f0000000-0000-4000-8000-000000000001",
+                     "manifest_href": "http://127.0.0.1:1/sdp"}],
+        "receivers": [], "devices": []
+    })"));
+    std::unique_ptr<NMOSMdnsBrowser> ownDiscovery;
+    NMOSMdnsBrowser *discovery = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<BrowserWindow> window;
     QObject *watched = nullptr;
     ServiceModel *model = nullptr;
-    if (target.startsWith("window")) {
+    if (target == "main") {
+        mainWindow = std::make_unique<MainWindow>();
+        discovery = mainWindow->findChild<NMOSMdnsBrowser *>();
+        QVERIFY(discovery);
+        watched = discovery;
+    } else if (target.startsWith("window")) {
         window = std::make_unique<BrowserWindow>();
         window->findChild<QCheckBox *>()->setChecked(target == "window_any");
         window->findChild<QPushButton *>()->click();
@@ -164,15 +200,49 @@ void tst_DiscoveryFloods::flood()
         QVERIFY(model);
         watched = model;
     } else {
-        discovery = std::make_unique<NMOSMdnsBrowser>();
+        ownDiscovery = std::make_unique<NMOSMdnsBrowser>();
+        discovery = ownDiscovery.get();
         discovery->start();
-        watched = discovery.get();
+        watched = discovery;
     }
-    std::unique_ptr<QSignalSpy> ready;
-    if (discovery)
-        ready = std::make_unique<QSignalSpy>(discovery.get(), &NMOSMdnsBrowser::nodeSelfReady);
+    // The services discovery holds: announced and not yet removed.
+    QSet<QString> held;
+    // When the genuine node was found: how long after the flood began, and how many of the
+    // flood's fetches had failed by then.
+    qint64 genuineAfterMs = -1;
+    int failedBeforeGenuine = -1;
+    int failed = 0;
+    QElapsedTimer sinceStart;
+    const auto genuineFound = [&] {
+        if (genuineAfterMs < 0) {
+            genuineAfterMs = sinceStart.elapsed();
+            failedBeforeGenuine = failed;
+        }
+    };
+    if (discovery) {
+        connect(discovery, &NMOSMdnsBrowser::nodeDiscovered, this,
+                [&](const QString &name) { held.insert(name); });
+        connect(discovery, &NMOSMdnsBrowser::nodeRemoved, this,
+                [&](const QString &name) { held.remove(name); });
+        connect(discovery, &NMOSMdnsBrowser::nodeError, this, [&] { ++failed; });
+    }
+    if (mainWindow) {
+        // Found once its sender is listed in the window.
+        QComboBox *senders = MainWindowAccess(*mainWindow).txCombo();
+        const QString entry = QStringLiteral("genuine (%1-Cam1)").arg(genuine.address());
+        connect(senders->model(), &QAbstractItemModel::rowsInserted, this, [&, senders, entry] {
+            if (senders->findText(entry) >= 0)
+                genuineFound();
+        });
+    } else if (discovery) {
+        connect(discovery, &NMOSMdnsBrowser::nodeSelfReady, this, [&](const QString &name) {
+            if (name == QLatin1String("genuine"))
+                genuineFound();
+        });
+    }
     Watch watch([watched] { return watched->findChildren<QMdnsEngine::Resolver *>().size(); },
-                [watched] { return watched->findChildren<QMdnsEngine::Browser *>().size(); });
+                [watched] { return watched->findChildren<QMdnsEngine::Browser *>().size(); },
+                [&] { return model ? model->rowCount() : held.size(); });
 
     QProcess sender;
     sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -181,21 +251,17 @@ void tst_DiscoveryFloods::flood()
                   QString::number(count), QString::number(rate), QStringLiteral("9"),
                   QString::number(genuine.port())});
     QVERIFY(sender.waitForStarted());
-    // A genuine node announcing itself from another address during the flood is still found.
-    const QString genuineName = QStringLiteral("genuine");
+    sinceStart.start();
+    watch.turnsCounted = true;
     QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QProcess::NotRunning, floodTimeoutMs);
+    watch.turnsCounted = false;
     QCOMPARE(sender.exitCode(), 0);
-    const auto genuineFound = [&] {
-        for (const QList<QVariant> &signal : qAsConst(*ready)) {
-            if (signal.at(0).toString() == genuineName)
-                return true;
-        }
-        return false;
-    };
-    if (ready)
-        QTRY_VERIFY_WITH_TIMEOUT(genuineFound(), floodTimeoutMs);
+    // A genuine node announcing itself from another address during the flood is still found.
+    if (discovery)
+        QTRY_VERIFY_WITH_TIMEOUT(genuineAfterMs >= 0, floodTimeoutMs);
     if (target == "window")
-        QTRY_VERIFY_WITH_TIMEOUT(model->findService("genuine") >= 0, floodTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(model->findService("genuine", "_nmos-node._tcp.local.") >= 0,
+                                 floodTimeoutMs);
     if (target == "window_any")
         QTRY_VERIFY(model->rowCount() > 0);
     // What the flood left goes with its goodbyes.
@@ -203,16 +269,28 @@ void tst_DiscoveryFloods::flood()
         QTRY_VERIFY_WITH_TIMEOUT(watch.resolvers() <= settledResolvers, floodTimeoutMs);
     watch.sample();
 
-    qInfo("%s: largest stall %lld ms, resolvers %d, browsers %d, descriptors %d, RSS %lld MB",
-          QTest::currentDataTag(), watch.largestGapMs, watch.maxResolvers, watch.maxBrowsers,
-          watch.maxDescriptors, watch.maxRssKb / 1024);
+    qInfo("%s: largest stall %lld ms, %d event-loop turns, resolvers %d, browsers %d, "
+          "services %d, descriptors %d, RSS %lld MB",
+          QTest::currentDataTag(), watch.largestGapMs, watch.turns, watch.maxResolvers,
+          watch.maxBrowsers, watch.maxServices, watch.maxDescriptors, watch.maxRssKb / 1024);
+    if (kind == "addresses")
+        qInfo("%s: the genuine node was %s %lld ms after the flood began, behind %d failed "
+              "fetches of the flood's %d",
+              QTest::currentDataTag(), mainWindow ? "listed" : "fetched", genuineAfterMs,
+              failedBeforeGenuine, count);
+    QVERIFY(watch.turns >= minimumTurns);
     QVERIFY(watch.maxResolvers <= resolverBound);
     QVERIFY(watch.maxBrowsers <= browserBound);
+    QVERIFY(watch.maxServices <= serviceBound);
     QVERIFY(watch.maxDescriptors < descriptorBound);
     QVERIFY(watch.maxRssKb < rssBoundKb);
-    QVERIFY(watch.largestGapMs < stallBoundMs);
     if (discovery)
         QVERIFY(watched->findChildren<SelfFetch *>().size() <= NMOSMdnsBrowser::MaximumOpenFetches);
+    // The dead addresses wait behind the genuine node, not the other way round: it was
+    // found before even a tenth of them had been given up.
+    if (kind == "addresses")
+        QVERIFY2(failedBeforeGenuine < count / 10,
+                 qPrintable(QString::number(failedBeforeGenuine)));
 }
 
 QTEST_MAIN(tst_DiscoveryFloods)

@@ -9,7 +9,13 @@
 
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using QMdnsEngine::Message;
 
@@ -49,6 +55,41 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
+
+Message from(Message message, const char *source)
+{
+    message.setAddress(QHostAddress(QString::fromLatin1(source)));
+    return message;
+}
+
+// A port on 127.0.0.1 that never accepts a connection, as an address where no host is: its
+// listen queue holds one connection, and that is taken, so further attempts go unanswered.
+class UnreachablePort
+{
+public:
+    UnreachablePort() : fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(fd, 0);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+        filler.connectToHost(QHostAddress::LocalHost, port);
+        filler.waitForConnected(1000);
+    }
+    ~UnreachablePort() { ::close(fd); }
+    UnreachablePort(const UnreachablePort &) = delete;
+    UnreachablePort &operator=(const UnreachablePort &) = delete;
+
+    quint16 port = 0;
+
+private:
+    int fd;
+    QTcpSocket filler;
+};
 } // namespace
 
 // Discovery on the fake mDNS server; the nodes' HTTP APIs are fake nodes on 127.0.0.1.
@@ -71,6 +112,8 @@ private slots:
     void oneResolverPerHostFollowsTheServices();
     void fetchesAreBounded();
     void silentNodeHoldsBackNoOne();
+    void unreachableAddressIsHeldBack();
+    void floodingSourceHoldsBackNoOtherSource();
 };
 
 void tst_NMOSMdnsBrowser::initTestCase()
@@ -404,6 +447,54 @@ void tst_NMOSMdnsBrowser::silentNodeHoldsBackNoOne()
     // Once the first two have timed out, the third service at that endpoint gets its turn.
     QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 2, slowMs);
     QTRY_COMPARE(quiet.requests().size(), 3);
+}
+
+void tst_NMOSMdnsBrowser::unreachableAddressIsHeldBack()
+{
+    UnreachablePort far;
+    FakeServer server;
+    NMOSMdnsBrowser browser(&server);
+    QSignalSpy errors(&browser, &NMOSMdnsBrowser::nodeError);
+    browser.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed: No connection to the node"));
+    server.deliver(announce("far-1", "far-1.local.", far.port));
+    server.deliver(addresses("far-1.local.", {"127.0.0.1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, slowMs);
+    QCOMPARE(errors.first().at(2).toString(),
+             QStringLiteral("No connection to the node within 2 seconds"));
+    settle();
+
+    // Another service at that address and port waits until the address may be tried again.
+    server.deliver(announce("far-2", "far-2.local.", far.port));
+    server.deliver(addresses("far-2.local.", {"127.0.0.1"}));
+    QVERIFY(browser.findChildren<SelfFetch *>().isEmpty());
+    QMdnsEngine::Timer::advance(NMOSMdnsBrowser::UnreachableHoldMs);
+    QCOMPARE(browser.findChildren<SelfFetch *>().size(), 1);
+}
+
+void tst_NMOSMdnsBrowser::floodingSourceHoldsBackNoOtherSource()
+{
+    UnreachablePort far;
+    FakeNode good;
+    good.respondJson("GET", "/x-nmos/node/v1.3/self", R"({"id":"n"})");
+    FakeServer server;
+    NMOSMdnsBrowser browser(&server);
+    QSignalSpy selfReady(&browser, &NMOSMdnsBrowser::nodeSelfReady);
+    QSignalSpy errors(&browser, &NMOSMdnsBrowser::nodeError);
+    browser.start();
+    // More services than fetches may be open, all from one source, before the good node.
+    for (int i = 0; i < NMOSMdnsBrowser::MaximumOpenFetches + 20; ++i) {
+        const QByteArray host = "far-" + QByteArray::number(i) + ".local.";
+        server.deliver(
+            from(announce("far-" + QByteArray::number(i), host, far.port), "192.0.2.66"));
+        server.deliver(from(addresses(host, {"127.0.0.1"}), "192.0.2.66"));
+    }
+    server.deliver(announce("good", "good.local.", good.port()));
+    server.deliver(addresses("good.local.", {"127.0.0.1"}));
+
+    // It takes its turn beside them, long before any of theirs has timed out.
+    QTRY_COMPARE_WITH_TIMEOUT(selfReady.size(), 1, slowMs);
+    QVERIFY(errors.isEmpty());
 }
 
 QTEST_MAIN(tst_NMOSMdnsBrowser)

@@ -35,7 +35,8 @@ class tst_ServiceModel : public QObject
 
 private slots:
     void rowsAndRoles();
-    void updateAndRemovalByInstanceName();
+    void updateAndRemovalByNameAndType();
+    void removalsKeepArrivalOrderAndLookUps();
     void unknownInstancesAreIgnored();
 
 private:
@@ -53,22 +54,24 @@ void tst_ServiceModel::rowsAndRoles()
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
     deliver(model, "onServiceAdded", service("studio-a", nodeType));
-    deliver(model, "onServiceAdded", service("studio-a", nodeType)); // no check for repeats
-    QCOMPARE(inserted.size(), 2);
-    QCOMPARE(model.rowCount(), 2);
+    deliver(model, "onServiceAdded", service("studio-a", nodeType, "again.local."));
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(),
              QStringLiteral("studio-a (_nmos-node._tcp.local.)"));
     const QVariant user = model.data(model.index(0), Qt::UserRole);
     QCOMPARE(user.typeName(), "QMdnsEngine::Service");
-    QCOMPARE(user.value<QMdnsEngine::Service>().hostname(), QByteArray("host.local."));
+    QCOMPARE(user.value<QMdnsEngine::Service>().hostname(), QByteArray("again.local."));
     QVERIFY(!model.data(model.index(0), Qt::ToolTipRole).isValid());
     QVERIFY(!model.data(model.index(5), Qt::DisplayRole).isValid());
     QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
-    QCOMPARE(model.findService("studio-a"), 0);
-    QCOMPARE(model.findService("studio-b"), -1);
+    QCOMPARE(model.findService("studio-a", nodeType), 0);
+    QCOMPARE(model.findService("STUDIO-A", "_NMOS-node._tcp.local"), 0);
+    QCOMPARE(model.findService("studio-a", httpType), -1);
+    QCOMPARE(model.findService("studio-b", nodeType), -1);
 }
 
-void tst_ServiceModel::updateAndRemovalByInstanceName()
+void tst_ServiceModel::updateAndRemovalByNameAndType()
 {
     ServiceModel model(&server, "_services._dns-sd._udp.local.");
     deliver(model, "onServiceAdded", service("shared", nodeType, "first.local."));
@@ -76,21 +79,52 @@ void tst_ServiceModel::updateAndRemovalByInstanceName()
     deliver(model, "onServiceAdded", service("other", httpType));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    // An update of either "shared" acts on the first row of that name.
+    // The same instance name under another type is another service. Its text is unchanged,
+    // so a sorting view need not move the row.
     deliver(model, "onServiceUpdated", service("shared", httpType, "moved.local."));
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.first().at(2).value<QVector<int>>(), QVector<int>({Qt::UserRole}));
     QCOMPARE(model.data(model.index(0), Qt::UserRole).value<QMdnsEngine::Service>().hostname(),
-             QByteArray("moved.local."));
+             QByteArray("first.local."));
     QCOMPARE(model.data(model.index(1), Qt::UserRole).value<QMdnsEngine::Service>().hostname(),
-             QByteArray("second.local."));
+             QByteArray("moved.local."));
+    // A name whose case changed has another text: every role changed.
+    deliver(model, "onServiceUpdated", service("Other", httpType));
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(changed.last().at(2).value<QVector<int>>().isEmpty());
+    QCOMPARE(model.data(model.index(2), Qt::DisplayRole).toString(),
+             QStringLiteral("Other (_http._tcp.local.)"));
 
     deliver(model, "onServiceRemoved", service("shared", nodeType));
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(),
-             QStringLiteral("shared (_http._tcp.local.)"));
+    QCOMPARE(model.data(model.index(0), Qt::UserRole).value<QMdnsEngine::Service>().hostname(),
+             QByteArray("moved.local."));
     deliver(model, "onServiceRemoved", service("other", httpType));
     QCOMPARE(model.rowCount(), 1);
+}
+
+void tst_ServiceModel::removalsKeepArrivalOrderAndLookUps()
+{
+    ServiceModel model(&server, nodeType);
+    QByteArrayList names;
+    for (int i = 0; i < 8; ++i) {
+        names << "node-" + QByteArray::number(i);
+        deliver(model, "onServiceAdded", service(names.last(), nodeType));
+    }
+    for (const char *gone : {"node-0", "node-3", "node-7", "node-4"}) {
+        deliver(model, "onServiceRemoved", service(gone, nodeType));
+        names.removeOne(gone);
+    }
+    deliver(model, "onServiceAdded", service("node-8", nodeType));
+    names << "node-8";
+    QCOMPARE(model.rowCount(), names.size());
+    for (int row = 0; row < names.size(); ++row) {
+        QCOMPARE(model.findService(names.at(row), nodeType), row);
+        QCOMPARE(model.data(model.index(row), Qt::UserRole).value<QMdnsEngine::Service>().name(),
+                 names.at(row));
+    }
+    QCOMPARE(model.findService("node-3", nodeType), -1);
 }
 
 void tst_ServiceModel::unknownInstancesAreIgnored()

@@ -44,6 +44,7 @@ private slots:
     void longKnownAnswerListSpansPackets();
     void addedOnceThenUpdated();
     void asksForMissingRecords();
+    void missingRecordsAskedAtDoublingIntervals();
     void removedOnGoodbye();
     void removedOnExpiry();
     void otherTypesIgnored();
@@ -98,9 +99,12 @@ void tst_Browser::longKnownAnswerListSpansPackets()
     FakeServer server;
     Browser browser(&server, NodeType);
     const int nodes = 2000;
+    // Complete services, so that no other question waits to go out with the browser's.
     for (int i = 0; i < nodes; ++i) {
+        const QByteArray instance = "studio-" + QByteArray::number(i) + "." + NodeType;
         server.deliver(records::response(
-            {records::ptr(NodeType, "studio-" + QByteArray::number(i) + "." + NodeType)}));
+            {records::ptr(NodeType, instance)},
+            {records::srv(instance, "studio.local.", 80), records::txt(instance, {})}));
     }
     server.multicast.clear();
     Timer::advance(1000);
@@ -136,6 +140,7 @@ void tst_Browser::addedOnceThenUpdated()
     QCOMPARE(service.hostname(), QByteArray("studio-a.local."));
     QCOMPARE(service.port(), quint16(8080));
     QCOMPARE(service.attributes(), nodeTxt("v1.3"));
+    QCOMPARE(service.source(), QHostAddress(QStringLiteral("192.0.2.10")));
 
     Timer::advance(2000);
     server.deliver(announcement("v1.3,v2.0"));
@@ -169,6 +174,28 @@ void tst_Browser::asksForMissingRecords()
     server.deliver(records::response({records::txt(StudioA, {})}));
     QCOMPARE(added.count(), 1);
     QVERIFY(serviceAt(added, 0).attributes().isEmpty());
+}
+
+void tst_Browser::missingRecordsAskedAtDoublingIntervals()
+{
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    server.multicast.clear();
+    const auto srvQueries = [&] {
+        return std::count_if(
+            server.multicast.cbegin(), server.multicast.cend(), [](const Message &message) {
+                return !message.queries().isEmpty() && message.queries().first().name() == StudioA
+                    && message.queries().first().type() == SRV;
+            });
+    };
+
+    // A pointer to an instance that never answers, announced twice a second: asked at 0, 1,
+    // 3 and 7 seconds.
+    for (int tenths = 0; tenths < 80; tenths += 5) {
+        server.deliver(records::response({records::ptr(NodeType, StudioA)}));
+        Timer::advance(500);
+    }
+    QCOMPARE(srvQueries(), 4);
 }
 
 void tst_Browser::removedOnGoodbye()

@@ -24,6 +24,7 @@ private slots:
     void initTestCase() { Timer::setManualClock(true); }
     void refreshesThenExpires();
     void refreshedByNewAnswer();
+    void shortLivedRecordRefreshedOnce();
     void goodbyeKeepsOneSecond();
     void cacheFlush_data();
     void cacheFlush();
@@ -55,6 +56,18 @@ void tst_Cache::refreshesThenExpires()
     QCOMPARE(expired.count(), 1);
     QCOMPARE(cache.size(), 0);
     QCOMPARE(queries.count(), 4);
+}
+
+void tst_Cache::shortLivedRecordRefreshedOnce()
+{
+    Cache cache;
+    QSignalSpy queries(&cache, &Cache::shouldQuery);
+    const qint64 start = Timer::now();
+    cache.addRecord(records::address("host.local.", "192.0.2.1", 4));
+
+    // 80 to 95 % of four seconds lie within a second of each other: one query, not four.
+    advanceTo(start, 4000);
+    QCOMPARE(queries.count(), 1);
 }
 
 void tst_Cache::refreshedByNewAnswer()

@@ -81,12 +81,16 @@ void tst_RegistryEntries::sendersAsPeerToPeer()
     for (const RegistrySender &sender : entries.senders)
         texts.append(sender.connection.displayText);
     // The audio sender takes no label; the second video "Cam1" is hidden by the first.
-    QCOMPARE(texts, (QStringList {"Studio A (10.0.0.2:80-Cam1)", "Studio A (10.0.0.2:80-Cam2)"}));
+    QCOMPARE(texts,
+             (QStringList {"Studio A (10.0.0.2:80-Cam1)", "Studio A (10.0.0.2:80-Cam2)",
+                           "Studio B (10.0.0.3:443-Cam9)"}));
     const RegistrySender &cam1 = entries.senders.first();
     QCOMPARE(cam1.connection.id, QStringLiteral("s3"));
     QCOMPARE(cam1.connection.address, QStringLiteral("10.0.0.2:80"));
     QCOMPARE(cam1.nodeId, QStringLiteral("na"));
     QCOMPARE(cam1.connectionApiHref, QStringLiteral("http://10.0.0.2:80/x-nmos/connection/v1.1/"));
+    // A node reached only over https is spoken to over https.
+    QCOMPARE(entries.senders.last().connection.address, QStringLiteral("https://10.0.0.3:443"));
 }
 
 void tst_RegistryEntries::receiversAsPeerToPeer()
@@ -104,8 +108,11 @@ void tst_RegistryEntries::nodeAddress_data()
     QTest::addColumn<QJsonArray>("endpoints");
     QTest::addColumn<QString>("address");
     QTest::newRow("first_http") << QJsonArray {endpoint("a", 81), endpoint("b", 82)} << "a:81";
-    QTest::newRow("ip6") << QJsonArray {endpoint("2001:db8::5", 80)} << "2001:db8::5:80";
-    QTest::newRow("error_https_only") << QJsonArray {endpoint("a", 443, "https")} << "";
+    QTest::newRow("ip6") << QJsonArray {endpoint("2001:db8::5", 80)} << "[2001:db8::5]:80";
+    QTest::newRow("http_before_https")
+        << QJsonArray {endpoint("a", 443, "https"), endpoint("b", 80)} << "b:80";
+    QTest::newRow("https_only") << QJsonArray {endpoint("a", 443, "https")} << "https://a:443";
+    QTest::newRow("error_other_protocol") << QJsonArray {endpoint("a", 80, "ftp")} << "";
     QTest::newRow("error_port_text")
         << QJsonArray {QJsonObject {{"host", "a"}, {"port", "80"}, {"protocol", "http"}}} << "";
     QTest::newRow("error_port_range") << QJsonArray {endpoint("a", 70000)} << "";

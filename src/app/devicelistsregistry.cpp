@@ -1,0 +1,148 @@
+// The registry's part of DeviceLists: its nodes' entries and what they hold back.
+
+#include "app/devicelists.h"
+
+namespace {
+
+bool sameRecord(const NmosClient::SenderConnection &a, const NmosClient::SenderConnection &b)
+{
+    return a.id == b.id && a.label == b.label && a.manifestHref == b.manifestHref
+        && a.address == b.address && a.displayText == b.displayText
+        && a.connectionApi == b.connectionApi;
+}
+
+bool sameRecord(const NmosClient::ReceiverConnection &a, const NmosClient::ReceiverConnection &b)
+{
+    return a.id == b.id && a.label == b.label && a.address == b.address
+        && a.displayText == b.displayText && a.connectionApi == b.connectionApi;
+}
+
+// Brings one box's entries of a node from what was listed (texts by id) to the records:
+// removals and in-place replacements at once, additions gathered for one insertion over all
+// nodes. Returns the texts by id that the node now has in the box or on the way there.
+template <typename Record>
+QHash<QString, QString> update(EntryList<Record> &entries, const QHash<QString, QString> &listed,
+                               const QList<Record> &records, QList<Record> *additions)
+{
+    QHash<QString, QString> now;
+    QStringList gone;
+    QSet<QString> kept;
+    for (const Record &record : records) {
+        const auto was = listed.constFind(record.id);
+        if (was == listed.constEnd()) {
+            additions->append(record);
+            now.insert(record.id, record.displayText);
+            continue;
+        }
+        kept.insert(record.id);
+        const Record *shown = entries.find(*was);
+        if (shown && sameRecord(*shown, record)) {
+            now.insert(record.id, record.displayText);
+            continue;
+        }
+        if (!entries.replace(*was, record)) {
+            // The new text is another entry's: this one goes, and the record waits its turn.
+            gone.append(*was);
+            additions->append(record);
+        }
+        now.insert(record.id, record.displayText);
+    }
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        if (!kept.contains(it.key()))
+            gone.append(it.value());
+    }
+    entries.remove(gone);
+    return now;
+}
+
+// Only the texts whose entry is this node's: an addition whose text another entry holds
+// was skipped and is not this node's to remove later.
+template <typename Record>
+void keepOwned(const EntryList<Record> &entries, const QString &address,
+               QHash<QString, QString> *texts)
+{
+    for (auto it = texts->begin(); it != texts->end();) {
+        const Record *entry = entries.find(it.value());
+        if (entry && entry->id == it.key() && entry->address == address)
+            ++it;
+        else
+            it = texts->erase(it);
+    }
+}
+
+} // namespace
+
+void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
+{
+    QList<NmosClient::SenderConnection> newSenders;
+    QList<NmosClient::ReceiverConnection> newReceivers;
+    QList<QString> updated;
+    for (const RegistryNode &node : nodes) {
+        const auto known = registryNodes.constFind(node.nodeId);
+        if (known != registryNodes.constEnd() && known->address != node.address)
+            releaseRegistryNode(node.nodeId);
+        if (node.address.isEmpty() || (node.senders.isEmpty() && node.receivers.isEmpty())) {
+            releaseRegistryNode(node.nodeId);
+            continue;
+        }
+        if (!registryNodes.contains(node.nodeId))
+            claimAddress(node.address);
+        ListedRegistryNode &listed = registryNodes[node.nodeId];
+        listed.address = node.address;
+        listed.senderTexts
+            = update(transmitterEntries, listed.senderTexts, node.senders, &newSenders);
+        listed.receiverTexts
+            = update(receiverEntries, listed.receiverTexts, node.receivers, &newReceivers);
+        updated.append(node.nodeId);
+    }
+    transmitterEntries.add(newSenders);
+    receiverEntries.add(newReceivers);
+    for (const QString &nodeId : qAsConst(updated)) {
+        ListedRegistryNode &listed = registryNodes[nodeId];
+        keepOwned(transmitterEntries, listed.address, &listed.senderTexts);
+        keepOwned(receiverEntries, listed.address, &listed.receiverTexts);
+    }
+}
+
+void DeviceLists::clearRegistry()
+{
+    const QStringList nodeIds = registryNodes.keys();
+    for (const QString &nodeId : nodeIds)
+        releaseRegistryNode(nodeId);
+}
+
+void DeviceLists::releaseRegistryNode(const QString &nodeId)
+{
+    const auto found = registryNodes.find(nodeId);
+    if (found == registryNodes.end())
+        return;
+    const ListedRegistryNode listed = *found;
+    registryNodes.erase(found);
+    transmitterEntries.remove(listed.senderTexts.values());
+    receiverEntries.remove(listed.receiverTexts.values());
+    releaseAddress(listed.address);
+}
+
+void DeviceLists::claimAddress(const QString &address)
+{
+    if (registryAddresses[address]++ > 0)
+        return;
+    HeldBack &held = heldBack[address];
+    for (const NmosClient::SenderConnection &record : transmitterEntries.recordsAt(address))
+        held.senders.insert(record.displayText, record);
+    for (const NmosClient::ReceiverConnection &record : receiverEntries.recordsAt(address))
+        held.receivers.insert(record.displayText, record);
+    transmitterEntries.removeAddress(address);
+    receiverEntries.removeAddress(address);
+}
+
+void DeviceLists::releaseAddress(const QString &address)
+{
+    const auto count = registryAddresses.find(address);
+    if (count == registryAddresses.end() || --*count > 0)
+        return;
+    registryAddresses.erase(count);
+    const HeldBack held = heldBack.take(address);
+    transmitterEntries.add(held.senders.values());
+    receiverEntries.add(held.receivers.values());
+}

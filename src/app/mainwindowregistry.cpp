@@ -1,0 +1,43 @@
+// The main window's registry: the "Registry..." dialog, its setting and status line.
+
+#include "app/mainwindow.h"
+
+#include "app/applogging.h"
+#include "app/registrydialog.h"
+#include "app/registrymode.h"
+#include "widgets/elidedlabel.h"
+
+#include <QSettings>
+
+namespace {
+// The operator's Query API URL; empty or absent: the registries discovery finds.
+const QString registryUrlKey = QStringLiteral("registryUrl");
+} // namespace
+
+void MainWindow::startRegistryMode()
+{
+    registryMode = new RegistryMode(deviceLists, nullptr, this);
+    connect(registryMode, &RegistryMode::statusTextChanged, registryStatus,
+            &ElidedLabel::setFullText);
+    registryStatus->setFullText(tr("No registry found yet: peer-to-peer discovery"));
+    const QString url = settings->value(registryUrlKey).toString();
+    QString error;
+    if (!url.isEmpty() && !registryMode->setRegistryUrl(url, &error)) {
+        qCWarning(lcDevices).noquote() << "Registry setting not used:" << error;
+        registryStatus->setFullText(tr("Registry setting not used: %1").arg(error));
+    }
+}
+
+void MainWindow::doChooseRegistry()
+{
+    RegistryDialog dialog(
+        settings->value(registryUrlKey).toString(),
+        [this](const QString &url, QString *errorText) {
+            if (!registryMode->setRegistryUrl(url, errorText))
+                return false;
+            settings->setValue(registryUrlKey, url);
+            return true;
+        },
+        this);
+    dialog.exec();
+}

@@ -1,0 +1,397 @@
+#include "app/mainwindow.h"
+
+#include "app/endpointchoice.h"
+#include "support/fakenode.h"
+#include "support/fakeregistry.h"
+#include "support/mainwindowaccess.h"
+#include "support/modalcapture.h"
+#include "support/nodefixture.h"
+#include "support/zeroconfpeer.h"
+#include "widgets/elidedlabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+constexpr int listedTimeoutMs = 10000;
+
+QJsonObject nodeResource(const QString &id, const QString &label, const FakeNode &api)
+{
+    const QJsonObject endpoint {{"host", "127.0.0.1"},
+                                {"port", api.port()},
+                                {"protocol", "http"},
+                                {"authorization", false}};
+    return {
+        {"id", id},
+        {"label", label},
+        {"api",
+         QJsonObject {{"versions", QJsonArray {"v1.3"}}, {"endpoints", QJsonArray {endpoint}}}}};
+}
+
+QJsonObject withLabel(QJsonObject resource, const QString &label)
+{
+    resource.insert("label", label);
+    return resource;
+}
+
+QJsonObject resourceLabelled(const QJsonArray &list, const QString &label)
+{
+    for (const QJsonValue &value : list) {
+        if (value.toObject().value("label").toString() == label)
+            return value.toObject();
+    }
+    qFatal("no resource labelled %s", qPrintable(label));
+}
+
+// A registry that lists the fixtures' transmitter and receiver nodes: each node's Node API at
+// its own fake node, each device controlled at a third fake node, as a registry may name a
+// Connection API anywhere.
+struct RegistryBench
+{
+    NodeFixture txNode {QStringLiteral("transmitter-node")};
+    NodeFixture rxNode {QStringLiteral("receiver-node")};
+    FakeNode tx;
+    FakeNode rx;
+    FakeNode controls;
+    FakeRegistry registry;
+
+    RegistryBench()
+    {
+        txNode.serve(tx);
+        rxNode.serve(rx);
+        // PATCHes of any staged endpoint answer 200 there.
+        txNode.serve(controls);
+        rxNode.serve(controls);
+        list(registry, "Tx", "Rx");
+    }
+
+    // Lists the two nodes on the registry under these names.
+    void list(FakeRegistry &on, const QString &txName, const QString &rxName) const
+    {
+        const QJsonObject txDoc = txNode.document(tx.address());
+        const QJsonObject rxDoc = rxNode.document(rx.address());
+        QJsonArray devices;
+        for (const QJsonObject &doc :
+             {txNode.document(controls.address()), rxNode.document(controls.address())}) {
+            for (const QJsonValue &device : doc.value("devices").toArray())
+                devices.append(device);
+        }
+        on.setList(
+            "/nodes",
+            {nodeResource(nodeIdOf(txDoc), txName, tx), nodeResource(nodeIdOf(rxDoc), rxName, rx)});
+        on.setList("/devices", devices);
+        on.setList("/senders", txDoc.value("senders").toArray());
+        on.setList("/flows", txDoc.value("flows").toArray());
+        on.setList("/receivers", rxDoc.value("receivers").toArray());
+    }
+
+    static QString nodeIdOf(const QJsonObject &doc)
+    {
+        return doc.value("devices").toArray().first().toObject().value("node_id").toString();
+    }
+
+    QString txEntry(const QString &label, const QString &name = QStringLiteral("Tx")) const
+    {
+        return QStringLiteral("%1 (%2-%3)").arg(name, tx.address(), label);
+    }
+    QString rxEntry(const QString &label) const
+    {
+        return QStringLiteral("Rx (%1-%2)").arg(rx.address(), label);
+    }
+    QJsonObject sender(const QString &label) const
+    {
+        return resourceLabelled(txNode.document(tx.address()).value("senders").toArray(), label);
+    }
+    QJsonObject receiver(const QString &label) const
+    {
+        return resourceLabelled(rxNode.document(rx.address()).value("receivers").toArray(), label);
+    }
+};
+
+// In the boxes' order, which is QString's.
+QStringList sorted(QStringList texts)
+{
+    texts.sort();
+    return texts;
+}
+
+QStringList texts(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+// Fills the Registry dialog; an empty URL chooses discovery.
+ModalCapture::Action fillRegistryDialog(const QString &url, QString *errorShown = nullptr)
+{
+    return [url, errorShown](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>("useDiscoveryBox")->setChecked(url.isEmpty());
+        dialog->findChild<QLineEdit *>("registryUrlEdit")->setText(url);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        auto *error = dialog->findChild<QLabel *>("registryError");
+        if (errorShown && !error->isHidden())
+            *errorShown = error->text();
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+}
+
+QPushButton *registryButton(MainWindow &window)
+{
+    return window.findChild<QPushButton *>("registryButton");
+}
+
+void chooseRegistry(MainWindow &window, const QString &url, QString *errorShown = nullptr)
+{
+    ModalCapture modals({fillRegistryDialog(url, errorShown)});
+    registryButton(window)->click();
+}
+
+} // namespace
+
+// The main window reading the plant from a registry: the Registry dialog and its setting,
+// entries that follow the registry's grains, and patches through the devices' controls.
+class tst_MainWindowRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void dialogStoresTheUrl();
+    void refusedUrlStoresNothing();
+    void grainsKeepTheOperatorsChoice();
+    void connectPatchesTheDevicesControls();
+    void failingRegistryFallsBackToPeerToPeer();
+    void discoveredRegistryFailsOver();
+};
+
+void tst_MainWindowRegistry::init()
+{
+    QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck")).clear();
+}
+
+void tst_MainWindowRegistry::dialogStoresTheUrl()
+{
+    RegistryBench bench;
+    MainWindow window;
+    MainWindowAccess access(window);
+    const QString url = bench.registry.baseUrl().toString();
+
+    chooseRegistry(window, url);
+    QCOMPARE(access.settings()->value("registryUrl").toString(), url);
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+                              listedTimeoutMs);
+    auto *status = window.findChild<ElidedLabel *>("registryStatus");
+    QVERIFY2(status->fullText().contains(url), qPrintable(status->fullText()));
+
+    // Back to discovery: the registry's entries leave, the setting is empty again.
+    chooseRegistry(window, QString());
+    QCOMPARE(access.settings()->value("registryUrl").toString(), QString());
+    QCOMPARE(access.txCombo()->count(), 0);
+
+    // A window started later reads the stored registry at once.
+    access.settings()->setValue("registryUrl", url);
+    MainWindow later;
+    MainWindowAccess laterAccess(later);
+    QTRY_COMPARE_WITH_TIMEOUT(laterAccess.rxCombo()->findText(bench.rxEntry("Mon1")) >= 0, true,
+                              listedTimeoutMs);
+}
+
+void tst_MainWindowRegistry::refusedUrlStoresNothing()
+{
+    MainWindow window;
+    MainWindowAccess access(window);
+    access.settings()->setValue("registryUrl", QString());
+
+    for (const QString &url :
+         {QStringLiteral("ftp://10.0.0.9/x-nmos/query/v1.3"),
+          QStringLiteral("http://10.0.0.9/x-nmos/query/v1.3?a=b"), QStringLiteral("http://[::1")}) {
+        QString error;
+        chooseRegistry(window, url, &error);
+        QVERIFY2(!error.isEmpty(), qPrintable(url));
+        QVERIFY(!access.settings()->contains("registryUrl")
+                || access.settings()->value("registryUrl").toString().isEmpty());
+    }
+}
+
+void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
+{
+    RegistryBench bench;
+    MainWindow window;
+    MainWindowAccess access(window);
+    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QComboBox *tx = access.txCombo();
+    QComboBox *rx = access.rxCombo();
+    QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders") > 0
+                                  && bench.registry.openSockets("/receivers") > 0,
+                              true, listedTimeoutMs);
+    QTRY_VERIFY(tx->findText(bench.txEntry("Cam1")) >= 0
+                && rx->findText(bench.rxEntry("Mon1")) >= 0);
+    QTRY_COMPARE(
+        texts(tx),
+        sorted({bench.txEntry("Cam1"), bench.txEntry("Cam2"), bench.txEntry("Cam2 Clean")}));
+
+    // The operator picks a transmitter entry and types over the receiver box.
+    const QString cam1Id = bench.sender("Cam1").value("id").toString();
+    tx->setCurrentIndex(tx->findText(bench.txEntry("Cam1")));
+    rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
+    rx->setEditText(QStringLiteral("10.0.0.9"));
+
+    // Other entries come, go and are relabelled.
+    QJsonObject added = bench.sender("Cam2");
+    added.insert("id", "5e000000-0000-4000-8000-0000000000a1");
+    added.insert("label", "Cam0 New");
+    bench.registry.sendGrain("/senders",
+                             {{{}, added},
+                              {bench.sender("Cam2 Clean"), {}},
+                              {bench.sender("Cam2"), withLabel(bench.sender("Cam2"), "Cam3")}});
+    bench.registry.sendGrain(
+        "/receivers",
+        {{bench.receiver("Mon3"), {}},
+         {bench.receiver("MV In"), withLabel(bench.receiver("MV In"), "Mon0")}});
+    QTRY_COMPARE(texts(tx),
+                 sorted({bench.txEntry("Cam0 New"), bench.txEntry("Cam1"), bench.txEntry("Cam3")}));
+    QTRY_COMPARE(texts(rx), sorted({bench.rxEntry("Mon0"), bench.rxEntry("Mon1")}));
+    QCOMPARE(tx->currentText(), bench.txEntry("Cam1"));
+    QCOMPARE(EndpointChoice::of(tx).resourceId, cam1Id);
+    QCOMPARE(rx->currentText(), QStringLiteral("10.0.0.9"));
+
+    // The chosen entry itself is relabelled: it stays chosen under its new text, and the other
+    // sender labelled "Cam1", hidden so far behind it, is listed under the old one.
+    bench.registry.sendGrain("/senders",
+                             {{bench.sender("Cam1"), withLabel(bench.sender("Cam1"), "Cam9")}});
+    QTRY_COMPARE(tx->currentText(), bench.txEntry("Cam9"));
+    QCOMPARE(texts(tx),
+             sorted({bench.txEntry("Cam0 New"), bench.txEntry("Cam1"), bench.txEntry("Cam3"),
+                     bench.txEntry("Cam9")}));
+    QCOMPARE(EndpointChoice::of(tx).resourceId, cam1Id);
+    QCOMPARE(rx->currentText(), QStringLiteral("10.0.0.9"));
+}
+
+void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
+{
+    RegistryBench bench;
+    MainWindow window;
+    MainWindowAccess access(window);
+    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QComboBox *tx = access.txCombo();
+    QComboBox *rx = access.rxCombo();
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0
+                                  && rx->findText(bench.rxEntry("Mon1")) >= 0,
+                              true, listedTimeoutMs);
+    tx->setCurrentIndex(tx->findText(bench.txEntry("Cam1")));
+    rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
+    bench.tx.clearRequests();
+    bench.rx.clearRequests();
+    bench.controls.clearRequests();
+
+    ModalCapture modals;
+    access.connectButton()->click();
+
+    const QString mon1 = bench.receiver("Mon1").value("id").toString();
+    const QString monAudio = bench.receiver("Mon Audio").value("id").toString();
+    const QString monTimecode = bench.receiver("Mon Timecode").value("id").toString();
+    QList<QByteArray> patches;
+    for (const QByteArray &line : bench.controls.requestLines()) {
+        if (line.startsWith("PATCH "))
+            patches.append(line);
+    }
+    QCOMPARE(patches,
+             QList<QByteArray>({"PATCH " + stagedPath("receivers", mon1),
+                                "PATCH " + stagedPath("receivers", monAudio),
+                                "PATCH " + stagedPath("receivers", monTimecode)}));
+    // The nodes' own addresses are only read.
+    for (const FakeNode *node : {&bench.tx, &bench.rx}) {
+        for (const QByteArray &line : node->requestLines())
+            QVERIFY2(line.startsWith("GET "), line.constData());
+    }
+    QVERIFY2(modals.seen().isEmpty(),
+             modals.seen().isEmpty() ? "" : toString(modals.seen().first()));
+}
+
+void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
+{
+    RegistryBench bench;
+    MainWindow window;
+    MainWindowAccess access(window);
+    // A node discovery found before, at the registry's address of the transmitter node.
+    access.mdnsDeviceFound(QStringLiteral("Studio Tx"),
+                           QUrl(bench.tx.url(QByteArray(nodeApiPath) + "/self")));
+    access.settleMerges();
+    const QString discovered = QStringLiteral("Studio Tx (%1-Cam1)").arg(bench.tx.address());
+    QCOMPARE(access.txCombo()->findText(discovered) >= 0, true);
+
+    chooseRegistry(window, bench.registry.baseUrl().toString());
+    // One node, one address: the registry's entries take the discovered ones' place.
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+                              listedTimeoutMs);
+    QCOMPARE(access.txCombo()->findText(discovered), -1);
+
+    // The registry goes down: a listing fails, and with no registry left the lists hold what
+    // peer-to-peer discovery found.
+    bench.registry.failWith(503);
+    // The client lists again when a socket drops.
+    bench.registry.closeSockets();
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(discovered) >= 0, true, listedTimeoutMs);
+    QCOMPARE(access.txCombo()->findText(bench.txEntry("Cam1")), -1);
+    auto *status = window.findChild<ElidedLabel *>("registryStatus");
+    QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
+}
+
+void tst_MainWindowRegistry::discoveredRegistryFailsOver()
+{
+    RegistryBench bench;
+    FakeRegistry backup;
+    bench.list(backup, "Tx B", "Rx B");
+    ZeroconfPeer peer;
+    QVERIFY2(peer.start(), qPrintable(peer.errors()));
+    const QJsonObject txt {{"api_proto", "http"}, {"api_ver", "v1.2,v1.3"}, {"api_auth", "false"}};
+    QJsonObject first = txt;
+    first.insert("pri", "10");
+    QJsonObject second = txt;
+    second.insert("pri", "20");
+
+    MainWindow window;
+    MainWindowAccess access(window);
+    QVERIFY2(peer.registerService("registry-a", "_nmos-query._tcp.local.",
+                                  bench.registry.baseUrl().port(), first),
+             qPrintable(peer.errors()));
+    QVERIFY2(peer.registerService("registry-b", "_nmos-query._tcp.local.", backup.baseUrl().port(),
+                                  second),
+             qPrintable(peer.errors()));
+    QComboBox *tx = access.txCombo();
+    auto *status = window.findChild<ElidedLabel *>("registryStatus");
+    // The lower pri first.
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0, true, listedTimeoutMs);
+    QVERIFY2(status->fullText().contains("registry-a"), qPrintable(status->fullText()));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
+
+    // It fails: the next one takes over, and the window says so.
+    bench.registry.failWith(503);
+    bench.registry.closeSockets();
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1", "Tx B")) >= 0, true,
+                              listedTimeoutMs);
+    QCOMPARE(tx->findText(bench.txEntry("Cam1")), -1);
+    QVERIFY2(status->fullText().contains("registry-a") && status->fullText().contains("failed")
+                 && status->fullText().contains("registry-b"),
+             qPrintable(status->fullText()));
+    QTRY_COMPARE_WITH_TIMEOUT(backup.openSockets("/senders"), 1, listedTimeoutMs);
+
+    // With none left: peer-to-peer discovery, which found nothing here.
+    backup.failWith(503);
+    backup.closeSockets();
+    QTRY_COMPARE_WITH_TIMEOUT(tx->count(), 0, listedTimeoutMs);
+    QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
+}
+
+QTEST_MAIN(tst_MainWindowRegistry)
+#include "tst_mainwindowregistry.moc"
