@@ -3,6 +3,23 @@
 #include "widgets/sortedcompleter.h"
 
 #include <QComboBox>
+#include <QTimer>
+
+namespace {
+
+// An entry's text is "<node name> (<address as shown>-<label>)"; the shown address holds no
+// blank, while the name and the label may hold anything.
+QString nodeName(const QString &displayText, const QString &label)
+{
+    const QString tail = QLatin1Char('-') + label + QLatin1Char(')');
+    if (!displayText.endsWith(tail))
+        return {};
+    const QString head = displayText.left(displayText.size() - tail.size());
+    const int at = head.lastIndexOf(QLatin1String(" ("));
+    return at < 0 ? QString() : head.left(at);
+}
+
+} // namespace
 
 DeviceLists::DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject *parent)
     : QObject(parent), transmitterEntries(transmitters), receiverEntries(receivers)
@@ -31,11 +48,13 @@ QList<Record> DeviceLists::withoutHeldBack(const QList<Record> &records,
 void DeviceLists::addSenders(const QList<NmosClient::SenderConnection> &records)
 {
     transmitterEntries.add(withoutHeldBack(records, &HeldBack::senders));
+    changed();
 }
 
 void DeviceLists::addReceivers(const QList<NmosClient::ReceiverConnection> &records)
 {
     receiverEntries.add(withoutHeldBack(records, &HeldBack::receivers));
+    changed();
 }
 
 void DeviceLists::removeNode(const QString &address)
@@ -49,6 +68,36 @@ void DeviceLists::removeNode(const QString &address)
     transmitterEntries.removeAddress(address);
     receiverEntries.removeAddress(address);
     manual.remove(address);
+    changed();
+}
+
+void DeviceLists::changed()
+{
+    // A turn already scheduled takes the new changes in their order.
+    if (!turnScheduled)
+        carryOut();
+}
+
+void DeviceLists::carryOut()
+{
+    const bool wasScheduled = turnScheduled;
+    turnScheduled = false;
+    EntryBudget budget(rowsPerTurn, turnMs);
+    transmitterEntries.work(budget);
+    receiverEntries.work(budget);
+    if (!isSettled()) {
+        turnScheduled = true;
+        // A posted call: the events waiting meanwhile, input and painting among them, go first.
+        QTimer::singleShot(0, this, &DeviceLists::carryOut);
+    } else if (wasScheduled) {
+        emit settled();
+    }
+}
+
+void DeviceLists::finishRemovals()
+{
+    transmitterEntries.finishRemovals();
+    receiverEntries.finishRemovals();
 }
 
 void DeviceLists::addDiscoveredAddress(const QString &address)
@@ -77,4 +126,18 @@ const NmosClient::SenderConnection *DeviceLists::sender(const QString &text) con
 const NmosClient::ReceiverConnection *DeviceLists::receiver(const QString &text) const
 {
     return receiverEntries.find(text);
+}
+
+QString DeviceLists::nodeOfSender(const QString &senderId) const
+{
+    return transmitterEntries.addressOfId(senderId);
+}
+
+QString DeviceLists::nodeLabel(const QString &nodeAddress) const
+{
+    if (const auto *receiver = receiverEntries.entryOf(nodeAddress))
+        return nodeName(receiver->displayText, receiver->label);
+    if (const auto *sender = transmitterEntries.entryOf(nodeAddress))
+        return nodeName(sender->displayText, sender->label);
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/entrylist.h"
+#include "nmos/knownnodes.h"
 #include "nmos/nmosclient.h"
 
 #include <QHash>
@@ -15,17 +16,25 @@ class QComboBox;
 // whatever source, one entry per text, in text order, looked up by text and by node address.
 // Nothing here ever changes a box's text or current item.
 //
+// Changes reach the boxes in order and in bounded steps: what fits into one event-loop
+// turn's budget is done within the call, the rest in the turns that follow, so that a node
+// with a hundred thousand entries never holds the window for long.
+//
 // A node that discovery reports outranks a manual device at the same node address: the
 // manual device's entries make way, and from then on it lists nothing.
 //
 // A registry's node outranks both: one node is one node address, and while a registry lists
 // a node at an address, the entries of discovery and manual devices at that address are held
 // back, to come back when the registry no longer lists it.
-class DeviceLists : public QObject
+class DeviceLists : public QObject, public KnownNodes
 {
     Q_OBJECT
 
 public:
+    // What one turn may put into or take out of the boxes.
+    static constexpr int rowsPerTurn = 2000;
+    static constexpr qint64 turnMs = 10;
+
     // One node as a registry lists it, by its node id: its entries all carry its address.
     struct RegistryNode
     {
@@ -57,6 +66,8 @@ public:
     // Each node's entries replace what the registry listed of it before: an entry whose
     // resource left goes, a new one comes, one whose text or record changed is replaced in
     // place (still current if it was). A node without entries or address leaves the lists.
+    // Unlike the other changes these reach the boxes within the call: registry mode bounds
+    // the nodes it hands over per turn itself.
     void setRegistryNodes(const QList<RegistryNode> &nodes);
     // Every node the registry listed leaves; the entries it held back come back.
     void clearRegistry();
@@ -67,7 +78,26 @@ public:
     int senderCount() const { return transmitterEntries.size(); }
     int receiverCount() const { return receiverEntries.size(); }
 
+    // As the boxes' entries tell: a node counts from its first entry in a box until its
+    // removal is asked for.
+    QString nodeOfSender(const QString &senderId) const override;
+    QString nodeLabel(const QString &nodeAddress) const override;
+
+    // Every change asked for has reached the boxes.
+    bool isSettled() const { return transmitterEntries.isSettled() && receiverEntries.isSettled(); }
+
+signals:
+    // The changes left for later turns have all reached the boxes.
+    void settled();
+
 private:
+    // Carries out one turn's worth of the changes; schedules the next turn if any are left.
+    void carryOut();
+    void changed();
+    // The queued removals are carried out now: what the registry does next must not meet
+    // entries that are only waiting to leave.
+    void finishRemovals();
+
     // What the registry put into the boxes for one node: texts by resource id.
     struct ListedRegistryNode
     {
@@ -97,4 +127,5 @@ private:
     // Registry nodes per address; an address listed here holds back other sources' entries.
     QHash<QString, int> registryAddresses;
     QHash<QString, HeldBack> heldBack;
+    bool turnScheduled = false;
 };

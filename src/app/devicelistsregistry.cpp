@@ -74,6 +74,7 @@ void keepOwned(const EntryList<Record> &entries, const QString &address,
 
 void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
 {
+    finishRemovals();
     QList<NmosClient::SenderConnection> newSenders;
     QList<NmosClient::ReceiverConnection> newReceivers;
     QList<QString> updated;
@@ -95,20 +96,24 @@ void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
             = update(receiverEntries, listed.receiverTexts, node.receivers, &newReceivers);
         updated.append(node.nodeId);
     }
-    transmitterEntries.add(newSenders);
-    receiverEntries.add(newReceivers);
+    transmitterEntries.addAtOnce(newSenders);
+    receiverEntries.addAtOnce(newReceivers);
     for (const QString &nodeId : qAsConst(updated)) {
         ListedRegistryNode &listed = registryNodes[nodeId];
         keepOwned(transmitterEntries, listed.address, &listed.senderTexts);
         keepOwned(receiverEntries, listed.address, &listed.receiverTexts);
     }
+    // Held-back entries that came back go in over the next turns.
+    changed();
 }
 
 void DeviceLists::clearRegistry()
 {
+    finishRemovals();
     const QStringList nodeIds = registryNodes.keys();
     for (const QString &nodeId : nodeIds)
         releaseRegistryNode(nodeId);
+    changed();
 }
 
 void DeviceLists::releaseRegistryNode(const QString &nodeId)
@@ -132,8 +137,10 @@ void DeviceLists::claimAddress(const QString &address)
         held.senders.insert(record.displayText, record);
     for (const NmosClient::ReceiverConnection &record : receiverEntries.recordsAt(address))
         held.receivers.insert(record.displayText, record);
+    // At once: the registry's entries of the node may have the same texts.
     transmitterEntries.removeAddress(address);
     receiverEntries.removeAddress(address);
+    finishRemovals();
 }
 
 void DeviceLists::releaseAddress(const QString &address)

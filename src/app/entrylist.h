@@ -1,25 +1,55 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QList>
+#include <QMultiHash>
 #include <QPersistentModelIndex>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
+#include <limits>
+#include <utility>
 #include <vector>
+
+// What one event-loop turn may spend on the boxes: so many rows, and so much time.
+class EntryBudget
+{
+public:
+    EntryBudget(int rows, qint64 milliseconds) : rows(rows), milliseconds(milliseconds)
+    {
+        clock.start();
+    }
+
+    bool spent() const { return rows <= 0 || clock.elapsed() >= milliseconds; }
+    void take(int spentRows = 1) { rows -= spentRows; }
+    int rowsLeft() const { return rows; }
+
+private:
+    int rows;
+    qint64 milliseconds;
+    QElapsedTimer clock;
+};
 
 // The entries of one device box: items in case-sensitive text order (QStandardItemModel's
 // sort order), at most one per text, each with its record as Qt::UserRole data, and an index
 // by text and by node address. Record is NmosClient::SenderConnection or ReceiverConnection.
+//
+// Additions and removals by address are queued and carried out in order, a budget's worth
+// at a time, so that a node with a hundred thousand entries goes into the box (or out of it)
+// over many event-loop turns and none of them holds the window; a caller that bounds its own
+// work adds, removes and replaces at once instead. An entry counts as listed from the moment
+// its row is in the box until the moment it leaves.
 //
 // The box's text and current item stay as the operator left them: the box is told not to
 // make the first item added current, and a removal puts back what QComboBox moves.
@@ -33,64 +63,68 @@ public:
         box->setPlaceholderText(hint.isEmpty() ? QStringLiteral(" ") : hint);
     }
 
-    // Adds the records whose text is not listed yet; listed entries stay as they are. The new
-    // entries go in as one block of rows per place between listed ones: a node's long list
-    // then costs the box and its completer's sorted view one insertion, not one per entry.
+    // Queues the records; those whose text is listed when their turn comes are left out, as
+    // are all but the first of several with one text. Entries already listed stay as they are.
     void add(const QList<Record> &records)
     {
-        std::vector<const Record *> fresh;
-        for (const Record &record : records) {
-            if (byText.contains(record.displayText))
-                continue;
-            byText.insert(record.displayText, record);
-            textsByAddress[record.address].append(record.displayText);
-            fresh.push_back(&record);
-        }
-        std::sort(fresh.begin(), fresh.end(),
-                  [](const Record *a, const Record *b) { return a->displayText < b->displayText; });
-        QStandardItem *root = model()->invisibleRootItem();
-        for (auto first = fresh.cbegin(); first != fresh.cend();) {
-            const int row = insertionRow((*first)->displayText);
-            auto end = fresh.cend();
-            if (row < box->count()) {
-                const QString next = box->itemText(row);
-                end = std::find_if(first + 1, fresh.cend(), [&next](const Record *record) {
-                    return !(record->displayText < next);
-                });
-            }
-            QList<QStandardItem *> items;
-            items.reserve(int(end - first));
-            for (auto record = first; record != end; ++record) {
-                auto *item = new QStandardItem((*record)->displayText);
-                item->setData(QVariant::fromValue(**record), Qt::UserRole);
-                items.append(item);
-            }
-            root->insertRows(row, items);
-            first = end;
-        }
+        if (!records.isEmpty())
+            pending.push_back(insertion(records));
     }
 
+    // Adds the records at once, ahead of the queued changes, for a caller that bounds its
+    // own work per turn.
+    void addAtOnce(const QList<Record> &records)
+    {
+        if (records.isEmpty())
+            return;
+        Step step = insertion(records);
+        EntryBudget unbounded(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+        insertSome(step, unbounded);
+    }
+
+    // Takes every entry with this node address out: queued ones at once, listed ones in turn.
     void removeAddress(const QString &address)
     {
+        for (Step &step : pending) {
+            if (!step.texts.isEmpty())
+                continue;
+            const QList<Record> &records = step.records;
+            step.order.erase(std::remove_if(step.order.begin() + long(step.next), step.order.end(),
+                                            [&records, &address](int index) {
+                                                return records.at(index).address == address;
+                                            }),
+                             step.order.end());
+        }
+        dropFinished();
         const QStringList texts = textsByAddress.take(address);
-        for (const QString &text : texts)
-            byText.remove(text);
-        removeRows(texts);
+        if (texts.isEmpty())
+            return;
+        Step step;
+        step.texts = texts;
+        pending.push_back(std::move(step));
     }
 
-    // Takes the entries of these texts out; texts not listed are skipped.
-    void remove(const QStringList &listed)
+    // Carries out the queued removals now. They may go before queued insertions: those hold
+    // nothing of an address removed after them, and no text of a removal is queued before it.
+    void finishRemovals()
     {
-        QStringList texts;
-        for (const QString &text : listed) {
-            const auto found = byText.constFind(text);
-            if (found == byText.constEnd())
-                continue;
-            unindexAddress(found->address, text);
-            byText.erase(found);
-            texts.append(text);
+        EntryBudget unbounded(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+        for (Step &step : pending) {
+            while (!step.texts.isEmpty() && !step.finished())
+                removeSome(step, unbounded);
         }
-        removeRows(texts);
+        dropFinished();
+    }
+
+    // Takes the listed entries of these texts out at once; texts not listed are skipped.
+    void remove(const QStringList &texts)
+    {
+        for (const QString &text : texts) {
+            const auto found = byText.constFind(text);
+            if (found != byText.constEnd())
+                unindexAddress(found->address, text);
+        }
+        takeOut(texts);
     }
 
     // Gives the entry of this text the record (its text may differ) in place: the entry
@@ -104,9 +138,11 @@ public:
             || (record.displayText != text && byText.contains(record.displayText)))
             return false;
         unindexAddress(found->address, text);
+        addressesById.remove(found->id, found->address);
         byText.erase(found);
         byText.insert(record.displayText, record);
         textsByAddress[record.address].append(record.displayText);
+        addressesById.insert(record.id, record.address);
         const int row = rowOf(text);
         if (row < 0)
             return true;
@@ -138,6 +174,47 @@ public:
         return true;
     }
 
+    // The records at this address, listed or queued.
+    QList<Record> recordsAt(const QString &address) const
+    {
+        QList<Record> records;
+        for (const QString &text : textsByAddress.value(address))
+            records.append(byText.value(text));
+        for (const Step &step : pending) {
+            for (size_t position = step.next; step.texts.isEmpty() && position < step.order.size();
+                 ++position) {
+                if (recordAt(step, position).address == address)
+                    records.append(recordAt(step, position));
+            }
+        }
+        return records;
+    }
+
+    // Carries out queued changes until they are done or the budget is spent.
+    void work(EntryBudget &budget)
+    {
+        while (!pending.empty() && !budget.spent()) {
+            Step &step = pending.front();
+            if (step.texts.isEmpty())
+                insertSome(step, budget);
+            else
+                removeSome(step, budget);
+            dropFinished();
+        }
+    }
+
+    bool isSettled() const { return pending.empty(); }
+
+    // The node address of the last listed record with this id; empty when none is listed.
+    QString addressOfId(const QString &id) const { return addressesById.value(id); }
+    // One listed entry of the node at this address, or null.
+    const Record *entryOf(const QString &address) const
+    {
+        const auto texts = textsByAddress.constFind(address);
+        return texts == textsByAddress.constEnd() || texts->isEmpty() ? nullptr
+                                                                      : find(texts->first());
+    }
+
     const Record *find(const QString &text) const
     {
         const auto found = byText.constFind(text);
@@ -146,25 +223,154 @@ public:
 
     int size() const { return byText.size(); }
 
-    QList<Record> recordsAt(const QString &address) const
+private:
+    // Rows taken out between two looks at the clock.
+    static constexpr int removalSlice = 500;
+
+    // An insertion (records, in text order by order) or a removal (texts).
+    struct Step
     {
         QList<Record> records;
-        for (const QString &text : textsByAddress.value(address))
-            records.append(byText.value(text));
-        return records;
+        std::vector<int> order;
+        QStringList texts;
+        size_t next = 0;
+
+        bool finished() const
+        {
+            return texts.isEmpty() ? next >= order.size() : next >= size_t(texts.size());
+        }
+    };
+
+    static Step insertion(const QList<Record> &records)
+    {
+        Step step;
+        step.records = records;
+        step.order = textOrder(records);
+        return step;
     }
 
-private:
-    void removeRows(const QStringList &texts)
+    void dropFinished()
     {
-        if (texts.isEmpty())
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [](const Step &step) { return step.finished(); }),
+                      pending.end());
+    }
+
+    // The records' positions in text order, equal texts in list order. The texts' common
+    // beginning (a node's name and address) is skipped, and the next four characters are
+    // compared as one number held beside each position: comparisons that read the texts
+    // themselves, scattered in memory, made sorting a hundred thousand of them take 0.2 s.
+    static std::vector<int> textOrder(const QList<Record> &records)
+    {
+        const QStringView first = records.first().displayText;
+        qsizetype common = first.size();
+        for (const Record &record : records) {
+            const QStringView text = record.displayText;
+            common = std::min(common, text.size());
+            while (common > 0 && text.left(common) != first.left(common))
+                --common;
+        }
+        struct Key
+        {
+            quint64 head; // the first four characters after the common part, zero-padded
+            QStringView rest;
+            int position;
+        };
+        std::vector<Key> keys;
+        keys.reserve(size_t(records.size()));
+        for (int i = 0; i < records.size(); ++i) {
+            const QStringView rest = QStringView(records.at(i).displayText).mid(common);
+            quint64 head = 0;
+            for (qsizetype c = 0; c < 4; ++c)
+                head = (head << 16) | (c < rest.size() ? rest.at(c).unicode() : 0u);
+            keys.push_back({head, rest, i});
+        }
+        std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+            return a.head != b.head ? a.head < b.head : a.rest < b.rest;
+        });
+        std::vector<int> order;
+        order.reserve(keys.size());
+        for (const Key &key : keys)
+            order.push_back(key.position);
+        return order;
+    }
+
+    const Record &recordAt(const Step &step, size_t position) const
+    {
+        return step.records.at(step.order[position]);
+    }
+
+    // One block of rows per place between listed ones: a node's long list then costs the
+    // box and its completer's sorted view one insertion per turn, not one per entry.
+    void insertSome(Step &step, EntryBudget &budget)
+    {
+        QStandardItem *root = model()->invisibleRootItem();
+        while (!step.finished() && !budget.spent()) {
+            const Record &first = recordAt(step, step.next);
+            if (byText.contains(first.displayText)) {
+                ++step.next;
+                budget.take();
+                continue;
+            }
+            const int row = insertionRow(first.displayText);
+            const bool bounded = row < box->count();
+            const QString next = bounded ? box->itemText(row) : QString();
+            QList<QStandardItem *> items;
+            do {
+                const Record &record = recordAt(step, step.next++);
+                budget.take();
+                // Of several with one text the first, which the stable sort put first, wins.
+                if (byText.contains(record.displayText))
+                    continue;
+                byText.insert(record.displayText, record);
+                textsByAddress[record.address].append(record.displayText);
+                addressesById.insert(record.id, record.address);
+                auto *item = new QStandardItem(record.displayText);
+                item->setData(QVariant::fromValue(record), Qt::UserRole);
+                items.append(item);
+            } while (!step.finished() && !budget.spent()
+                     && (!bounded || recordAt(step, step.next).displayText < next));
+            root->insertRows(row, items);
+        }
+    }
+
+    void removeSome(Step &step, EntryBudget &budget)
+    {
+        // From the last text listed backwards, which mostly takes the rows from the bottom up:
+        // the rows above keep their places, and QStandardItemModel finds an item it deletes
+        // by searching outwards from the place the item had, once per item.
+        const int left = step.texts.size() - int(step.next);
+        const int count = qBound(1, std::min(budget.rowsLeft(), removalSlice), left);
+        QStringList texts;
+        texts.reserve(count);
+        for (int i = left - 1; i >= left - count; --i)
+            texts.append(step.texts.at(i));
+        step.next += size_t(count);
+        budget.take(count);
+        takeOut(texts);
+    }
+
+    // Unindexes the listed entries of these texts and takes their rows out of the box.
+    void takeOut(const QStringList &texts)
+    {
+        QStringList listed;
+        for (const QString &text : texts) {
+            const auto found = byText.find(text);
+            if (found == byText.end())
+                continue;
+            addressesById.remove(found->id, found->address);
+            byText.erase(found);
+            listed.append(text);
+        }
+        if (listed.isEmpty())
             return;
+
         const QSignalBlocker blocker(box);
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
         const QString shown = box->currentText();
-        // Found before any goes and taken out from the bottom up, runs of neighbouring rows at
-        // once: a node's entries are mostly one run, and the box is spared a shift per entry.
-        const std::vector<int> rows = rowsOf(texts);
+        // Taken out from the bottom up, runs of neighbouring rows at once: a node's entries
+        // are mostly one run, and the box is spared a shift per entry.
+        const std::vector<int> rows = rowsOf(listed);
         for (auto last = rows.crbegin(); last != rows.crend();) {
             auto first = last;
             while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
@@ -179,14 +385,6 @@ private:
             box->setEditText(shown);
     }
 
-    // QComboBox's own model, which the box keeps unless told otherwise.
-    QStandardItemModel *model() const
-    {
-        auto *items = qobject_cast<QStandardItemModel *>(box->model());
-        Q_ASSERT(items);
-        return items;
-    }
-
     void unindexAddress(const QString &address, const QString &text)
     {
         const auto texts = textsByAddress.find(address);
@@ -195,6 +393,14 @@ private:
         texts->removeOne(text);
         if (texts->isEmpty())
             textsByAddress.erase(texts);
+    }
+
+    // QComboBox's own model, which the box keeps unless told otherwise.
+    QStandardItemModel *model() const
+    {
+        auto *items = qobject_cast<QStandardItemModel *>(box->model());
+        Q_ASSERT(items);
+        return items;
     }
 
     // The first row whose text does not sort before this one.
@@ -221,28 +427,21 @@ private:
         return box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     }
 
-    // The rows of these texts, ascending. Many texts are found in one walk of the box, which
-    // then costs less than a search per text.
-    std::vector<int> rowsOf(const QStringList &texts) const
+    // The rows of these texts, ascending. In text order, each text is first looked for in
+    // the row after the last one found: a node's entries mostly stand next to each other.
+    std::vector<int> rowsOf(QStringList texts) const
     {
+        std::sort(texts.begin(), texts.end());
         std::vector<int> rows;
-        rows.reserve(texts.size());
-        const int count = box->count();
-        int searchSteps = 1;
-        while ((1 << searchSteps) <= count)
-            ++searchSteps;
-        if (qint64(texts.size()) * searchSteps >= count) {
-            const QSet<QString> wanted(texts.cbegin(), texts.cend());
-            for (int row = 0; row < count; ++row) {
-                if (wanted.contains(box->itemText(row)))
-                    rows.push_back(row);
-            }
-            return rows;
-        }
-        for (const QString &text : texts) {
-            const int row = rowOf(text);
-            if (row >= 0)
-                rows.push_back(row);
+        rows.reserve(size_t(texts.size()));
+        int after = 0;
+        for (const QString &text : qAsConst(texts)) {
+            const int row
+                = after < box->count() && box->itemText(after) == text ? after : rowOf(text);
+            if (row < 0)
+                continue;
+            rows.push_back(row);
+            after = row + 1;
         }
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -252,4 +451,6 @@ private:
     QComboBox *box;
     QHash<QString, Record> byText;
     QHash<QString, QStringList> textsByAddress;
+    QMultiHash<QString, QString> addressesById;
+    std::deque<Step> pending;
 };

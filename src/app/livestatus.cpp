@@ -6,12 +6,10 @@
 
 #include <QComboBox>
 
-LiveStatus::LiveStatus(const Row &transmitter, const Row &receiver, Reader nodeAddress,
-                       Reader endpointId, QObject *parent)
+LiveStatus::LiveStatus(const Row &transmitter, const Row &receiver, const KnownNodes *knownNodes,
+                       Reader nodeAddress, Reader endpointId, QObject *parent)
     : QObject(parent), rows {transmitter, receiver}, nodeAddress(std::move(nodeAddress)),
-      endpointId(std::move(endpointId)),
-      listedNodes(transmitter.combo->model(), receiver.combo->model()),
-      refresher(new StatusRefresher(&listedNodes, this))
+      endpointId(std::move(endpointId)), refresher(new StatusRefresher(knownNodes, this))
 {
     refresher->setObjectName(QStringLiteral("statusRefresher"));
     connect(refresher, &StatusRefresher::statusChanged, this, &LiveStatus::show);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/listednodes.h"
 #include "app/nodeversionwatch.h"
 #include "nmos/statusrefresher.h"
 
@@ -10,6 +9,7 @@
 #include <functional>
 
 class ElidedLabel;
+class KnownNodes;
 class LightIndicator;
 class NMOSMdnsBrowser;
 class QComboBox;
@@ -33,8 +33,9 @@ public:
     // Reads what a box names as the workflows read it.
     using Reader = std::function<QString(QComboBox *)>;
 
-    LiveStatus(const Row &transmitter, const Row &receiver, Reader nodeAddress, Reader endpointId,
-               QObject *parent = nullptr);
+    // knownNodes: the lists the boxes' entries come from.
+    LiveStatus(const Row &transmitter, const Row &receiver, const KnownNodes *knownNodes,
+               Reader nodeAddress, Reader endpointId, QObject *parent = nullptr);
 
     // A discovered node's bumped versions refresh the rows that show it at once.
     void followDiscovery(NMOSMdnsBrowser *browser);
@@ -62,7 +63,6 @@ private:
     Endpoint taken[2];
     Reader nodeAddress;
     Reader endpointId;
-    ListedNodes listedNodes;
     NodeVersionWatch versions;
     StatusRefresher *refresher;
 };

@@ -74,8 +74,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     rxStatus = new ElidedLabel(central);
     rxStatus->setObjectName(QStringLiteral("rxStatus"));
     layout->addWidget(rxStatus);
+    deviceLists = new DeviceLists(txCombo, rxCombo, this);
     liveStatus = new LiveStatus(
-        {txCombo, txLight, txStatus}, {rxCombo, rxLight, rxStatus},
+        {txCombo, txLight, txStatus}, {rxCombo, rxLight, rxStatus}, deviceLists,
         [this](QComboBox *combo) { return currentNodeAddress(combo); },
         [this](QComboBox *combo) { return currentResourceId(combo); }, this);
 
@@ -122,7 +123,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
-    deviceLists = new DeviceLists(txCombo, rxCombo, this);
     nodeMerge = new NodeMerge(deviceLists, this);
     startRegistryMode();
 

@@ -10,6 +10,11 @@ Q_LOGGING_CATEGORY(lcDevices, "patchdeck.devices")
 
 NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lists(lists) { }
 
+bool NodeMerge::isIdle() const
+{
+    return queue.isIdle() && lists->isSettled();
+}
+
 void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();

@@ -26,8 +26,8 @@ public:
     // stillWanted is asked once the answers are in: a device removed meanwhile lists nothing.
     void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {});
 
-    // Every merge asked for has reached the lists.
-    bool isIdle() const { return queue.isIdle(); }
+    // Every merge asked for has reached the lists, and the lists' boxes show them.
+    bool isIdle() const;
 
     // No further node is asked while a hold lasts: the operator's own command gets the
     // network and the processor first. Merges under way finish.

@@ -3,7 +3,6 @@
 #include "nmos/nodeaddress.h"
 
 #include <QLatin1String>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -55,14 +54,29 @@ inline QString nodeUrl(const QString &address, QLatin1String resource)
     return origin(address) + QLatin1String("/x-nmos/node/") + queryVersion + resource;
 }
 
-// An IS-04 resource id (resource_core.json "id" pattern). Ids come from the network and go
-// into URL paths; anything else is not taken for one.
+// An IS-04 resource id (resource_core.json "id" pattern,
+// ^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$). Ids come from the
+// network and go into URL paths; anything else is not taken for one. Checked character by
+// character: a node may list a hundred thousand resources, and a regular expression took
+// half a microsecond each.
 inline bool isResourceId(const QString &id)
 {
-    // Anchored at both ends: "$" alone would let a final line break through.
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
-    return pattern.match(id).hasMatch();
+    if (id.size() != 36)
+        return false;
+    for (int i = 0; i < id.size(); ++i) {
+        const char16_t c = id.at(i).unicode();
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        bool fits = hex;
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            fits = c == u'-';
+        else if (i == 14)
+            fits = c >= u'1' && c <= u'5';
+        else if (i == 19)
+            fits = c == u'8' || c == u'9' || c == u'a' || c == u'b';
+        if (!fits)
+            return false;
+    }
+    return true;
 }
 
 // The staged endpoint of one sender or receiver of the Connection API (IS-05 v1.1) at this

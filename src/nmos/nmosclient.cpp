@@ -204,7 +204,7 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
         = blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
-        return {{}, error.isEmpty() ? httpFailureText(status, body) : error};
+        return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};
     }
     CachedList answer;
     answer.array = jsonArrayOf(body, &answer.errorText);

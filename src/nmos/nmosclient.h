@@ -9,8 +9,12 @@
 #include <QLatin1String>
 #include <QList>
 #include <QMetaType>
+#include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+
+#include <vector>
 
 class QNetworkAccessManager;
 class QUrl;
@@ -130,9 +134,18 @@ public:
     bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
 
 private:
-    // A Node API list without the resources whose id is not an IS-04 id (logged once).
-    QJsonArray resourceList(const QString &address, QLatin1String list,
-                            QString *errorText = nullptr);
+    // A Node API list without the resources whose id is not an IS-04 id (logged once per
+    // answer). Within a cache scope, where it is read again, also the positions of each id's
+    // resources in it, the first found first.
+    struct CheckedList
+    {
+        QJsonArray resources;
+        bool indexed = false;
+        QMultiHash<QString, int> positionsById;
+    };
+    CheckedList resourceList(const QString &address, QLatin1String list,
+                             QString *errorText = nullptr);
+    static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
     // Made at the first request: the first manager of a process loads the network bearer
@@ -144,6 +157,8 @@ private:
     {
         QJsonArray array;
         QString errorText;
+        bool checked = false; // resources below is filled in
+        CheckedList resources;
     };
     CachedList fetchJsonArray(const QString &url);
     QHash<QString, CachedList> cachedLists;

@@ -3,6 +3,8 @@
 #include "nmos/nmosclient.h"
 #include "nmos/nmosreply.h"
 
+#include <QByteArray>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QList>
 #include <QMetaType>
@@ -14,7 +16,8 @@ class QNetworkAccessManager;
 // The device-list entries of one node, asked for without waiting: "/senders/", "/flows/" and
 // "/receivers/" of its Node API, each once and all at once. The entries follow the rules of
 // NodeEntries. finished() comes once, from the event loop, and the listing deletes itself
-// right after it; deleting it before aborts its requests.
+// right after it; deleting it before aborts its requests. Long answers are parsed and checked
+// on a worker thread, so that the window keeps its turns meanwhile.
 class NodeListing : public QObject
 {
     Q_OBJECT
@@ -37,8 +40,11 @@ public:
     };
 
     static constexpr int requestsPerNode = 3;
+    // Answers up to this size together are read on the spot.
+    static constexpr qint64 inlineBytes = 256 * 1024;
 
     NodeListing(QNetworkAccessManager *manager, const Node &node, QObject *parent = nullptr);
+    ~NodeListing() override;
 
     const Node &node() const { return target; }
 
@@ -50,10 +56,12 @@ private:
 
     QString listUrl(List list) const;
     void onListed(List list, const NmosReply::Result &reply);
+    void finish(const Result &result);
 
     Node target;
-    QJsonArray lists[ListCount];
+    QByteArray bodies[ListCount];
     int pending = ListCount;
+    QFutureWatcher<Result> *worker = nullptr;
 };
 
 Q_DECLARE_METATYPE(NodeListing::Result)

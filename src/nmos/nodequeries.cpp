@@ -8,6 +8,9 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 // Node API (IS-04 v1.3) queries. Only "id", "label", "format", "flow_id", "manifest_href" and
 // the devices' "senders" and "receivers" are read; missing or non-string values read as empty
 // text and simply fail to match.
@@ -68,14 +71,54 @@ QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QS
 
 } // namespace
 
-QJsonArray NmosClient::resourceList(const QString &address, QLatin1String list, QString *errorText)
+// The positions of every resource with one of these ids, in list order: what a walk of the
+// whole list would meet, without the walk where the list is indexed.
+std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QString> &ids)
+{
+    std::vector<int> positions;
+    if (!list.indexed) {
+        for (int i = 0; i < list.resources.size(); ++i) {
+            if (ids.contains(text(list.resources.at(i), "id")))
+                positions.push_back(i);
+        }
+        return positions;
+    }
+    for (const QString &id : ids) {
+        for (auto at = list.positionsById.constFind(id);
+             at != list.positionsById.constEnd() && at.key() == id; ++at)
+            positions.push_back(*at);
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1String list,
+                                                 QString *errorText)
 {
     const QString url = NmosApi::nodeUrl(address, list);
+    // Within a cache scope an answer is checked and indexed once, however often it is read.
+    const auto cached = cachedLists.constFind(url);
+    if (cached != cachedLists.constEnd() && cached->checked) {
+        if (errorText && !cached->errorText.isEmpty())
+            *errorText = cached->errorText;
+        return cached->resources;
+    }
     const ResourceList listed = resourcesWithIds(getJsonArray(url, errorText));
     if (listed.skipped > 0)
         qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
-    return listed.resources;
+    CheckedList checked {listed.resources, false, {}};
+    const auto entry = cachedLists.find(url);
+    if (entry == cachedLists.end())
+        return checked;
+    checked.indexed = true;
+    checked.positionsById.reserve(checked.resources.size());
+    // From the end: of several resources with one id, the first is then found first.
+    for (int i = checked.resources.size() - 1; i >= 0; --i)
+        checked.positionsById.insert(text(checked.resources.at(i), "id"), i);
+    entry->checked = true;
+    entry->resources = checked;
+    return checked;
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
@@ -86,7 +129,7 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
 
     QString flowId;
     if (preferredId.isEmpty()) {
-        const QJsonArray flows = resourceList(address, flowsList, errorText);
+        const QJsonArray flows = resourceList(address, flowsList, errorText).resources;
         if (flows.isEmpty())
             return false;
         const QString urn = formatUrn(kind);
@@ -102,20 +145,27 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
             return false;
     }
 
-    const QJsonArray senders = resourceList(address, sendersList, errorText);
-    if (senders.isEmpty())
+    const CheckedList senders = resourceList(address, sendersList, errorText);
+    if (senders.resources.isEmpty())
         return false;
-    for (const QJsonValue &sender : senders) {
-        // A preferred id picks its sender whatever the sender's format.
-        const bool match = preferredId.isEmpty() ? text(sender, "flow_id") == flowId
-                                                 : text(sender, "id") == preferredId;
-        if (!match)
-            continue;
+    const auto take = [&out, &address](const QJsonValue &sender) {
         out.id = text(sender, "id");
         out.label = text(sender, "label");
         out.manifestHref = text(sender, "manifest_href");
         out.address = address;
-        break;
+    };
+    if (!preferredId.isEmpty()) {
+        // A preferred id picks its sender whatever the sender's format.
+        const std::vector<int> positions = positionsOf(senders, {preferredId});
+        if (!positions.empty())
+            take(senders.resources.at(positions.front()));
+    } else {
+        for (const QJsonValue &sender : senders.resources) {
+            if (text(sender, "flow_id") == flowId) {
+                take(sender);
+                break;
+            }
+        }
     }
     return !out.id.isEmpty() && !out.manifestHref.isEmpty();
 }
@@ -125,52 +175,62 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
 {
     out.id.clear();
 
-    const QJsonArray receivers = resourceList(address, receiversList, errorText);
-    if (receivers.isEmpty())
+    const CheckedList receivers = resourceList(address, receiversList, errorText);
+    if (receivers.resources.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
     const QString urn = formatUrn(kind);
-    for (const QJsonValue &receiver : receivers) {
+    const auto take = [&out, &address, &urn](const QJsonValue &receiver) {
         if (!hasFormat(receiver, urn))
-            continue;
-        if (!preferredId.isEmpty() && text(receiver, "id") != preferredId)
-            continue;
+            return false;
         out.id = text(receiver, "id");
         out.label = text(receiver, "label");
         out.address = address;
-        break;
+        return true;
+    };
+    if (preferredId.isEmpty()) {
+        for (const QJsonValue &receiver : receivers.resources) {
+            if (take(receiver))
+                break;
+        }
+    } else {
+        for (const int at : positionsOf(receivers, {preferredId})) {
+            if (take(receivers.resources.at(at)))
+                break;
+        }
     }
     return !out.id.isEmpty();
 }
 
 bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 {
-    const QJsonArray devices = resourceList(info.address, devicesList, errorText);
+    const QJsonArray devices = resourceList(info.address, devicesList, errorText).resources;
     if (devices.isEmpty())
         return false;
     const QSet<QString> deviceSenders = deviceMembers(devices, "senders", info.id);
 
-    const QJsonArray senders = resourceList(info.address, sendersList, errorText);
-    if (senders.isEmpty())
+    const CheckedList senders = resourceList(info.address, sendersList, errorText);
+    if (senders.resources.isEmpty())
         return false;
     QHash<QString, QString> senderByFlow;
-    for (const QJsonValue &sender : senders) {
-        if (deviceSenders.contains(text(sender, "id")))
-            senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
+    for (const int at : positionsOf(senders, deviceSenders)) {
+        const QJsonValue sender = senders.resources.at(at);
+        senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
     }
 
     // Of several audio flows, the last one met before the walk ends wins; the walk ends as
     // soon as one audio and one data sender have been seen.
     QString audioId;
     QString dataId;
-    for (const QJsonValue &flow : resourceList(info.address, flowsList, errorText)) {
-        const auto sender = senderByFlow.constFind(text(flow, "id"));
-        if (sender == senderByFlow.constEnd())
-            continue;
+    const CheckedList flows = resourceList(info.address, flowsList, errorText);
+    const QList<QString> flowIds = senderByFlow.keys();
+    for (const int at : positionsOf(flows, QSet<QString>(flowIds.cbegin(), flowIds.cend()))) {
+        const QJsonValue flow = flows.resources.at(at);
+        const QString &sender = senderByFlow[text(flow, "id")];
         if (hasFormat(flow, audioUrn))
-            audioId = *sender;
+            audioId = sender;
         else if (hasFormat(flow, dataUrn))
-            dataId = *sender;
+            dataId = sender;
         if (!audioId.isEmpty() && !dataId.isEmpty())
             break;
     }
@@ -181,18 +241,17 @@ bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 
 bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
 {
-    const QJsonArray devices = resourceList(info.address, devicesList, errorText);
+    const QJsonArray devices = resourceList(info.address, devicesList, errorText).resources;
     if (devices.isEmpty())
         return false;
     const QSet<QString> deviceReceivers = deviceMembers(devices, "receivers", info.id);
 
-    const QJsonArray receivers = resourceList(info.address, receiversList, errorText);
-    if (receivers.isEmpty())
+    const CheckedList receivers = resourceList(info.address, receiversList, errorText);
+    if (receivers.resources.isEmpty())
         return false;
     // The last receiver of each kind wins; a kind the device lacks keeps the field's value.
-    for (const QJsonValue &receiver : receivers) {
-        if (!deviceReceivers.contains(text(receiver, "id")))
-            continue;
+    for (const int at : positionsOf(receivers, deviceReceivers)) {
+        const QJsonValue receiver = receivers.resources.at(at);
         if (hasFormat(receiver, audioUrn))
             info.audioReceiverId = text(receiver, "id");
         else if (hasFormat(receiver, dataUrn))

@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/devicelists.h"
+#include "app/nodemerge.h"
+
 #include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
@@ -50,6 +53,7 @@ private slots:
     void patchFollowsBoxText();
     void secondClickWhileWaitingDoesNothing();
     void connectNotHeldByPendingMerges();
+    void connectWhileLongListGoesIn();
     void failureCauses_data();
     void failureCauses();
 };
@@ -413,6 +417,39 @@ void tst_ConnectWorkflow::connectNotHeldByPendingMerges()
              qPrintable(order.join(' ')));
     bench.access.settleMerges();
     QCOMPARE(order.count(QStringLiteral("merge")), reported * NodeListing::requestsPerNode);
+}
+
+// Another node's long list is still going into the transmitter box when Connect is pressed:
+// the connect patches the entry the box shows, which it shows still when the list is in.
+void tst_ConnectWorkflow::connectWhileLongListGoesIn()
+{
+    PatchBench bench;
+    bench.start("Cam1", "Mon1");
+    QComboBox *box = bench.access.txCombo();
+    const QString shown = box->currentText();
+    const int listed = box->count();
+    QList<NmosClient::SenderConnection> records;
+    for (int i = 0; i < 3 * DeviceLists::rowsPerTurn; ++i) {
+        const QString label = QStringLiteral("Cam %1").arg(i, 5, 10, QLatin1Char('0'));
+        // Around the picked entry, so that rows go in above it and below it.
+        const QString text = QStringLiteral("%1 (10.0.0.1:80-%2)").arg(i % 2 ? "A" : "z", label);
+        records.append({QString::number(i), label, {}, QStringLiteral("10.0.0.1:80"), text});
+    }
+    bench.access.deviceLists()->addSenders(records);
+    QVERIFY(!bench.access.nodeMerge()->isIdle());
+
+    ModalCapture modals;
+    bench.access.connectButton()->click();
+
+    const QString videoPath
+        = QString::fromUtf8(stagedPath("receivers", bench.rxNode.id("receivers", "Mon1")));
+    QCOMPARE(videoPatches(bench.rx, bench.rxNode),
+             QStringList {videoPath + ' ' + bench.txNode.id("senders", "Cam1")});
+    QCOMPARE(modals.seen(), QList<ModalRecord>());
+    bench.access.settleMerges();
+    QCOMPARE(box->count(), listed + records.size());
+    QCOMPARE(box->currentText(), shown);
+    QCOMPARE(box->itemText(box->currentIndex()), shown);
 }
 
 QTEST_MAIN(tst_ConnectWorkflow)

@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -46,6 +47,67 @@ QStringList texts(const QComboBox &box)
     return items;
 }
 
+// More entries than one turn takes, labelled in a scattered order, with one text twice.
+QList<NmosClient::SenderConnection> longList(const QString &address)
+{
+    const int count = 3 * DeviceLists::rowsPerTurn + 7;
+    QList<NmosClient::SenderConnection> records;
+    for (int i = 0; i < count; ++i)
+        records.append(senderRecord(
+            address, QStringLiteral("Cam %1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')),
+            QString::number(i)));
+    records.append(senderRecord(address, records.first().label, QStringLiteral("again")));
+    return records;
+}
+
+QStringList sortedTexts(const QList<NmosClient::SenderConnection> &records)
+{
+    QStringList items;
+    for (const NmosClient::SenderConnection &record : records)
+        items.append(record.displayText);
+    items.sort();
+    items.removeDuplicates();
+    return items;
+}
+
+// Between event-loop turns, records whenever the box is out of order, holds a text twice, or
+// shows another text or current entry than when the watch began: what the operator could see.
+struct BoxWatch : QObject
+{
+    explicit BoxWatch(QComboBox *box)
+        : box(box), text(box->currentText()),
+          current(box->currentIndex() < 0 ? QString() : box->itemText(box->currentIndex()))
+    {
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            QObject::connect(box->model(), signal, this, [this] { ++changes; });
+        turn();
+    }
+    // Posts itself again, so that each of the lists' own posted turns falls between two.
+    void turn()
+    {
+        check();
+        QTimer::singleShot(0, this, &BoxWatch::turn);
+    }
+    void check()
+    {
+        for (int i = 1; i < box->count(); ++i) {
+            if (!(box->itemText(i - 1) < box->itemText(i)))
+                faults.append(QStringLiteral("order at ") + box->itemText(i));
+        }
+        if (box->currentText() != text)
+            faults.append(QStringLiteral("text ") + box->currentText());
+        const int index = box->currentIndex();
+        if (!current.isEmpty() && (index < 0 || box->itemText(index) != current))
+            faults.append(QStringLiteral("current ") + QString::number(index));
+    }
+
+    QComboBox *box;
+    QString text;
+    QString current;
+    int changes = 0;
+    QStringList faults;
+};
+
 // Boxes as the main window builds them.
 void setUp(QComboBox &box)
 {
@@ -66,6 +128,11 @@ private slots:
     void recordsByText();
     void mergeSignalsNoChange();
     void completionIgnoresCase();
+    void knownNodes();
+    void longListInTurns_data();
+    void longListInTurns();
+    void longListChangedMidway_data();
+    void longListChangedMidway();
 };
 
 // Steps, on the transmitter box unless they say otherwise:
@@ -326,6 +393,176 @@ void tst_DeviceLists::completionIgnoresCase()
     lists.addSenders({senderRecord("10.0.0.1:80", "CAM2 Clean")});
     completer->setCompletionPrefix(QStringLiteral("node (10.0.0.1:80-cam2 c"));
     QCOMPARE(completer->currentCompletion(), entry("10.0.0.1:80", "CAM2 Clean"));
+}
+
+// The live state learns from the lists which node lists a sender and what a node is called.
+void tst_DeviceLists::knownNodes()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const KnownNodes &nodes = lists;
+    QCOMPARE(nodes.nodeOfSender("s1"), QString());
+
+    const auto sender = [](const QString &id, const QString &address, const QString &shown,
+                           const QString &node, const QString &label) {
+        return NmosClient::SenderConnection {
+            id, label, {}, address, QStringLiteral("%1 (%2-%3)").arg(node, shown, label)};
+    };
+    // A node name may itself hold brackets and dashes; a node spoken to over https shows its
+    // address without the scheme.
+    lists.addSenders({sender("s1", "127.0.0.1:8080", "127.0.0.1:8080", "Studio (A-1)", "Cam-1"),
+                      sender("s2", "127.0.0.1:8081", "127.0.0.1:8081", "127.0.0.1", "Cam 2"),
+                      sender("s3", "https://10.0.0.9:443", "10.0.0.9:443", "Secure", "Cam (3)")});
+    lists.addReceivers({{"r1", "Mon1", "127.0.0.1:9000", "Wall (127.0.0.1:9000-Mon1)"}});
+
+    QCOMPARE(nodes.nodeOfSender("s1"), QStringLiteral("127.0.0.1:8080"));
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:8080"), QStringLiteral("Studio (A-1)"));
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:8081"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(nodes.nodeOfSender("s3"), QStringLiteral("https://10.0.0.9:443"));
+    QCOMPARE(nodes.nodeLabel("https://10.0.0.9:443"), QStringLiteral("Secure"));
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:9000"), QStringLiteral("Wall"));
+    QCOMPARE(nodes.nodeOfSender("r1"), QString());
+
+    lists.removeNode("127.0.0.1:8080");
+    QCOMPARE(nodes.nodeOfSender("s1"), QString());
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:8080"), QString());
+    QCOMPARE(nodes.nodeOfSender("s2"), QStringLiteral("127.0.0.1:8081"));
+}
+
+void tst_DeviceLists::longListInTurns_data()
+{
+    QTest::addColumn<bool>("pick"); // the operator picks the other node's entry first
+    QTest::addColumn<QString>("typed"); // and types this over it; empty: nothing
+
+    QTest::newRow("empty_box") << false << QString();
+    QTest::newRow("current_entry_kept") << true << QString();
+    QTest::newRow("typed_text_kept") << true << QStringLiteral("10.0.0.9");
+    QTest::newRow("typed_text_without_entry_kept") << false << QStringLiteral("10.0.0.9");
+}
+
+// A list longer than one turn takes goes into the box over several turns, each leaving the
+// box in order with every text once, and leaves the operator's text and entry as they were.
+// Taken out again, it goes in turns as well.
+void tst_DeviceLists::longListInTurns()
+{
+    QFETCH(bool, pick);
+    QFETCH(QString, typed);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    const QString b = QStringLiteral("10.0.0.2:80");
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    // Entries of another node before and after the long list's.
+    const QList<NmosClient::SenderConnection> other {senderRecord(b, "Cam1"),
+                                                     senderRecord("10.0.0.0:80", "Cam1")};
+    lists.addSenders(other);
+    if (pick)
+        tx.setCurrentIndex(tx.findText(entry(b, "Cam1")));
+    if (!typed.isEmpty())
+        tx.setEditText(typed);
+    const QString shown = tx.currentText();
+    BoxWatch watch(&tx);
+    QSignalSpy edited(&tx, &QComboBox::editTextChanged);
+    QSignalSpy activated(&tx, QOverload<int>::of(&QComboBox::activated));
+    QSignalSpy settled(&lists, &DeviceLists::settled);
+
+    const QList<NmosClient::SenderConnection> records = longList(a);
+    lists.addSenders(records);
+    QVERIFY(!lists.isSettled());
+    QVERIFY(tx.count() > other.size());
+    QVERIFY(tx.count() <= other.size() + DeviceLists::rowsPerTurn);
+    QVERIFY(settled.wait());
+    QVERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), sortedTexts(records + other));
+    QVERIFY(watch.changes > 1);
+    watch.check();
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.mid(0, 3).join("; ")));
+    QCOMPARE(lists.senderCount(), tx.count());
+    QCOMPARE(lists.sender(records.first().displayText)->id, records.first().id);
+    QCOMPARE(lists.nodeOfSender(records.first().id), a);
+
+    lists.removeNode(a);
+    QVERIFY(!lists.isSettled());
+    QVERIFY(settled.wait());
+    QCOMPARE(texts(tx), sortedTexts(other));
+    watch.check();
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.mid(0, 3).join("; ")));
+    QCOMPARE(tx.currentText(), shown);
+    QCOMPARE(edited.size(), 0);
+    QCOMPARE(activated.size(), 0);
+    QCOMPARE(lists.senderCount(), other.size());
+}
+
+void tst_DeviceLists::longListChangedMidway_data()
+{
+    QTest::addColumn<QStringList>("steps"); // after the long list's first turn
+    QTest::addColumn<bool>("listed"); // the long list's entries are in the box at the end
+    QTest::addColumn<bool>("registered"); // the registry's entry of the node is
+
+    QTest::newRow("removed") << QStringList {"remove"} << false << false;
+    QTest::newRow("merged_again") << QStringList {"add"} << true << false;
+    QTest::newRow("removed_and_merged_again") << QStringList {"remove", "add"} << true << false;
+    QTest::newRow("merged_again_and_removed") << QStringList {"add", "remove"} << false << false;
+    // The registry holds the whole list back, queued entries too, and gives it all back.
+    QTest::newRow("registry_holds_back") << QStringList {"registry"} << false << true;
+    QTest::newRow("registry_gives_back")
+        << QStringList {"registry", "unregistered"} << true << false;
+    QTest::newRow("removed_then_registry") << QStringList {"remove", "registry"} << false << true;
+}
+
+// The node's entries change while its long list is still going in: the box ends with its
+// entries once, or with none of them.
+void tst_DeviceLists::longListChangedMidway()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, listed);
+    QFETCH(bool, registered);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    const QString b = QStringLiteral("10.0.0.2:80");
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QList<NmosClient::SenderConnection> other {senderRecord(b, "Cam1")};
+    lists.addSenders(other);
+    tx.setCurrentIndex(0);
+    tx.setEditText(QStringLiteral("10.0.0.9"));
+    BoxWatch watch(&tx);
+    QSignalSpy settled(&lists, &DeviceLists::settled);
+
+    const QList<NmosClient::SenderConnection> records = longList(a);
+    lists.addSenders(records);
+    QVERIFY(!lists.isSettled());
+    for (const QString &step : qAsConst(steps)) {
+        if (step == QLatin1String("remove"))
+            lists.removeNode(a);
+        else if (step == QLatin1String("registry"))
+            lists.setRegistryNodes({registryNode("registry n1 " + a + " s1=Registered")});
+        else if (step == QLatin1String("unregistered"))
+            lists.clearRegistry();
+        else
+            lists.addSenders(records);
+    }
+    if (!lists.isSettled())
+        QVERIFY(settled.wait());
+    QList<NmosClient::SenderConnection> expected = other;
+    if (listed)
+        expected += records;
+    if (registered)
+        expected += registryNode("registry n1 " + a + " s1=Registered").senders;
+    QCOMPARE(texts(tx), sortedTexts(expected));
+    QCOMPARE(lists.senderCount(), tx.count());
+    watch.check();
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.mid(0, 3).join("; ")));
+    QCOMPARE(!lists.sender(records.last().displayText), !listed);
+    QCOMPARE(lists.nodeOfSender(records.first().id), listed ? a : QString());
+    QCOMPARE(lists.nodeLabel(a), listed || registered ? QStringLiteral("Node") : QString());
 }
 
 QTEST_MAIN(tst_DeviceLists)

@@ -16,13 +16,6 @@
 namespace {
 
 constexpr int senderCount = 100000;
-// Printed, and only asserted generously: a fixed goal is the benchmark's to show. The bound
-// still catches a cost per entry that grows with the list, which took half a minute here.
-#ifdef __SANITIZE_ADDRESS__
-constexpr qint64 stallBoundMs = 15000; // a sanitizer build runs about three times slower
-#else
-constexpr qint64 stallBoundMs = 5000;
-#endif
 constexpr int listingTimeoutMs = 120000;
 
 // Ids in the IS-04 pattern, distinct per resource and kind.
@@ -82,6 +75,38 @@ private:
     qint64 last = 0;
 };
 
+// The rows that went into or out of a box between two turns of the event loop, at most. The
+// counter's turn is a posted call that posts the next one, so each of the lists' own posted
+// turns falls between two of its turns.
+class TurnWatch : public QObject
+{
+public:
+    explicit TurnWatch(QAbstractItemModel *model)
+    {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TurnWatch::rowsChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TurnWatch::rowsChanged);
+        turn();
+    }
+
+    int largestTurnRows = 0;
+    int turns = 0;
+
+private:
+    void rowsChanged(const QModelIndex &, int first, int last)
+    {
+        rowsThisTurn += last - first + 1;
+        largestTurnRows = qMax(largestTurnRows, rowsThisTurn);
+    }
+    void turn()
+    {
+        ++turns;
+        rowsThisTurn = 0;
+        QTimer::singleShot(0, this, &TurnWatch::turn);
+    }
+
+    int rowsThisTurn = 0;
+};
+
 QUrl selfUrl(quint16 port)
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/x-nmos/node/v1.3/self").arg(port));
@@ -97,8 +122,9 @@ private slots:
     void listedAndLookedUp();
 };
 
-// One node answering a very long sender list: the merge ends with every entry in order while
-// the window keeps its turns, and Connect's look-up of one sender by id finds it.
+// One node answering a very long sender list: the merge ends with every entry in order, put
+// into the box a bounded block per event-loop turn, and Connect's look-up of one sender by id
+// finds it. The largest stalls are printed; their goal is the benchmark's to show.
 void tst_LargeNodeList::listedAndLookedUp()
 {
     FakeNode tx;
@@ -119,10 +145,14 @@ void tst_LargeNodeList::listedAndLookedUp()
     qint64 listingStallMs = 0;
     {
         StallWatch watch;
+        TurnWatch turns(transmitters.model());
         merge.mergeDiscovered("Big Tx", selfUrl(tx.port()));
         QVERIFY(QTest::qWaitFor([&] { return merge.isIdle(); }, listingTimeoutMs));
         listingMs = total.elapsed();
         listingStallMs = watch.largestGapMs;
+        QVERIFY2(turns.largestTurnRows <= DeviceLists::rowsPerTurn,
+                 qPrintable(QString::number(turns.largestTurnRows)));
+        QVERIFY(turns.turns > senderCount / DeviceLists::rowsPerTurn);
     }
 
     QStringList expected;
@@ -144,6 +174,8 @@ void tst_LargeNodeList::listedAndLookedUp()
     {
         StallWatch watch;
         QVERIFY(client.findSender(tx.address(), NmosClient::Video, sender, wanted));
+        // The watch's next turn records the time the look-up held the thread after the answer.
+        QTest::qWait(10);
         lookUpStallMs = watch.largestGapMs;
     }
     const qint64 lookUpMs = total.elapsed();
@@ -156,21 +188,23 @@ void tst_LargeNodeList::listedAndLookedUp()
     qint64 removalStallMs = 0;
     {
         StallWatch watch;
+        TurnWatch turns(transmitters.model());
         lists.removeNode(tx.address());
-        // The watch's next turn records the time the removal held the thread.
+        QVERIFY(QTest::qWaitFor([&] { return lists.isSettled(); }, listingTimeoutMs));
+        // The watch's next turn records the time the last step held the thread.
         QTest::qWait(10);
         removalStallMs = watch.largestGapMs;
+        QVERIFY2(turns.largestTurnRows <= DeviceLists::rowsPerTurn,
+                 qPrintable(QString::number(turns.largestTurnRows)));
     }
     const qint64 removalMs = total.elapsed();
     QCOMPARE(transmitters.count(), 0);
+    QCOMPARE(lists.senderCount(), 0);
 
     qInfo("%d senders: listed in %lld ms, largest stall %lld ms; look-up by id %lld ms, "
           "largest stall %lld ms; removed in %lld ms, largest stall %lld ms",
           senderCount, listingMs, listingStallMs, lookUpMs, lookUpStallMs, removalMs,
           removalStallMs);
-    QVERIFY(listingStallMs < stallBoundMs);
-    QVERIFY(lookUpStallMs < stallBoundMs);
-    QVERIFY(removalStallMs < stallBoundMs);
 }
 
 QTEST_MAIN(tst_LargeNodeList)

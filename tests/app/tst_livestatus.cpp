@@ -1,5 +1,6 @@
 #include "app/livestatus.h"
 
+#include "app/devicelists.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
@@ -14,13 +15,13 @@ namespace {
 
 const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
 
-// Two endpoint rows as the window builds them; a box names its entry's node and receiver,
-// or the typed address.
+// Two endpoint rows and their lists as the window builds them; a box names its entry's node
+// and receiver, or the typed address.
 struct Rows
 {
     Rows()
         : live(
-            {&txCombo, &txLight, &txStatus}, {&rxCombo, &rxLight, &rxStatus},
+            {&txCombo, &txLight, &txStatus}, {&rxCombo, &rxLight, &rxStatus}, &lists,
             [](QComboBox *combo) {
                 const QVariant data = combo->currentData();
                 return data.isValid() ? data.value<NmosClient::ReceiverConnection>().address
@@ -40,6 +41,7 @@ struct Rows
     LightIndicator rxLight;
     ElidedLabel txStatus;
     ElidedLabel rxStatus;
+    DeviceLists lists {&txCombo, &rxCombo};
     LiveStatus live;
 };
 
@@ -123,9 +125,8 @@ void tst_LiveStatus::announcedChangeShowsAtOnce()
     NMOSMdnsBrowser browser;
     rows.live.followDiscovery(&browser);
     const QString display = QStringLiteral("Studio Tx (%1-Cam1)").arg(tx.address());
-    rows.txCombo.addItem(display,
-                         QVariant::fromValue(NmosClient::SenderConnection {
-                             txNode.id("senders", "Cam1"), "Cam1", {}, tx.address(), display}));
+    rows.lists.addSenders({{txNode.id("senders", "Cam1"), "Cam1", {}, tx.address(), display}});
+    rows.txCombo.setCurrentIndex(0);
     rows.rxCombo.setEditText(rx.address());
 
     const QMap<QString, QString> before {{"ver_rcv", "4"}, {"ver_snd", "0"}};

@@ -92,9 +92,15 @@ void tst_NmosApi::isResourceId_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("expected");
     QTest::newRow("uuid_v4") << "5e000000-0000-4000-8000-000000000001" << true;
+    QTest::newRow("uuid_v1_variant_b") << "0123abcd-ef01-1a2b-b3c4-56789abcdef0" << true;
     QTest::newRow("error_upper_case") << "5E000000-0000-4000-8000-000000000001" << false;
     QTest::newRow("error_version_digit") << "5e000000-0000-6000-8000-000000000001" << false;
     QTest::newRow("error_variant") << "5e000000-0000-4000-c000-000000000001" << false;
+    QTest::newRow("error_version_zero") << "5e000000-0000-0000-8000-000000000001" << false;
+    QTest::newRow("error_not_hex") << "5e00000g-0000-4000-8000-000000000001" << false;
+    QTest::newRow("error_hyphen_moved") << "5e0000000-000-4000-8000-000000000001" << false;
+    QTest::newRow("error_hyphen_in_hex") << "5e000000-0000-4000-8000-00000000-001" << false;
+    QTest::newRow("error_short") << "5e000000-0000-4000-8000-00000000001" << false;
     QTest::newRow("error_trailing_newline") << "5e000000-0000-4000-8000-000000000001\n" << false;
     QTest::newRow("error_path") << "../../../../../admin/" << false;
     QTest::newRow("error_query") << "a?inject=1&" << false;
