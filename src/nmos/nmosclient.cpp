@@ -4,14 +4,17 @@
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
+#include "nmos/nodelisting.h"
 #include "nmos/resourcelist.h"
 
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 Q_LOGGING_CATEGORY(lcNmos, "patchdeck.nmos")
 
@@ -176,8 +179,19 @@ NmosClient::ListCache::ListCache(NmosClient &client) : client(client)
 
 NmosClient::ListCache::~ListCache()
 {
-    if (--client.listCacheScopes == 0)
+    if (--client.listCacheScopes != 0)
+        return;
+    // Freeing a parsed list costs about as much as parsing it (a JSON value is an allocation
+    // per object): 100,000 resources would hold the window for a tenth of a second, so long
+    // lists are let go on a worker thread. The command's own copies are gone by now.
+    const bool anyLong
+        = std::any_of(client.cachedLists.cbegin(), client.cachedLists.cend(),
+                      [](const CachedList &list) { return list.array.size() > longListSize; });
+    if (!anyLong) {
         client.cachedLists.clear();
+        return;
+    }
+    QtConcurrent::run([lists = std::exchange(client.cachedLists, {})]() mutable { lists.clear(); });
 }
 
 QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
@@ -206,9 +220,31 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};
     }
+    if (body.size() > NodeListing::inlineBytes && requestDepth < maxRequestDepth)
+        return readOnWorker(body, url);
     CachedList answer;
     answer.array = jsonArrayOf(body, &answer.errorText);
     return answer;
+}
+
+// A long list (100,000 senders is 17 MB) takes a hundred milliseconds and more to parse, check
+// and index: that is done on a worker thread while this wait keeps the window's turns going,
+// as the request's own wait did.
+NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QString &url)
+{
+    DepthGuard depth;
+    QFutureWatcher<CachedList> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([body, url] {
+        CachedList answer;
+        answer.array = jsonArrayOf(body, &answer.errorText);
+        answer.resources = checkedResources(answer.array, url, true);
+        answer.checked = true;
+        return answer;
+    }));
+    loop.exec(QEventLoop::AllEvents);
+    return watcher.result();
 }
 
 bool NmosClient::hasSenders(const QString &host)

@@ -160,7 +160,10 @@ private:
         bool checked = false; // resources below is filled in
         CheckedList resources;
     };
+    static constexpr int longListSize = 10000;
     CachedList fetchJsonArray(const QString &url);
+    static CachedList readOnWorker(const QByteArray &body, const QString &url);
+    static CheckedList checkedResources(const QJsonArray &array, const QString &url, bool indexed);
     QHash<QString, CachedList> cachedLists;
     int listCacheScopes = 0;
 };

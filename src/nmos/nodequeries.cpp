@@ -96,28 +96,34 @@ NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1
                                                  QString *errorText)
 {
     const QString url = NmosApi::nodeUrl(address, list);
-    // Within a cache scope an answer is checked and indexed once, however often it is read.
     const auto cached = cachedLists.constFind(url);
-    if (cached != cachedLists.constEnd() && cached->checked) {
-        if (errorText && !cached->errorText.isEmpty())
-            *errorText = cached->errorText;
-        return cached->resources;
+    CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url);
+    // Within a cache scope an answer is checked and indexed once, however often it is read.
+    if (!answer.checked) {
+        answer.resources = checkedResources(answer.array, url, listCacheScopes > 0);
+        answer.checked = true;
     }
-    const ResourceList listed = resourcesWithIds(getJsonArray(url, errorText));
+    if (listCacheScopes > 0)
+        cachedLists.insert(url, answer);
+    if (errorText && !answer.errorText.isEmpty())
+        *errorText = answer.errorText;
+    return answer.resources;
+}
+
+NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, const QString &url,
+                                                     bool indexed)
+{
+    const ResourceList listed = resourcesWithIds(array);
     if (listed.skipped > 0)
         qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
-    CheckedList checked {listed.resources, false, {}};
-    const auto entry = cachedLists.find(url);
-    if (entry == cachedLists.end())
+    CheckedList checked {listed.resources, indexed, {}};
+    if (!indexed)
         return checked;
-    checked.indexed = true;
     checked.positionsById.reserve(checked.resources.size());
     // From the end: of several resources with one id, the first is then found first.
     for (int i = checked.resources.size() - 1; i >= 0; --i)
         checked.positionsById.insert(text(checked.resources.at(i), "id"), i);
-    entry->checked = true;
-    entry->resources = checked;
     return checked;
 }
 

@@ -173,7 +173,11 @@ void tst_LargeNodeList::listedAndLookedUp()
     qint64 lookUpStallMs = 0;
     {
         StallWatch watch;
-        QVERIFY(client.findSender(tx.address(), NmosClient::Video, sender, wanted));
+        {
+            // As Connect looks it up: within one command's scope.
+            NmosClient::ListCache command(client);
+            QVERIFY(client.findSender(tx.address(), NmosClient::Video, sender, wanted));
+        }
         // The watch's next turn records the time the look-up held the thread after the answer.
         QTest::qWait(10);
         lookUpStallMs = watch.largestGapMs;

@@ -80,6 +80,8 @@ void tst_SimOptions::everyOption()
                     "10",
                     "--request-log",
                     "requests.log",
+                    "--control",
+                    "0",
                     "--no-announce"},
                    &options, &message),
              SimOptions::Outcome::Run);
@@ -101,7 +103,11 @@ void tst_SimOptions::everyOption()
     QVERIFY(!options.countChanges);
     QCOMPARE(options.announceOverMs, 10000);
     QCOMPARE(options.requestLog, QStringLiteral("requests.log"));
+    QCOMPARE(options.controlPort, 0);
     QVERIFY(!options.announce);
+    // A node added while running follows the last one.
+    QCOMPARE(options.nodeConfig(4).label, QStringLiteral("studio-4"));
+    QCOMPARE(options.nodeConfig(4).port, quint16(9003));
 
     QCOMPARE(parse({"--nodes", "2", "--port", "0"}, &options, &message), SimOptions::Outcome::Run);
     QCOMPARE(options.nodeConfigs().at(1).port, quint16(0));
@@ -152,6 +158,7 @@ void tst_SimOptions::refusals_data()
     QTest::newRow("error_port_range") << QStringList {"--port", "65536"} << "--port";
     QTest::newRow("error_ports_overflow")
         << QStringList {"--nodes", "3", "--port", "65534"} << "--port";
+    QTest::newRow("error_control_port") << QStringList {"--control", "-1"} << "--control";
     QTest::newRow("error_listen") << QStringList {"--listen", "localhost"} << "--listen";
     QTest::newRow("error_delay") << QStringList {"--delay", "-5"} << "--delay";
     QTest::newRow("error_delay_node")

@@ -51,6 +51,7 @@ private slots:
     void pagesGiveEveryResourceOnce_data();
     void pagesGiveEveryResourceOnce();
     void grainsOnEveryChange();
+    void largeListSyncsInSeveralGrains();
     void stopsAnswering();
     void announcedForDiscovery();
 
@@ -199,6 +200,52 @@ void tst_SimRegistry::grainsOnEveryChange()
     QCOMPARE(event.value("path").toString(), receiver);
     QVERIFY(event.contains("pre") && event.contains("post") && event["pre"] != event["post"]);
     QCOMPARE(event["post"].toObject()["subscription"].toObject()["sender_id"].toString(), sender);
+}
+
+// No message outgrows what a client takes: a list of more than a thousand resources is
+// synchronised by several grains, which together hold every resource once.
+void tst_SimRegistry::largeListSyncsInSeveralGrains()
+{
+    RegistryOptions options;
+    options.enabled = true;
+    SimRegistry large(options, QHostAddress(QHostAddress::LocalHost));
+    QList<std::shared_ptr<SimNode>> largeNodes;
+    for (int number = 1; number <= 6; ++number) {
+        NodeConfig config = loopbackNode(number);
+        config.endpoints.videoSenders = config.endpoints.audioSenders = config.endpoints.dataSenders
+            = 64;
+        auto node = std::make_shared<SimNode>(config, validator);
+        QString error;
+        QVERIFY2(node->start(&error), qPrintable(error));
+        large.addNode(node.get());
+        largeNodes.append(node);
+    }
+    QString error;
+    QVERIFY2(large.start(false, &error), qPrintable(error));
+
+    const HttpExchange created = HttpExchange::run(
+        manager, "POST", QUrl(large.baseUrl() + "/subscriptions"), subscriptionRequest("/senders"));
+    QCOMPARE(created.status, 201);
+    QWebSocket socket;
+    QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
+    socket.open(QUrl(created.json().object().value("ws_href").toString()));
+    QTRY_COMPARE(messages.size(), 2);
+    QSet<QString> paths;
+    int events = 0;
+    for (const QList<QVariant> &message : qAsConst(messages)) {
+        const QJsonArray data = QJsonDocument::fromJson(message.first().toString().toUtf8())
+                                    .object()["grain"]
+                                    .toObject()["data"]
+                                    .toArray();
+        QVERIFY(data.size() <= 1000);
+        for (const QJsonValue &event : data) {
+            QCOMPARE(event.toObject().value("pre"), event.toObject().value("post"));
+            paths.insert(event.toObject().value("path").toString());
+            ++events;
+        }
+    }
+    QCOMPARE(events, 6 * 192);
+    QCOMPARE(paths.size(), events);
 }
 
 void tst_SimRegistry::stopsAnswering()

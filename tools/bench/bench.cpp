@@ -39,12 +39,16 @@ QString Bench::logPath(const QString &name) const
     return logs.filePath(name + QStringLiteral(".log"));
 }
 
-std::unique_ptr<QWidget> Bench::newWindow()
+std::unique_ptr<QWidget> Bench::newWindow(const QVariantMap &settings)
 {
     // No state from an earlier window: no stored devices or last addresses.
-    QSettings(QString::fromLatin1(AppIdentity::organisationName),
-              QString::fromLatin1(AppIdentity::applicationName))
-        .clear();
+    {
+        QSettings stored(QString::fromLatin1(AppIdentity::organisationName),
+                         QString::fromLatin1(AppIdentity::applicationName));
+        stored.clear();
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            stored.setValue(it.key(), it.value());
+    }
     auto window = std::make_unique<MainWindow>();
     ApplicationSetup::setIconAfterFirstPaint(window.get());
     window->show();
@@ -57,15 +61,21 @@ QStringList Bench::plantArguments(const PlantSpec &spec) const
                            QStringLiteral("--port"),      QStringLiteral("0"),
                            QStringLiteral("--name"),      spec.prefix,
                            QStringLiteral("--host-names")};
-    for (const char *count : {"video-senders", "audio-senders", "data-senders", "video-receivers",
-                              "audio-receivers", "data-receivers"})
-        arguments << QStringLiteral("--%1").arg(QLatin1String(count))
-                  << QString::number(spec.endpoints);
+    arguments << endpointArguments(spec.endpoints);
     if (spec.announceOverS > 0)
         arguments << QStringLiteral("--announce-over") << QString::number(spec.announceOverS);
     if (spec.slowNode > 0)
         arguments << QStringLiteral("--delay")
                   << QStringLiteral("%1:%2").arg(spec.slowNode).arg(spec.slowDelayMs);
+    return arguments;
+}
+
+QStringList Bench::endpointArguments(int endpoints)
+{
+    QStringList arguments;
+    for (const char *count : {"video-senders", "audio-senders", "data-senders", "video-receivers",
+                              "audio-receivers", "data-receivers"})
+        arguments << QStringLiteral("--%1").arg(QLatin1String(count)) << QString::number(endpoints);
     return arguments;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
     // plants, whose floors use it.
     double measureRoundTripMs();
     PlantResult runPlant(const PlantSpec &spec);
+    // Listed through the simulator's registry, then an outside patch and a new node.
+    RegistryPlantResult runRegistryPlant(const RegistryPlantSpec &spec);
     // With background set, the Connect is pressed once a tenth of that plant is listed.
     ConnectResult runConnect(const QString &name, int delayMs, const PlantSpec *background);
     StartupResult runStartup(int runs);
@@ -40,9 +43,11 @@ private:
     // Beyond a step's own bound, before the watchdog gives up.
     static constexpr int slackS = 60;
 
-    std::unique_ptr<QWidget> newWindow();
+    // settings: stored before the window is made, as the operator's earlier session left them.
+    std::unique_ptr<QWidget> newWindow(const QVariantMap &settings = {});
     QString logPath(const QString &name) const;
     QStringList plantArguments(const PlantSpec &spec) const;
+    static QStringList endpointArguments(int endpoints);
     double childStartupMs(const QString &program, const QStringList &arguments);
 
     BenchConfig config;

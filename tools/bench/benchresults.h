@@ -37,6 +37,50 @@ struct PlantResult
     double longestHoldS = 0; // from one of its requests to the next entry of another node
 };
 
+// A plant listed through the simulator's registry (Query API and WebSocket subscriptions)
+// rather than discovered node by node.
+struct RegistryPlantSpec
+{
+    QString name; // as printed, e.g. "5,000 x 8"
+    QString prefix;
+    int nodes = 1;
+    int endpoints = 1;
+    int pageLimit = 1000; // the registry's most resources per page
+    int timeoutS = 60;
+    // The changes are made once the window has caught up with the listing and the sync
+    // grains: when the GUI thread has gone this long without a stall.
+    int quietMs = 3000;
+};
+
+struct RegistryPlantResult
+{
+    int listed = 0;
+    int expected = 0;
+    bool complete = false;
+    QString note;
+    double startS = -1; // the simulator's start, until its registry answered
+    double lastEntryS = -1; // from the window's creation with the registry set
+    // From the window's creation until the GUI thread's last stall before the changes.
+    double settledS = -1;
+    // The largest GUI gaps: while listing, from then until the GUI thread settled, while the
+    // two entries are chosen (the window asks their nodes), from the outside patch until it shows,
+    // and while the new node is listed.
+    double listingGapMs = 0;
+    double settlingGapMs = 0; // from the last entry until settled
+    double choosingGapMs = 0;
+    double patchGapMs = 0;
+    double nodeGapMs = 0;
+    double largestGapMs = 0; // over the whole plant
+    double peakRssMb = 0;
+    int peakDescriptors = 0;
+    // A receiver patched through its node's Connection API, not through the window.
+    double patchShownMs = -1;
+    QString patchNote;
+    // A node added to the running plant.
+    double nodeShownMs = -1;
+    QString nodeNote;
+};
+
 struct ConnectResult
 {
     QString name;

@@ -23,6 +23,8 @@ void GuiMonitor::reset()
         clearRefs.write("5");
     lastTickNs = clock.nsecsElapsed();
     maxGapNs = 0;
+    phaseGapNs = 0;
+    lastStallNs = lastTickNs;
     maxDescriptors = openDescriptors();
 }
 
@@ -30,9 +32,24 @@ void GuiMonitor::onTick()
 {
     const qint64 now = clock.nsecsElapsed();
     maxGapNs = std::max(maxGapNs, now - lastTickNs);
+    phaseGapNs = std::max(phaseGapNs, now - lastTickNs);
+    if (now - lastTickNs > stallMs * 1000000LL)
+        lastStallNs = now;
     lastTickNs = now;
     if (++ticks % ticksPerDescriptorCount == 0)
         maxDescriptors = std::max(maxDescriptors, openDescriptors());
+}
+
+double GuiMonitor::quietForMs() const
+{
+    return (clock.nsecsElapsed() - lastStallNs) / 1e6;
+}
+
+double GuiMonitor::takePhaseGapMs()
+{
+    const double ms = phaseGapNs / 1e6;
+    phaseGapNs = 0;
+    return ms;
 }
 
 double GuiMonitor::peakRssMb()

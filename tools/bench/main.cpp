@@ -40,6 +40,16 @@ QList<PlantSpec> plantsToRun(bool quick)
     return plants;
 }
 
+RegistryPlantSpec registryPlant(bool quick, int pageLimit)
+{
+    if (quick)
+        return {QStringLiteral("500 x 8"), QStringLiteral("reg"), 500, 8, pageLimit, 30};
+    return {QStringLiteral("5,000 x 8"), QStringLiteral("reg"), 5000, 8, pageLimit, 60};
+}
+
+const QStringList allParts {QStringLiteral("discovery"), QStringLiteral("connect"),
+                            QStringLiteral("registry"), QStringLiteral("startup")};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,14 +76,34 @@ int main(int argc, char *argv[])
                        "(default 1)."),
         QStringLiteral("count"), QStringLiteral("1"));
     const QCommandLineOption quick(QStringLiteral("quick"),
-                                   QStringLiteral("Only the 50-node plant and the connects."));
+                                   QStringLiteral("Only the 50-node plant, the idle connects and "
+                                                  "a 500 x 8 registry plant."));
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Only these parts, comma-separated: %1 (default all).")
+            .arg(allParts.join(QStringLiteral(", "))),
+        QStringLiteral("parts"), allParts.join(QLatin1Char(',')));
+    const QCommandLineOption pageLimit(
+        QStringLiteral("registry-page-limit"),
+        QStringLiteral("The simulated registry's most resources per page (default 1000, what "
+                       "the application asks for)."),
+        QStringLiteral("count"), QStringLiteral("1000"));
     const QCommandLineOption probe(QStringLiteral("startup-probe"),
                                    QStringLiteral("Show the main window, print \"shown\" at its "
                                                   "first paint and quit (used by the run)."));
-    parser.addOptions({simulator, concurrency, quick, probe});
+    parser.addOptions({simulator, concurrency, quick, only, pageLimit, probe});
     parser.process(app);
     if (parser.isSet(probe))
         return startupProbe(app);
+    const QStringList parts = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!allParts.contains(part)) {
+            QTextStream(stderr) << "--only takes " << allParts.join(QStringLiteral(", "))
+                                << ", not \"" << part << "\"\n";
+            return 2;
+        }
+    }
+    const auto runs = [&parts](const char *part) { return parts.contains(QLatin1String(part)); };
 
     BenchConfig config;
     config.simulator = parser.value(simulator);
@@ -91,27 +121,46 @@ int main(int argc, char *argv[])
     const double rtt = bench.measureRoundTripMs();
     err << "Round trip " << rtt << " ms" << Qt::endl;
     QList<QPair<PlantSpec, PlantResult>> plants;
-    for (const PlantSpec &spec : plantsToRun(parser.isSet(quick))) {
-        err << "Plant " << spec.name << Qt::endl;
-        plants.append({spec, bench.runPlant(spec)});
+    if (runs("discovery")) {
+        for (const PlantSpec &spec : plantsToRun(parser.isSet(quick))) {
+            err << "Plant " << spec.name << Qt::endl;
+            plants.append({spec, bench.runPlant(spec)});
+        }
     }
     QList<ConnectResult> connects;
-    for (const int delay : {0, 50}) {
-        err << "Connect, " << delay << " ms" << Qt::endl;
-        connects.append(bench.runConnect(QStringLiteral("idle"), delay, nullptr));
+    if (runs("connect")) {
+        for (const int delay : {0, 50}) {
+            err << "Connect, " << delay << " ms" << Qt::endl;
+            connects.append(bench.runConnect(QStringLiteral("idle"), delay, nullptr));
+        }
+        if (!parser.isSet(quick)) {
+            err << "Connect during discovery" << Qt::endl;
+            const PlantSpec background {
+                QStringLiteral("500 x 8"), QStringLiteral("bg"), 500, 8, 0, 0, 90};
+            connects.append(
+                bench.runConnect(QStringLiteral("during a 500 x 8 discovery"), 50, &background));
+        }
     }
-    if (!parser.isSet(quick)) {
-        err << "Connect during discovery" << Qt::endl;
-        const PlantSpec background {
-            QStringLiteral("500 x 8"), QStringLiteral("bg"), 500, 8, 0, 0, 90};
-        connects.append(
-            bench.runConnect(QStringLiteral("during a 500 x 8 discovery"), 50, &background));
+    QList<QPair<RegistryPlantSpec, RegistryPlantResult>> registries;
+    if (runs("registry")) {
+        const RegistryPlantSpec spec
+            = registryPlant(parser.isSet(quick), std::max(1, parser.value(pageLimit).toInt()));
+        err << "Registry plant " << spec.name << Qt::endl;
+        registries.append({spec, bench.runRegistryPlant(spec)});
     }
-    err << "Start-up" << Qt::endl;
-    const StartupResult startup = bench.runStartup(5);
+    StartupResult startup;
+    if (runs("startup")) {
+        err << "Start-up" << Qt::endl;
+        startup = bench.runStartup(5);
+    }
 
-    Report::plants(out, config, rtt, plants);
-    Report::connects(out, rtt, connects);
-    Report::startup(out, startup);
+    if (runs("discovery"))
+        Report::plants(out, config, rtt, plants);
+    if (runs("connect"))
+        Report::connects(out, rtt, connects);
+    if (runs("registry"))
+        Report::registry(out, registries);
+    if (runs("startup"))
+        Report::startup(out, startup);
     return 0;
 }

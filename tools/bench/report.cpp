@@ -66,6 +66,63 @@ void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
     out << '\n';
 }
 
+void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPlantResult>> &plants)
+{
+    const int quietS = plants.isEmpty() ? 0 : plants.first().first.quietMs / 1000;
+    out << "### Registry\n\n"
+        << "The nodes are not announced; the window is made with the simulator's Query API as "
+           "its registry (settings key \"registryUrl\"), so the registry is chosen as it "
+           "starts. Last entry: from the window's creation until every entry is in the boxes "
+           "(stopped after the plant's bound, or 15 s without a change). Settled: from the "
+           "window's creation until the GUI thread's last stall over 50 ms before "
+        << quietS
+        << " s without one (2 minutes at most); the changes are made after it. Outside patch: "
+           "from sending a PATCH of a listed receiver's staged parameters to its node's "
+           "Connection API (activate_immediate) until the window's receiver status line "
+           "changes. New node: from asking the simulator's control endpoint for one more node "
+           "until both lists hold its entries. Largest GUI gap: while listing / until settled "
+           "/ while the two entries are chosen (the window asks their nodes) / from the patch "
+           "until it shows / while the new node is listed.\n\n"
+        << "| plant | page limit | listed / expected | last entry | settled | largest GUI gap | "
+           "peak RSS | open descriptors (max) | outside patch shown | new node shown | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        QStringList notes;
+        for (const QString &note : {r.note, r.patchNote, r.nodeNote}) {
+            if (!note.isEmpty())
+                notes.append(note);
+        }
+        out << "| " << plant.first.name << " | " << plant.first.pageLimit << " | " << r.listed
+            << " / " << r.expected << " | "
+            << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s")
+                           : QStringLiteral("never (last %1 s)").arg(number(r.lastEntryS)))
+            << " | "
+            << (r.settledS < 0 ? QStringLiteral("never")
+                               : number(r.settledS) + QStringLiteral(" s"))
+            << " | " << number(r.listingGapMs, 0) << " / " << number(r.settlingGapMs, 0) << " / "
+            << number(r.choosingGapMs, 0) << " / " << number(r.patchGapMs, 0) << " / "
+            << number(r.nodeGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " MB | "
+            << r.peakDescriptors << " | "
+            << (r.patchShownMs < 0 ? QStringLiteral("never") : number(r.patchShownMs, 0) + " ms")
+            << " | "
+            << (r.nodeShownMs < 0 ? QStringLiteral("never") : number(r.nodeShownMs, 0) + " ms")
+            << " | " << notes.join(QStringLiteral("; ")).simplified() << " |\n";
+    }
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+        out << "\n"
+            << plant.first.name << " (the simulator took " << number(r.startS, 1)
+            << " s to start): all listed within 3 s " << met(r.complete && r.lastEntryS <= 3)
+            << "; no GUI gap over 50 ms " << met(r.largestGapMs <= 50)
+            << "; an outside patch within 1 s "
+            << met(r.patchShownMs >= 0 && r.patchShownMs <= 1000) << "; a new node within 1 s "
+            << met(r.nodeShownMs >= 0 && r.nodeShownMs <= 1000) << ".\n";
+    }
+    out << '\n';
+}
+
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects)
 {
     out << "### Connect\n\n"

@@ -13,6 +13,7 @@ namespace Report {
 
 void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
             const QList<QPair<PlantSpec, PlantResult>> &plants);
+void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPlantResult>> &plants);
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects);
 void startup(QTextStream &out, const StartupResult &startup);
 

@@ -49,9 +49,26 @@ void SimProcess::readOutput()
         const QByteArray line = pending.left(newline).trimmed();
         pending.remove(0, newline + 1);
         // Node "label" at host:port
+        const QString last = QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
         if (line.startsWith("Node "))
-            nodeAddresses.append(QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1)));
+            nodeAddresses.append(last);
+        // Registry at <url>, Control at <url>
+        else if (line.startsWith("Registry at "))
+            registry = last;
+        else if (line.startsWith("Control at "))
+            control = last;
     }
+}
+
+bool SimProcess::awaitRegistry(int timeoutMs)
+{
+    Wait::until(
+        [this] {
+            return (!registry.isEmpty() && !control.isEmpty())
+                || process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return !registry.isEmpty() && !control.isEmpty();
 }
 
 void SimProcess::stop()

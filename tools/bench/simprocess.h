@@ -19,6 +19,12 @@ public:
     bool start(const QStringList &arguments, int nodes, QString *error);
     // "host:port" of each node that has reported in, in node order.
     QStringList addresses() const { return nodeAddresses; }
+    // Waits until the registry and the control endpoint have reported in (--registry,
+    // --control); false when the simulator ended or timeoutMs passed first.
+    bool awaitRegistry(int timeoutMs);
+    // Their base URLs, once reported.
+    QString registryUrl() const { return registry; }
+    QString controlUrl() const { return control; }
     QList<SimLogLine> log() const { return SimLog::read(logPath); }
     // Goodbyes over multicast DNS first (SIGTERM), then the kill.
     void stop();
@@ -33,6 +39,8 @@ private:
     QString logPath;
     QProcess process;
     QStringList nodeAddresses;
+    QString registry;
+    QString control;
     QByteArray pending;
     qint64 pid = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "simlog.h"
 
+#include "widgets/elidedlabel.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +19,7 @@ WindowDriver::WindowDriver(QWidget *window) : QObject(window)
     txCombo = window->findChild<QComboBox *>(QStringLiteral("txCombo"));
     rxCombo = window->findChild<QComboBox *>(QStringLiteral("rxCombo"));
     connectButton = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
+    rxStatus = window->findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
     if (!isValid())
         return;
     watch(txCombo);
@@ -34,6 +37,11 @@ void WindowDriver::watch(QComboBox *combo)
                     const QString text = combo->itemText(row);
                     if (!firstListed.contains(text))
                         firstListed.insert(text, now);
+                    QSet<QString> &shown = seen[combo];
+                    if (!shown.contains(text)) {
+                        shown.insert(text);
+                        ++perNode[text.section(QStringLiteral(" ("), 0, 0)];
+                    }
                 }
                 lastEntry = now;
                 if (entryCallback)
@@ -68,6 +76,21 @@ bool WindowDriver::choose(QComboBox *combo, const QString &node)
 void WindowDriver::clickConnect()
 {
     connectButton->click();
+}
+
+QString WindowDriver::transmitterText() const
+{
+    return txCombo->currentText();
+}
+
+QString WindowDriver::receiverText() const
+{
+    return rxCombo->currentText();
+}
+
+QString WindowDriver::receiverStatus() const
+{
+    return rxStatus ? rxStatus->fullText() : QString();
 }
 
 void WindowDriver::answerMessageBox()

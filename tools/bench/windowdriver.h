@@ -2,11 +2,13 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
+class ElidedLabel;
 class QComboBox;
 class QPushButton;
 class QWidget;
@@ -24,6 +26,8 @@ public:
     // False when the window lacks a widget the driver needs.
     bool isValid() const { return txCombo && rxCombo && connectButton; }
     int listed() const;
+    // Entries of the node of this label listed so far, in both lists.
+    int listedOf(const QString &node) const { return perNode.value(node); }
     // Entry text -> when it was first listed (microseconds since the epoch).
     const QHash<QString, qint64> &entryTimes() const { return firstListed; }
     qint64 lastEntryUs() const { return lastEntry; }
@@ -34,6 +38,10 @@ public:
     // either is not listed.
     bool chooseNodes(const QString &txNode, const QString &rxNode);
     void clickConnect();
+    QString transmitterText() const;
+    QString receiverText() const;
+    // The receiver row's status line, whole.
+    QString receiverStatus() const;
     // What the message boxes said, oldest first.
     QStringList messages() const { return boxTexts; }
 
@@ -45,7 +53,11 @@ private:
     QComboBox *txCombo = nullptr;
     QComboBox *rxCombo = nullptr;
     QPushButton *connectButton = nullptr;
+    ElidedLabel *rxStatus = nullptr;
     QHash<QString, qint64> firstListed;
+    // A sender and a receiver may read the same: each box counts its own.
+    QHash<const QComboBox *, QSet<QString>> seen;
+    QHash<QString, int> perNode;
     qint64 lastEntry = 0;
     std::function<void()> entryCallback;
     QStringList boxTexts;

@@ -1,3 +1,4 @@
+#include "simcontrol.h"
 #include "simnode.h"
 #include "simoptions.h"
 #include "simregistry.h"
@@ -45,6 +46,20 @@ int main(int argc, char *argv[])
             return 1;
         }
         out << "Registry at " << registry.baseUrl() << Qt::endl;
+    }
+
+    QObject::connect(&simulator, &Simulator::nodeAdded, &registry, [&](SimNode *node) {
+        if (options.registry.enabled)
+            registry.addNode(node);
+        out << "Node \"" << node->config().label << "\" at " << node->address() << Qt::endl;
+    });
+    SimControl control(simulator);
+    if (options.controlPort >= 0) {
+        if (!control.listen(static_cast<quint16>(options.controlPort), &message)) {
+            err << message << '\n';
+            return 1;
+        }
+        out << "Control at " << control.baseUrl() << Qt::endl;
     }
 
     QuitOnSignal quitOnSignal;

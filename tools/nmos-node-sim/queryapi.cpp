@@ -69,7 +69,7 @@ HttpResponse QueryApi::handle(const HttpRequest &request, const QStringList &seg
     const auto entry = store.entries(*kind).constFind(segments.at(1));
     if (entry == store.entries(*kind).constEnd())
         return ApiResponse::error(404, QStringLiteral("No such resource"), segments.at(1));
-    return ApiResponse::json(entry->json);
+    return HttpResponse::json(entry->text);
 }
 
 HttpResponse QueryApi::list(const HttpRequest &request, const QString &collection,
@@ -132,12 +132,14 @@ HttpResponse QueryApi::list(const HttpRequest &request, const QString &collectio
         pageSince = before == index.begin() ? 0 : std::prev(before).key();
     }
 
-    QJsonArray page;
+    // Written from each resource's own text: a large plant's pages cost no JSON writing.
+    QByteArrayList page;
+    page.reserve(stamps.size());
     const QHash<QString, RegistryStore::Entry> &entries = store.entries(kind);
     for (auto it = stamps.crbegin(); it != stamps.crend(); ++it)
-        page.append(entries.value(index.value(*it)).json);
+        page.append(entries.find(index.value(*it))->text);
 
-    HttpResponse response = ApiResponse::json(page);
+    HttpResponse response = HttpResponse::json('[' + page.join(',') + ']');
     response.addHeader("X-Paging-Limit", QByteArray::number(limit));
     response.addHeader("X-Paging-Since", RegistryStore::timestampText(pageSince).toLatin1());
     response.addHeader("X-Paging-Until", RegistryStore::timestampText(pageUntil).toLatin1());

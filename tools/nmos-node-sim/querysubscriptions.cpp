@@ -15,6 +15,9 @@ namespace {
 // Many clients may subscribe; each subscription keeps a few sockets at most.
 constexpr int maxSubscriptions = 1000;
 constexpr int maxSocketsPerSubscription = 8;
+// A large list's initial synchronisation goes out as several grains of this many events,
+// so that no message outgrows what a client takes.
+constexpr int syncEventsPerGrain = 1000;
 
 const QHash<QString, ResourceKind> &kindsByPath()
 {
@@ -153,14 +156,21 @@ void QuerySubscriptions::onNewConnection()
         connect(socket, &QWebSocket::disconnected, this,
                 [this, socket, id] { onSocketGone(socket, id); });
 
-        // The first message brings the whole list as unchanged resources.
-        QJsonArray sync;
+        // The first messages bring the whole list as unchanged resources, written from each
+        // resource's own text.
+        QByteArrayList sync;
         const QHash<QString, RegistryStore::Entry> &entries = store.entries(subscription->kind);
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            sync.append(QJsonObject {{QStringLiteral("path"), it.key()},
-                                     {QStringLiteral("pre"), it->json},
-                                     {QStringLiteral("post"), it->json}});
-        send(socket, *subscription, sync);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            sync.append("{\"path\":\"" + it.key().toUtf8() + "\",\"pre\":" + it->text
+                        + ",\"post\":" + it->text + '}');
+            if (sync.size() == syncEventsPerGrain) {
+                send(socket, *subscription, sync);
+                sync.clear();
+            }
+        }
+        // A grain holds at least one event (queryapi-subscriptions-websocket.json).
+        if (!sync.isEmpty())
+            send(socket, *subscription, sync);
     }
 }
 
@@ -177,11 +187,19 @@ void QuerySubscriptions::onChanged(ResourceKind kind, const QJsonArray &events)
 void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscription,
                               const QJsonArray &events)
 {
-    // A grain holds at least one event (queryapi-subscriptions-websocket.json).
     if (events.isEmpty())
         return;
+    QByteArrayList texts;
+    for (const QJsonValue &event : events)
+        texts.append(QJsonDocument(event.toObject()).toJson(QJsonDocument::Compact));
+    send(socket, subscription, texts);
+}
+
+void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscription,
+                              const QByteArrayList &events)
+{
     const QString now = nowText();
-    const QJsonObject grain {
+    const QJsonObject envelope {
         {QStringLiteral("grain_type"), QStringLiteral("event")},
         {QStringLiteral("source_id"), sourceId},
         {QStringLiteral("flow_id"), subscription.json.value(QLatin1String("id"))},
@@ -191,14 +209,21 @@ void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscripti
         {QStringLiteral("rate"),
          QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
         {QStringLiteral("duration"),
-         QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}},
-        {QStringLiteral("grain"),
-         QJsonObject {{QStringLiteral("type"), QStringLiteral("urn:x-nmos:format:data.event")},
-                      {QStringLiteral("topic"),
-                       subscription.json.value(QLatin1String("resource_path")).toString()
-                           + QLatin1Char('/')},
-                      {QStringLiteral("data"), events}}}};
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(grain).toJson(QJsonDocument::Compact)));
+         QJsonObject {{QStringLiteral("numerator"), 0}, {QStringLiteral("denominator"), 1}}}};
+    const QJsonObject grain {
+        {QStringLiteral("type"), QStringLiteral("urn:x-nmos:format:data.event")},
+        {QStringLiteral("topic"),
+         subscription.json.value(QLatin1String("resource_path")).toString() + QLatin1Char('/')},
+        {QStringLiteral("data"), QJsonArray()}};
+    // The events go in as text: {...,"grain":{...,"data":[<events>]}}.
+    QByteArray message = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    QByteArray grainText = QJsonDocument(grain).toJson(QJsonDocument::Compact);
+    const QByteArray emptyData = "\"data\":[]";
+    grainText.replace(grainText.indexOf(emptyData), emptyData.size(),
+                      "\"data\":[" + events.join(',') + ']');
+    message.chop(1);
+    message += ",\"grain\":" + grainText + '}';
+    socket->sendTextMessage(QString::fromUtf8(message));
 }
 
 void QuerySubscriptions::onSocketGone(QWebSocket *socket, const QString &id)

@@ -3,6 +3,7 @@
 #include "httpserver.h"
 #include "resourcekind.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -17,8 +18,8 @@ class RegistryStore;
 
 // The Query API's WebSocket subscriptions ("Behaviour - Querying"): created by POST
 // /subscriptions, each served on its own ws_href. A socket gets the subscribed list at once
-// as a sync grain, then a grain for every change. A subscription without persist ends with
-// its last socket.
+// as sync grains (a thousand resources each), then a grain for every change. A subscription without
+// persist ends with its last socket.
 class QuerySubscriptions : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,8 @@ private:
     void onNewConnection();
     void onChanged(ResourceKind kind, const QJsonArray &events);
     void send(QWebSocket *socket, const Subscription &subscription, const QJsonArray &events);
+    // events: each one's compact JSON.
+    void send(QWebSocket *socket, const Subscription &subscription, const QByteArrayList &events);
     void onSocketGone(QWebSocket *socket, const QString &id);
 
     const RegistryStore &store;

@@ -1,11 +1,8 @@
 #include "registrystore.h"
 
-#include "nodemodel.h"
-#include "simnode.h"
-
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QSet>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -15,32 +12,17 @@ constexpr qint64 nanosecondsPerSecond = 1000000000;
 // TAI ran 37 seconds ahead of UTC from 2017 on.
 constexpr qint64 taiOffsetSeconds = 37;
 
-const ResourceKind listedKinds[]
-    = {ResourceKind::Self, ResourceKind::Device, ResourceKind::Source,
-       ResourceKind::Flow, ResourceKind::Sender, ResourceKind::Receiver};
-
-QJsonArray resourcesOf(const SimNode *node, ResourceKind kind)
+QByteArray compact(const QJsonObject &json)
 {
-    const QUrl base(QStringLiteral("http://") + node->address());
-    if (kind == ResourceKind::Self)
-        return QJsonArray {node->model().self(base)};
-    return node->model().list(kind, base);
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
 
 RegistryStore::RegistryStore(QObject *parent) : QObject(parent)
 {
-    for (ResourceKind kind : listedKinds)
+    for (ResourceKind kind : registryKinds)
         kinds.insert(kind, Kind());
-}
-
-void RegistryStore::addNode(SimNode *node)
-{
-    for (ResourceKind kind : listedKinds)
-        refresh(node, kind);
-    connect(node, &SimNode::resourceChanged, this,
-            [this, node](ResourceKind kind) { refresh(node, kind); });
 }
 
 const QHash<QString, RegistryStore::Entry> &RegistryStore::entries(ResourceKind kind) const
@@ -89,19 +71,19 @@ qint64 RegistryStore::nextTimestamp()
     return lastTimestamp;
 }
 
-void RegistryStore::refresh(SimNode *node, ResourceKind kind)
+void RegistryStore::update(const SimNode *node, ResourceKind kind, const QJsonArray &resources)
 {
     Kind &store = kinds[kind];
     QJsonArray events;
     QSet<QString> present;
-    for (const QJsonValue &value : resourcesOf(node, kind)) {
+    for (const QJsonValue &value : resources) {
         const QJsonObject post = value.toObject();
         const QString id = post.value(QLatin1String("id")).toString();
         present.insert(id);
         auto existing = store.entries.find(id);
         if (existing == store.entries.end()) {
             const qint64 stamp = nextTimestamp();
-            store.entries.insert(id, Entry {post, stamp, stamp});
+            store.entries.insert(id, Entry {post, compact(post), stamp, stamp});
             store.byCreation.insert(stamp, id);
             store.byUpdate.insert(stamp, id);
             events.append(
@@ -113,6 +95,7 @@ void RegistryStore::refresh(SimNode *node, ResourceKind kind)
             store.byUpdate.remove(existing->updated);
             existing->updated = nextTimestamp();
             existing->json = post;
+            existing->text = compact(post);
             store.byUpdate.insert(existing->updated, id);
         }
     }

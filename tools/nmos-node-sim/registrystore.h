@@ -13,9 +13,15 @@
 
 class SimNode;
 
+// What a registry lists, in the order a node's resources are first registered.
+constexpr ResourceKind registryKinds[]
+    = {ResourceKind::Self, ResourceKind::Device, ResourceKind::Source,
+       ResourceKind::Flow, ResourceKind::Sender, ResourceKind::Receiver};
+
 // What the simulated registry holds: every resource of its nodes with a creation and an
 // update timestamp, unique within each kind ("APIs - Query Parameters", Pagination), and
-// the change events that a node's change brings.
+// the change events that a node's change brings. Fed with snapshots of the nodes'
+// resources, so that it can serve from another thread than the nodes'.
 class RegistryStore : public QObject
 {
     Q_OBJECT
@@ -24,14 +30,16 @@ public:
     struct Entry
     {
         QJsonObject json;
+        QByteArray text; // json, compact: pages and sync grains are written from it
         qint64 created = 0; // nanoseconds, TAI-like
         qint64 updated = 0;
     };
 
     explicit RegistryStore(QObject *parent = nullptr);
 
-    // Registers the node's resources and follows its changes.
-    void addNode(SimNode *node);
+    // The node's resources of one kind as they are now: the differences to what the store
+    // held of that node become change events. The node is only a key, never read.
+    void update(const SimNode *node, ResourceKind kind, const QJsonArray &resources);
 
     const QHash<QString, Entry> &entries(ResourceKind kind) const;
     // The ids by timestamp in the chosen order.
@@ -56,7 +64,6 @@ private:
         QHash<const SimNode *, QSet<QString>> idsByNode;
     };
 
-    void refresh(SimNode *node, ResourceKind kind);
     qint64 nextTimestamp();
 
     QHash<ResourceKind, Kind> kinds;

@@ -11,7 +11,6 @@ constexpr int maxPerFormat = 64;
 constexpr int maxDelayMs = 600000;
 constexpr int maxAnnounceOverS = 3600;
 // RFC 6763 section 4.1.1: an instance name is at most 63 bytes.
-constexpr int maxInstanceNameBytes = 63;
 
 struct CountOption
 {
@@ -78,17 +77,23 @@ bool readPerNode(const QString &option, const QString &text, int nodes, QMap<int
 QList<NodeConfig> SimOptions::nodeConfigs() const
 {
     QList<NodeConfig> configs;
-    for (int number = 1; number <= nodes; ++number) {
-        NodeConfig config;
-        config.label = QStringLiteral("%1-%2").arg(namePrefix).arg(number);
-        config.endpoints = endpoints;
-        config.listenAddress = listenAddress;
-        config.port = firstPort == 0 ? 0 : static_cast<quint16>(firstPort + number - 1);
-        config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
-        config.fault = faults.value(number, faults.value(0, FaultMode::None));
-        configs.append(config);
-    }
+    for (int number = 1; number <= nodes; ++number)
+        configs.append(nodeConfig(number));
     return configs;
+}
+
+NodeConfig SimOptions::nodeConfig(int number) const
+{
+    NodeConfig config;
+    config.label = QStringLiteral("%1-%2").arg(namePrefix).arg(number);
+    config.endpoints = endpoints;
+    config.listenAddress = listenAddress;
+    // Beyond the last port a node takes any free one.
+    const int port = firstPort == 0 ? 0 : firstPort + number - 1;
+    config.port = port > 65535 ? 0 : static_cast<quint16>(port);
+    config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
+    config.fault = faults.value(number, faults.value(0, FaultMode::None));
+    return config;
 }
 
 SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *options,
@@ -152,6 +157,11 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "status; and one \"ANNOUNCE\" line per node when its "
                                      "announcement first goes out."),
                       QStringLiteral("file")});
+    parser.addOption({QStringLiteral("control"),
+                      QStringLiteral("Serve a control endpoint on 127.0.0.1 and this port (0 "
+                                     "picks a free one): POST /nodes adds a node while the "
+                                     "simulator runs."),
+                      QStringLiteral("port")});
     addRegistryOptions(&parser);
 
     if (!parser.parse(arguments)) {
@@ -175,7 +185,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
         || !readInt(parser, QStringLiteral("port"), 0, 65535, &port, message)
         || !readInt(parser, QStringLiteral("priority"), 0, 65535, &result.priority, message)
         || !readInt(parser, QStringLiteral("announce-over"), 0, maxAnnounceOverS, &announceOverS,
-                    message))
+                    message)
+        || !readInt(parser, QStringLiteral("control"), 0, 65535, &result.controlPort, message))
         return Outcome::Error;
     for (const CountOption &count : countOptions) {
         if (!readInt(parser, QLatin1String(count.name), 0, maxPerFormat,

@@ -14,6 +14,8 @@
 struct SimOptions
 {
     enum class Outcome { Run, ShowHelp, Error };
+    // A node's label is its DNS-SD instance name: one DNS label.
+    static constexpr int maxInstanceNameBytes = 63;
 
     int nodes = 1;
     EndpointCounts endpoints; // the same for every node
@@ -28,10 +30,13 @@ struct SimOptions
     int announceOverMs = 0; // node n of N is first announced after (n - 1) / N of this
     int priority = 100;
     QString requestLog; // file that gets a line per request answered; empty: none
+    int controlPort = -1; // of the control endpoint; 0: any free port; -1: none
     RegistryOptions registry;
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;
+    // Node <number>, also one beyond "nodes" added while running.
+    NodeConfig nodeConfig(int number) const;
 
     // arguments as QCoreApplication::arguments() gives them. With ShowHelp, message is the
     // help text; with Error, what is wrong.

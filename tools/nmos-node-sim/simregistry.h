@@ -1,17 +1,15 @@
 #pragma once
 
-#include "httpserver.h"
-#include "queryapi.h"
-#include "querysubscriptions.h"
 #include "registryoptions.h"
-#include "registrystore.h"
+#include "resourcekind.h"
 
 #include <QHostAddress>
-#include <QList>
 #include <QObject>
+#include <QThread>
 
 #include <memory>
 
+class RegistryService;
 class SimNode;
 
 namespace QMdnsEngine {
@@ -22,7 +20,8 @@ class Server;
 
 // A registry over the simulated nodes: their resources through an IS-04 v1.3 Query API with
 // WebSocket subscriptions, announced as "_nmos-query._tcp" (IS-04 v1.3 "Discovery -
-// Registered Operation"), optionally falling silent after a while.
+// Registered Operation"), optionally falling silent after a while. It serves from a thread of
+// its own; the nodes' resources reach it as snapshots taken on theirs.
 class SimRegistry : public QObject
 {
     Q_OBJECT
@@ -41,15 +40,13 @@ public:
     void stopAnswering();
 
 private:
-    HttpResponse answer(const HttpRequest &request);
+    void post(const SimNode *node, ResourceKind kind) const;
 
     RegistryOptions options;
     QHostAddress listenAddress;
-    RegistryStore store;
-    QuerySubscriptions subscriptions;
-    QueryApi api;
-    HttpServer server;
-    bool silent = false;
+    QThread thread;
+    RegistryService *service; // lives in thread, deleted as it ends
+    quint16 port = 0;
     std::unique_ptr<QMdnsEngine::Server> mdnsServer;
     std::unique_ptr<QMdnsEngine::Hostname> hostname;
     std::unique_ptr<QMdnsEngine::Provider> provider;

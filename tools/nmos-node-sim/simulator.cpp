@@ -52,18 +52,45 @@ bool Simulator::start(QString *errorText)
     if (!options.requestLog.isEmpty() && !requestLog.open(options.requestLog, errorText))
         return false;
     for (const NodeConfig &config : options.nodeConfigs()) {
-        auto *node = new SimNode(config, validator, this);
-        simNodes.append(node);
-        connect(node, &SimNode::requestAnswered, this,
-                [this, node](const QByteArray &method, const QByteArray &target, int status) {
-                    requestLog.request(node->config().label, method, target, status);
-                });
-        if (!node->start(errorText))
+        if (!startNode(config, errorText))
             return false;
     }
     if (options.announce)
         announce();
     return true;
+}
+
+SimNode *Simulator::addNode(QString *errorText)
+{
+    const NodeConfig config = options.nodeConfig(simNodes.size() + 1);
+    if (config.label.toUtf8().size() > SimOptions::maxInstanceNameBytes) {
+        *errorText = QStringLiteral("No room for another node: \"%1\" is too long a name")
+                         .arg(config.label);
+        return nullptr;
+    }
+    SimNode *node = startNode(config, errorText);
+    if (!node)
+        return nullptr;
+    if (router)
+        announce(node);
+    emit nodeAdded(node);
+    return node;
+}
+
+SimNode *Simulator::startNode(const NodeConfig &config, QString *errorText)
+{
+    auto *node = new SimNode(config, validator, this);
+    simNodes.append(node);
+    connect(node, &SimNode::requestAnswered, this,
+            [this, node](const QByteArray &method, const QByteArray &target, int status) {
+                requestLog.request(node->config().label, method, target, status);
+            });
+    if (node->start(errorText))
+        return node;
+    // A node that does not listen takes no number.
+    simNodes.removeLast();
+    delete node;
+    return nullptr;
 }
 
 // A node listening on one address is announced on that address alone: a client must not

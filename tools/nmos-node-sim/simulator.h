@@ -31,8 +31,15 @@ public:
     // listen.
     bool start(QString *errorText);
     QList<SimNode *> nodes() const { return simNodes; }
+    // One more node, numbered after the last, started and announced as the others were; null
+    // with the reason when it cannot listen.
+    SimNode *addNode(QString *errorText);
+
+signals:
+    void nodeAdded(SimNode *node);
 
 private:
+    SimNode *startNode(const NodeConfig &config, QString *errorText);
     void announce();
     void announce(SimNode *node);
     QList<QHostAddress> announcedAddresses() const;

@@ -1,0 +1,221 @@
+#include "bench.h"
+
+#include "simlog.h"
+#include "simprocess.h"
+#include "wait.h"
+#include "watchdog.h"
+#include "windowdriver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWidget>
+
+namespace {
+
+// A plant that lists nothing new for this long is over.
+constexpr qint64 stallUs = 15'000'000;
+// The simulator starts thousands of nodes and registers their resources first.
+constexpr int registryStartTimeoutMs = 120000;
+constexpr int replyTimeoutMs = 10000;
+// For a change to show; the goal is a second.
+constexpr int changeTimeoutMs = 10000;
+// The receiver row's status before the patch: its endpoint taken and first refreshed.
+constexpr int statusTimeoutMs = 10000;
+constexpr int settleTimeoutMs = 120000;
+
+struct Exchange
+{
+    int status = 0;
+    QByteArray body;
+    qint64 sentUs = 0;
+};
+
+// Asynchronous, so that the window keeps running while the bench waits.
+Exchange exchange(QNetworkAccessManager &manager, const QByteArray &method, const QUrl &url,
+                  const QByteArray &body = {})
+{
+    QNetworkRequest request(url);
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    Exchange result;
+    result.sentUs = SimLog::nowUs();
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    Wait::until([reply] { return reply->isFinished(); }, replyTimeoutMs);
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    reply->abort();
+    delete reply;
+    return result;
+}
+
+// The id of the resource of the node's list whose label the entry text ends with:
+// "<node> (<address>-<label>)".
+QString idByEntry(QNetworkAccessManager &manager, const QString &address, const QString &list,
+                  const QString &entryText)
+{
+    const Exchange listed = exchange(
+        manager, "GET", QUrl(QStringLiteral("http://%1/x-nmos/node/v1.3/%2/").arg(address, list)));
+    for (const QJsonValue &value : QJsonDocument::fromJson(listed.body).array()) {
+        const QJsonObject resource = value.toObject();
+        const QString label = resource.value(QLatin1String("label")).toString();
+        if (entryText.endsWith(QLatin1Char('-') + label + QLatin1Char(')')))
+            return resource.value(QLatin1String("id")).toString();
+    }
+    return {};
+}
+
+double msSince(qint64 us)
+{
+    return (SimLog::nowUs() - us) / 1e3;
+}
+
+} // namespace
+
+RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
+{
+    Watchdog::instance().arm(
+        (registryStartTimeoutMs + settleTimeoutMs) / 1000 + spec.timeoutS + 2 * slackS, spec.name);
+    RegistryPlantResult result;
+    result.expected = 2 * spec.nodes * spec.endpoints;
+    // The nodes are not announced: the window sees the plant through the registry alone.
+    SimProcess sim(config.simulator, logPath(spec.prefix));
+    QStringList arguments {QStringLiteral("--nodes"),
+                           QString::number(spec.nodes),
+                           QStringLiteral("--port"),
+                           QStringLiteral("0"),
+                           QStringLiteral("--name"),
+                           spec.prefix,
+                           QStringLiteral("--no-announce"),
+                           QStringLiteral("--registry"),
+                           QStringLiteral("0"),
+                           QStringLiteral("--registry-pri"),
+                           QStringLiteral("0"),
+                           QStringLiteral("--registry-page-limit"),
+                           QString::number(spec.pageLimit),
+                           QStringLiteral("--control"),
+                           QStringLiteral("0")};
+    arguments << endpointArguments(spec.endpoints);
+    const qint64 simStart = SimLog::nowUs();
+    QString error;
+    if (!sim.start(arguments, spec.nodes, &error) || !sim.awaitRegistry(registryStartTimeoutMs)) {
+        result.note
+            = error.isEmpty() ? QStringLiteral("the simulator's registry did not start") : error;
+        return result;
+    }
+    result.startS = SimLog::seconds(SimLog::nowUs() - simStart);
+
+    // The registry is chosen as the window starts: the operator set its URL earlier.
+    monitor.reset();
+    const qint64 t0 = SimLog::nowUs();
+    const std::unique_ptr<QWidget> window
+        = newWindow({{QStringLiteral("registryUrl"), sim.registryUrl()}});
+    WindowDriver driver(window.get());
+    if (!driver.isValid()) {
+        result.note = QStringLiteral("the window lacks its named lists or Connect button");
+        return result;
+    }
+    qint64 lastProgress = t0;
+    int lastListed = 0;
+    Wait::until(
+        [&] {
+            const qint64 now = SimLog::nowUs();
+            const int listed = driver.listed();
+            if (listed != lastListed) {
+                lastListed = listed;
+                lastProgress = now;
+            }
+            result.listed = listed;
+            result.complete = listed >= result.expected;
+            if (result.complete)
+                return true;
+            if (now - t0 > spec.timeoutS * 1'000'000LL) {
+                result.note = QStringLiteral("stopped after %1 s").arg(spec.timeoutS);
+                return true;
+            }
+            if (now - lastProgress > stallUs) {
+                result.note = QStringLiteral("nothing new for %1 s")
+                                  .arg(SimLog::seconds(stallUs), 0, 'f', 0);
+                return true;
+            }
+            return false;
+        },
+        (spec.timeoutS + slackS) * 1000);
+    result.listingGapMs = monitor.takePhaseGapMs();
+    for (const qint64 listedAt : driver.entryTimes())
+        result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
+    if (Wait::until([&] { return monitor.quietForMs() >= spec.quietMs; }, settleTimeoutMs))
+        result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - spec.quietMs / 1000.0;
+    result.settlingGapMs = monitor.takePhaseGapMs();
+
+    QNetworkAccessManager manager;
+    const QStringList addresses = sim.addresses();
+    // An outside patch: node 1's first video sender to node 2's first video receiver,
+    // through node 2's Connection API.
+    const QString senderNode = spec.prefix + QStringLiteral("-1");
+    const QString receiverNode = spec.prefix + QStringLiteral("-2");
+    if (spec.nodes < 2 || !driver.chooseNodes(senderNode, receiverNode)) {
+        result.patchNote = QStringLiteral("the two nodes were not listed");
+    } else {
+        const QString senderId = idByEntry(manager, addresses.at(0), QStringLiteral("senders"),
+                                           driver.transmitterText());
+        const QString receiverId = idByEntry(manager, addresses.at(1), QStringLiteral("receivers"),
+                                             driver.receiverText());
+        // What the row shows of the receiver before the patch.
+        Wait::until([&] { return !driver.receiverStatus().isEmpty(); }, statusTimeoutMs);
+        const QString before = driver.receiverStatus();
+        result.choosingGapMs = monitor.takePhaseGapMs();
+        const QByteArray body
+            = QJsonDocument(QJsonObject {{QStringLiteral("sender_id"), senderId},
+                                         {QStringLiteral("master_enable"), true},
+                                         {QStringLiteral("activation"),
+                                          QJsonObject {{QStringLiteral("mode"),
+                                                        QStringLiteral("activate_immediate")}}}})
+                  .toJson(QJsonDocument::Compact);
+        const Exchange patched = exchange(
+            manager, "PATCH",
+            QUrl(QStringLiteral("http://%1/x-nmos/connection/v1.1/single/receivers/%2/staged")
+                     .arg(addresses.at(1), receiverId)),
+            body);
+        if (senderId.isEmpty() || receiverId.isEmpty() || patched.status != 200) {
+            result.patchNote = QStringLiteral("the PATCH failed (%1)").arg(patched.status);
+        } else if (Wait::until([&] { return driver.receiverStatus() != before; },
+                               changeTimeoutMs)) {
+            result.patchShownMs = msSince(patched.sentUs);
+            result.patchNote
+                = QStringLiteral("status \"%1\", was \"%2\"").arg(driver.receiverStatus(), before);
+        } else {
+            result.patchNote = QStringLiteral("the receiver's status stayed \"%1\" for %2 s")
+                                   .arg(before)
+                                   .arg(changeTimeoutMs / 1000);
+        }
+    }
+
+    result.patchGapMs = monitor.takePhaseGapMs();
+
+    // A node added to the running plant: all its entries in both lists.
+    const Exchange added
+        = exchange(manager, "POST", QUrl(sim.controlUrl() + QStringLiteral("/nodes")));
+    const QString label
+        = QJsonDocument::fromJson(added.body).object().value(QLatin1String("label")).toString();
+    if (added.status != 201 || label.isEmpty()) {
+        result.nodeNote = QStringLiteral("the simulator added no node (%1)").arg(added.status);
+    } else if (Wait::until([&] { return driver.listedOf(label) >= 2 * spec.endpoints; },
+                           changeTimeoutMs)) {
+        result.nodeShownMs = msSince(added.sentUs);
+    } else {
+        result.nodeNote = QStringLiteral("%1 of its %2 entries after %3 s")
+                              .arg(driver.listedOf(label))
+                              .arg(2 * spec.endpoints)
+                              .arg(changeTimeoutMs / 1000);
+    }
+
+    result.nodeGapMs = monitor.takePhaseGapMs();
+    result.largestGapMs = monitor.largestGapMs();
+    result.peakRssMb = GuiMonitor::peakRssMb();
+    result.peakDescriptors = monitor.peakDescriptors();
+    // The window goes before the simulator: losing the registry is not what is measured.
+    return result;
+}
