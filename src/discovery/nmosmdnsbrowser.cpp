@@ -318,7 +318,9 @@ void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
     }
 
     const QByteArray endpoint = endpointOf(node);
-    auto *fetch = new SelfFetch(networkManager, url, this);
+    if (!networkManager)
+        networkManager = std::make_unique<QNetworkAccessManager>();
+    auto *fetch = new SelfFetch(*networkManager, url, this);
     node.fetch = fetch;
     ++promptFetches;
     ++openFetches;

@@ -61,7 +61,7 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
     int status = 0;
     QString error;
     const QByteArray body
-        = blockingGet(networkManager, sender.manifestHref, &status, &error, NmosReply::sdpLimit);
+        = blockingGet(networkManager(), sender.manifestHref, &status, &error, NmosReply::sdpLimit);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()
@@ -86,7 +86,7 @@ bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
          QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
     int status = 0;
     const QUrl url = patchUrl(stagedUrlOf(sender, senderEndpoints));
-    if (blockingPatch(networkManager, url, body, &status) && isSuccess(status))
+    if (blockingPatch(networkManager(), url, body, &status) && isSuccess(status))
         return true;
     if (errorText)
         *errorText = senderSdpFailure;
@@ -132,7 +132,7 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
 {
     int status = 0;
     const QUrl url = patchUrl(stagedUrlOf(receiver, receiverEndpoints));
-    if (!blockingPatch(networkManager, url, body, &status, errorText))
+    if (!blockingPatch(networkManager(), url, body, &status, errorText))
         return false;
     if (isSuccess(status))
         return true;
@@ -148,7 +148,7 @@ bool NmosClient::fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &s
     int status = 0;
     QString error;
     const QByteArray body
-        = blockingGet(networkManager, stagedUrlOf(receiver, receiverEndpoints), &status, &error);
+        = blockingGet(networkManager(), stagedUrlOf(receiver, receiverEndpoints), &status, &error);
     QJsonObject staged;
     if (isSuccess(status)) {
         QJsonParseError parseError;

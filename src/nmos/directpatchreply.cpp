@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <cstring>
@@ -75,7 +76,7 @@ QByteArray hostHeader(const QUrl &url)
 
 DirectPatchReply::DirectPatchReply(const QNetworkRequest &request, const QByteArray &body,
                                    QObject *parent)
-    : QNetworkReply(parent), socket(new QSslSocket(this))
+    : QNetworkReply(parent)
 {
     setRequest(request);
     setUrl(request.url());
@@ -94,23 +95,31 @@ DirectPatchReply::DirectPatchReply(const QNetworkRequest &request, const QByteAr
     message += "Content-Length: " + QByteArray::number(body.size())
         + "\r\nConnection: close\r\n\r\n" + body;
 
-    connect(socket, &QSslSocket::readyRead, this, &DirectPatchReply::onReadyRead);
-    connect(socket, &QSslSocket::errorOccurred, this, &DirectPatchReply::onSocketError);
-    connect(socket, &QSslSocket::disconnected, this, &DirectPatchReply::onSocketError);
-    connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError> &errors) { emit sslErrors(errors); });
-
     const QString host = url.host(QUrl::FullyDecoded);
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-        socket->setSslConfiguration(request.sslConfiguration());
-        connect(socket, &QSslSocket::connected, this,
+        auto *tlsSocket = new QSslSocket(this);
+        socket = tlsSocket;
+        watchSocket();
+        connect(tlsSocket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
+                [this](const QList<QSslError> &errors) { emit sslErrors(errors); });
+        tlsSocket->setSslConfiguration(request.sslConfiguration());
+        connect(tlsSocket, &QSslSocket::connected, this,
                 [this] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
-        connect(socket, &QSslSocket::encrypted, this, &DirectPatchReply::send);
-        socket->connectToHostEncrypted(host, quint16(url.port(443)));
+        connect(tlsSocket, &QSslSocket::encrypted, this, &DirectPatchReply::send);
+        tlsSocket->connectToHostEncrypted(host, quint16(url.port(443)));
     } else {
-        connect(socket, &QSslSocket::connected, this, &DirectPatchReply::send);
+        socket = new QTcpSocket(this);
+        watchSocket();
+        connect(socket, &QTcpSocket::connected, this, &DirectPatchReply::send);
         socket->connectToHost(host, quint16(url.port(80)));
     }
+}
+
+void DirectPatchReply::watchSocket()
+{
+    connect(socket, &QTcpSocket::readyRead, this, &DirectPatchReply::onReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &DirectPatchReply::onSocketError);
+    connect(socket, &QTcpSocket::disconnected, this, &DirectPatchReply::onSocketError);
 }
 
 DirectPatchReply::~DirectPatchReply() = default;

@@ -4,7 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-class QSslSocket;
+class QTcpSocket;
 
 // One PATCH on a connection of its own, its head and body sent in a single write with
 // TCP_NODELAY set. The network access manager sends the two as separate writes (the body
@@ -33,6 +33,7 @@ protected:
 private:
     enum class Stage { Head, Body, Chunks, UntilClose, Done };
 
+    void watchSocket();
     void send();
     void onReadyRead();
     void onSocketError();
@@ -42,7 +43,8 @@ private:
     void complete();
     void fail(QNetworkReply::NetworkError code, const QString &text);
 
-    QSslSocket *socket;
+    // A QSslSocket only for https: its first use loads and initialises the TLS library.
+    QTcpSocket *socket = nullptr;
     QByteArray message;
     QByteArray buffer; // received and not yet parsed
     QByteArray content; // body bytes not yet read by the user

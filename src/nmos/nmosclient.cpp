@@ -64,9 +64,13 @@ QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
 
 } // namespace
 
-NmosClient::NmosClient(QObject *parent)
-    : QObject(parent), networkManager(new QNetworkAccessManager(this))
+NmosClient::NmosClient(QObject *parent) : QObject(parent) { }
+
+QNetworkAccessManager *NmosClient::networkManager()
 {
+    if (!manager)
+        manager = new QNetworkAccessManager(this);
+    return manager;
 }
 
 int NmosClient::currentRequestDepth()
@@ -210,7 +214,8 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
 {
     int status = 0;
     QString error;
-    const QByteArray body = blockingGet(networkManager, url, &status, &error, NmosReply::listLimit);
+    const QByteArray body
+        = blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};

@@ -113,11 +113,6 @@ public:
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
-    // shownAddress stands for the address in the display texts; the address itself when empty.
-    QList<SenderConnection> listVideoSenders(const QString &address, const QString &nodeName,
-                                             const QString &shownAddress = {});
-    QList<ReceiverConnection> listVideoReceivers(const QString &address, const QString &nodeName,
-                                                 const QString &shownAddress = {});
     // The look-ups write errorText only when a request failed (network, HTTP status, not
     // JSON), not when the node simply has no match.
     bool findSender(const QString &address, int kind, SenderInfo &out, const QString &preferredId,
@@ -153,7 +148,11 @@ private:
     static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
 
-    QNetworkAccessManager *networkManager;
+    // Made at the first request: the first manager of a process loads the network bearer
+    // plugins, which the window need not wait for.
+    QNetworkAccessManager *networkManager();
+
+    QNetworkAccessManager *manager = nullptr;
     struct CachedList
     {
         QJsonArray array;

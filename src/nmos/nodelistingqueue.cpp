@@ -3,13 +3,32 @@
 #include "nmos/nmoslogging.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QTimer>
 
 namespace {
+
 QString keyOf(const NodeListing::Node &node)
 {
     return node.address + QLatin1Char('\n') + node.name + QLatin1Char('\n') + node.shownAddress;
 }
+
+// Every request asks the node to close the connection once it has answered (RFC 9112 9.6).
+class ClosingNetworkManager : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *data) override
+    {
+        QNetworkRequest closing(request);
+        closing.setRawHeader("Connection", "close");
+        return QNetworkAccessManager::createRequest(operation, closing, data);
+    }
+};
+
 } // namespace
 
 NodeListingQueue::NodeListingQueue(QObject *parent) : QObject(parent) { }
@@ -61,13 +80,12 @@ void NodeListingQueue::startNext()
     while (holds == 0 && runningCount < maxRunning && !order.isEmpty()) {
         const Waiting next = waiting.take(order.dequeue());
         ++runningCount;
-        auto *manager = new QNetworkAccessManager(this);
+        QNetworkAccessManager *manager = managerForNext();
         auto *listing = new NodeListing(manager, next.node, this);
         connect(listing, &NodeListing::finished, this,
                 [this, manager, done = next.done](const NodeListing::Result &result) {
                     --runningCount;
-                    // Not inside the signal of one of its replies.
-                    manager->deleteLater();
+                    listingDone(manager);
                     for (const Done &callback : done)
                         callback(result);
                     startNext();
@@ -75,4 +93,32 @@ void NodeListingQueue::startNext()
                         emit idle();
                 });
     }
+}
+
+QNetworkAccessManager *NodeListingQueue::managerForNext()
+{
+    if (!current || currentServed >= listingsPerManager) {
+        if (current && listingsRunningOn.value(current) == 0) {
+            listingsRunningOn.remove(current);
+            current->deleteLater();
+        }
+        current = new ClosingNetworkManager(this);
+        currentServed = 0;
+    }
+    ++currentServed;
+    ++listingsRunningOn[current];
+    return current;
+}
+
+void NodeListingQueue::listingDone(QNetworkAccessManager *manager)
+{
+    if (--listingsRunningOn[manager] > 0)
+        return;
+    if (manager == current && currentServed < listingsPerManager && !order.isEmpty())
+        return;
+    listingsRunningOn.remove(manager);
+    if (manager == current)
+        current = nullptr;
+    // Not inside the signal of one of its replies.
+    manager->deleteLater();
 }

@@ -10,14 +10,18 @@
 
 #include <functional>
 
+class QNetworkAccessManager;
+
 // Lists nodes a few at a time, in the order they were asked for, so that a plant's worth of
 // nodes reported at once neither floods the network nor keeps a connection per node, and a
 // slow node holds only its own place. A node asked for again while it still waits its turn
 // is listed once for both.
 //
-// Each listing has a network manager of its own, dropped when it is done: a shared one would
-// keep every node's idle connections open for minutes, a descriptor each, and a node that
-// ignores "Connection: close" would keep them anyway.
+// The listings ask every node to close its connection after the answer ("Connection: close"):
+// a network manager keeps idle connections open for minutes, a descriptor each. A manager
+// serves a few listings and is dropped once they are done, so a node that ignores the request
+// keeps its descriptor only that long, while the manager's thread is not started and stopped
+// for every node (which cost a quarter of a core in a plant of 2,000 nodes).
 class NodeListingQueue : public QObject
 {
     Q_OBJECT
@@ -29,6 +33,8 @@ public:
     static constexpr int maxRunning = 16;
     // Nodes waiting their turn; one more is refused with a warning.
     static constexpr int maxQueued = 100000;
+    // Listings one network manager serves before it is dropped.
+    static constexpr int listingsPerManager = 8;
 
     explicit NodeListingQueue(QObject *parent = nullptr);
 
@@ -56,10 +62,16 @@ private:
 
     void scheduleStart();
     void startNext();
+    QNetworkAccessManager *managerForNext();
+    void listingDone(QNetworkAccessManager *manager);
 
     QQueue<QString> order;
     QHash<QString, Waiting> waiting;
     int runningCount = 0;
     bool startScheduled = false;
     int holds = 0;
+    // The manager new listings go to, and how many it has been given.
+    QNetworkAccessManager *current = nullptr;
+    int currentServed = 0;
+    QHash<QNetworkAccessManager *, int> listingsRunningOn;
 };

@@ -2,7 +2,6 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
-#include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
 
 #include <QHash>
@@ -126,23 +125,6 @@ NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, co
     for (int i = checked.resources.size() - 1; i >= 0; --i)
         checked.positionsById.insert(text(checked.resources.at(i), "id"), i);
     return checked;
-}
-
-QList<NmosClient::SenderConnection> NmosClient::listVideoSenders(const QString &address,
-                                                                 const QString &nodeName,
-                                                                 const QString &shownAddress)
-{
-    const QJsonArray flows = resourceList(address, flowsList).resources;
-    return NodeEntries::videoSenders(flows, resourceList(address, sendersList).resources, address,
-                                     nodeName, shownAddress.isEmpty() ? address : shownAddress);
-}
-
-QList<NmosClient::ReceiverConnection> NmosClient::listVideoReceivers(const QString &address,
-                                                                     const QString &nodeName,
-                                                                     const QString &shownAddress)
-{
-    return NodeEntries::videoReceivers(resourceList(address, receiversList).resources, address,
-                                       nodeName, shownAddress.isEmpty() ? address : shownAddress);
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,

@@ -51,11 +51,13 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
         return;
     }
 
+    if (!manager)
+        manager = std::make_unique<QNetworkAccessManager>();
     Running entry;
     entry.generations[Transmitter] = endpoints[Transmitter].generation;
     entry.generations[Receiver] = endpoints[Receiver].generation;
     entry.refresh = new NodeRefresh(
-        &manager, knownNodes, nodeAddress,
+        manager.get(), knownNodes, nodeAddress,
         tx ? std::optional<QString>(endpoints[Transmitter].id) : std::nullopt,
         rx ? std::optional<QString>(endpoints[Receiver].id) : std::nullopt, held, this);
     NodeRefresh *refresh = entry.refresh;

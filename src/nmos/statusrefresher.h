@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class KnownNodes;
 
 // Keeps the status lines and lights of the two endpoint rows current: it refreshes a row's
@@ -65,7 +67,9 @@ private:
     bool shows(Row row, const QString &nodeAddress) const;
 
     const KnownNodes *knownNodes;
-    QNetworkAccessManager manager;
+    // Made at the first refresh: the first manager of a process loads the network bearer
+    // plugins, which the window's start-up need not wait for.
+    std::unique_ptr<QNetworkAccessManager> manager;
     Endpoint endpoints[2];
     QHash<QString, Running> running;
     HeldSenders held;

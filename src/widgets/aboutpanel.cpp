@@ -3,6 +3,7 @@
 #include "appidentity.h"
 
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -14,7 +15,11 @@ QFrame *createAboutPanel(QWidget *parent)
 
     auto *icon = new QLabel(panel);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    icon->setPixmap(QPixmap(QStringLiteral(":/img/Patchdeck_Icon_128x128.png")));
+    // Read as the PNG it is: finding the format would load every image format plugin first,
+    // while the panel holds up the start-up.
+    QImageReader reader(QStringLiteral(":/img/Patchdeck_Icon_128x128.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon->setPixmap(QPixmap::fromImage(reader.read()));
 
     auto *name = new QLabel(QString::fromLatin1(AppIdentity::applicationName), panel);
     name->setObjectName(QStringLiteral("aboutName"));

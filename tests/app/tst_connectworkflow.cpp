@@ -35,19 +35,6 @@ QStringList videoPatches(const FakeNode &node, const NodeFixture &rxIds)
     return lines;
 }
 
-// A node with the transmitter fixture's senders and the receiver fixture's receivers.
-NodeFixture transceiverNode()
-{
-    NodeFixture node("transmitter-node");
-    const NodeFixture receivers("receiver-node");
-    node.setList("receivers", receivers.list("receivers"));
-    QJsonArray devices = node.list("devices");
-    for (const QJsonValue &device : receivers.list("devices"))
-        devices.append(device);
-    node.setList("devices", devices);
-    return node;
-}
-
 QUrl selfUrl(const FakeNode &node)
 {
     return QUrl(node.url(QByteArray(nodeApiPath) + "/self"));
@@ -252,7 +239,7 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
     const NodeFixture rxIds("receiver-node");
     PatchBench bench;
     FakeNode other;
-    transceiverNode().serve(other);
+    NodeFixture::transceiver().serve(other);
     if (sequence == QLatin1String("type_over_entry")) {
         bench.start("Cam1", "Mon1");
         QLineEdit *edit = bench.access.rxCombo()->lineEdit();

@@ -49,19 +49,6 @@ QUrl selfUrl(const QString &host, quint16 port, const QString &version = QString
     return url;
 }
 
-// One node with the transmitter fixture's senders and the receiver fixture's receivers.
-NodeFixture transceiverNode()
-{
-    NodeFixture node("transmitter-node");
-    const NodeFixture receivers("receiver-node");
-    node.setList("receivers", receivers.list("receivers"));
-    QJsonArray devices = node.list("devices");
-    for (const QJsonValue &device : receivers.list("devices"))
-        devices.append(device);
-    node.setList("devices", devices);
-    return node;
-}
-
 const QStringList txLabels {"Cam1", "Cam2", "Cam2 Clean"};
 const QStringList rxLabels {"Mon1", "Mon3", "MV In"};
 
@@ -230,7 +217,7 @@ void tst_NodeMerge::manualDevice()
 
     FakeNode fake;
     if (fixture == QLatin1String("transceiver"))
-        transceiverNode().serve(fake);
+        NodeFixture::transceiver().serve(fake);
     else if (!fixture.isEmpty())
         NodeFixture(fixture).serve(fake);
     const ManualDevice device {"127.0.0.1", fixture.isEmpty() ? unusedLoopbackPort() : fake.port()};
@@ -253,7 +240,7 @@ void tst_NodeMerge::manualDevice()
 void tst_NodeMerge::manualEntriesReplacedByDiscovered()
 {
     FakeNode fake;
-    transceiverNode().serve(fake);
+    NodeFixture::transceiver().serve(fake);
     Lists lists;
     lists.rx.addItem(QStringLiteral("an item without a record"));
 
@@ -274,7 +261,7 @@ void tst_NodeMerge::manualEntriesReplacedByDiscovered()
 void tst_NodeMerge::manualDeviceAlreadyDiscoveredIsNotProbed()
 {
     FakeNode fake;
-    transceiverNode().serve(fake);
+    NodeFixture::transceiver().serve(fake);
     Lists lists;
     lists.merge.mergeDiscovered("Studio", selfUrl("127.0.0.1", fake.port()));
     lists.settle();
@@ -297,7 +284,7 @@ void tst_NodeMerge::manualDeviceAlreadyDiscoveredIsNotProbed()
 void tst_NodeMerge::manualDeviceDiscoveredMeanwhileNotListed()
 {
     FakeNode fake;
-    transceiverNode().serve(fake);
+    NodeFixture::transceiver().serve(fake);
     fake.delayAnswers(100);
     Lists lists;
 
@@ -313,7 +300,7 @@ void tst_NodeMerge::manualDeviceDiscoveredMeanwhileNotListed()
 void tst_NodeMerge::manualDeviceRemovedMeanwhileNotListed()
 {
     FakeNode fake;
-    transceiverNode().serve(fake);
+    NodeFixture::transceiver().serve(fake);
     Lists lists;
     bool wanted = true;
 

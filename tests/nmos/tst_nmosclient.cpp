@@ -368,12 +368,12 @@ void tst_NmosClient::hostileNode_data()
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<HttpResponse>("response");
     QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("expectedResult"); // entries listed, or 1 for true and 0 for false
+    QTest::addColumn<int>("expectedResult"); // 1 for true, 0 for false
     QTest::addColumn<QString>("expectedWarning"); // regular expression
 
     const QByteArray receivers = QByteArray(nodeApiPath) + "/receivers/";
     QTest::newRow("list_endless_chunked")
-        << receivers << endless(QByteArray(60000, ' ')) << "listVideoReceivers" << 0
+        << receivers << endless(QByteArray(60000, ' ')) << "findReceiver" << 0
         << "^Unable to connect: Answer larger than 32 MB$";
     QTest::newRow("staged_endless_chunked")
         << stagedReceiverPath << endless("{\"transport_file\":") << "fetchReceiverStagedSdp" << 0
@@ -401,7 +401,7 @@ void tst_NmosClient::hostileNode_data()
         + R"({"id":"a#frag","label":"C","format":"urn:x-nmos:format:video"},)" + R"({"id":")"
         + receiverId.toUtf8() + R"(","label":"D","format":"urn:x-nmos:format:video"}])";
     QTest::newRow("ids_with_path_characters")
-        << receivers << HttpResponse::json(pathIds) << "listVideoReceivers" << 1
+        << receivers << HttpResponse::json(pathIds) << "findReceiver" << 1
         << "^Skipped 3 resources of .* with an invalid id, the first: \"../../../../../admin/\"$";
 }
 
@@ -432,11 +432,10 @@ void tst_NmosClient::hostileNode()
     LogCapture log;
     int result = -1;
     QString error;
-    if (operation == QLatin1String("listVideoReceivers")) {
-        const auto listed = client.listVideoReceivers(node.address(), "n");
-        result = listed.size();
-        for (const auto &entry : listed)
-            QCOMPARE(entry.id, receiverId);
+    if (operation == QLatin1String("findReceiver")) {
+        NmosClient::ReceiverInfo found;
+        result = client.findReceiver(node.address(), NmosClient::Video, found, QString());
+        QCOMPARE(found.id, result ? receiverId : QString());
     } else if (operation == QLatin1String("fetchReceiverStagedSdp")) {
         QString sdp;
         result = client.fetchReceiverStagedSdp(receiver, sdp);

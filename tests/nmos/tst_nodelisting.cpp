@@ -1,6 +1,9 @@
 #include "nmos/nodelisting.h"
 
+#include "nmos/nmosapi.h"
 #include "nmos/nmosclient.h"
+#include "nmos/nodeentries.h"
+#include "nmos/resourcelist.h"
 #include "support/fakenode.h"
 #include "support/freeport.h"
 #include "support/logcapture.h"
@@ -16,14 +19,6 @@ namespace {
 const QByteArray flowsPath = "/x-nmos/node/v1.3/flows/";
 const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
 const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
-
-// A node with the transmitter fixture's senders and the receiver fixture's receivers.
-NodeFixture transceiver()
-{
-    NodeFixture node("transmitter-node");
-    node.setList("receivers", NodeFixture("receiver-node").list("receivers"));
-    return node;
-}
 
 using Override = QPair<QByteArray, HttpResponse>; // path, answer
 
@@ -63,11 +58,101 @@ class tst_NodeListing : public QObject
     Q_OBJECT
 
 private slots:
+    void videoSenders_data();
+    void videoSenders();
+    void videoReceivers_data();
+    void videoReceivers();
     void sameEntriesAsBlockingCalls_data();
     void sameEntriesAsBlockingCalls();
     void shownAddressOnlyInTexts();
     void nothingListens();
 };
+
+void tst_NodeListing::videoSenders_data()
+{
+    QTest::addColumn<QList<Override>>("overrides");
+    QTest::addColumn<QStringList>("expectedLabels");
+
+    // The later sender labelled Cam1 is left out, the one without a manifest is listed, the
+    // unrouted one and those of audio and data flows are not.
+    QTest::newRow("first_of_a_label_wins")
+        << QList<Override>() << QStringList {"Cam1", "Cam2", "Cam2 Clean"};
+    QTest::newRow("error_no_flows")
+        << QList<Override> {{flowsPath, HttpResponse::json("[]")}} << QStringList();
+    QTest::newRow("error_no_senders")
+        << QList<Override> {{sendersPath, HttpResponse::json("[]")}} << QStringList();
+    QTest::newRow("error_senders_404")
+        << QList<Override> {{sendersPath, HttpResponse::json("{}", 404)}} << QStringList();
+}
+
+void tst_NodeListing::videoSenders()
+{
+    QFETCH(QList<Override>, overrides);
+    QFETCH(QStringList, expectedLabels);
+
+    FakeNode fake;
+    const NodeFixture node("transmitter-node");
+    node.serve(fake);
+    for (const Override &answer : qAsConst(overrides))
+        fake.respond("GET", answer.first, answer.second);
+
+    const NodeListing::Result result = listed({fake.address(), "Studio Tx", fake.address()});
+
+    QStringList labels;
+    for (const NmosClient::SenderConnection &sender : result.senders) {
+        labels.append(sender.label);
+        QCOMPARE(sender.id, node.id("senders", sender.label));
+        QCOMPARE(sender.address, fake.address());
+        QCOMPARE(sender.displayText,
+                 QStringLiteral("Studio Tx (%1-%2)").arg(fake.address(), sender.label));
+        const QString expectedHref = sender.label == QLatin1String("Cam2 Clean")
+            ? QString()
+            : fake.url(manifestPath(sender.id));
+        QCOMPARE(sender.manifestHref, expectedHref);
+    }
+    QCOMPARE(labels, expectedLabels);
+}
+
+void tst_NodeListing::videoReceivers_data()
+{
+    QTest::addColumn<bool>("videoOnly");
+    QTest::addColumn<QList<Override>>("overrides");
+    QTest::addColumn<QStringList>("expectedLabels");
+
+    // The audio receiver labelled Mon2 comes first and hides the video receiver Mon2.
+    QTest::newRow("label_test_before_format")
+        << false << QList<Override>() << QStringList {"Mon1", "Mon3", "MV In"};
+    QTest::newRow("video_only") << true << QList<Override>()
+                                << QStringList {"Mon1", "Mon2", "Mon3", "MV In"};
+    QTest::newRow("error_no_receivers")
+        << false << QList<Override> {{receiversPath, HttpResponse::json("[]")}} << QStringList();
+}
+
+void tst_NodeListing::videoReceivers()
+{
+    QFETCH(bool, videoOnly);
+    QFETCH(QList<Override>, overrides);
+    QFETCH(QStringList, expectedLabels);
+
+    FakeNode fake;
+    NodeFixture node("receiver-node");
+    if (videoOnly)
+        node.dropFormats({audioFormat, dataFormat});
+    node.serve(fake);
+    for (const Override &answer : qAsConst(overrides))
+        fake.respond("GET", answer.first, answer.second);
+
+    const NodeListing::Result result = listed({fake.address(), "Studio Rx", fake.address()});
+
+    QStringList labels;
+    for (const NmosClient::ReceiverConnection &receiver : result.receivers) {
+        labels.append(receiver.label);
+        QCOMPARE(receiver.address, fake.address());
+        QCOMPARE(receiver.displayText,
+                 QStringLiteral("Studio Rx (%1-%2)").arg(fake.address(), receiver.label));
+    }
+    QCOMPARE(labels, expectedLabels);
+}
 
 void tst_NodeListing::sameEntriesAsBlockingCalls_data()
 {
@@ -103,8 +188,9 @@ void tst_NodeListing::sameEntriesAsBlockingCalls_data()
         << "transceiver" << QList<Override> {{receiversPath, json("[{}]", 302)}} << true << false;
 }
 
-// The blocking merge asked each list through hasSenders, listVideoSenders, hasReceivers and
-// listVideoReceivers; the listing must give the same, asking each list once.
+// The blocking merge asked hasSenders and hasReceivers, then made the entries of the lists it
+// read one by one (invalid ids left out); the listing must give the same, asking each list
+// once.
 void tst_NodeListing::sameEntriesAsBlockingCalls()
 {
     QFETCH(QString, fixture);
@@ -113,17 +199,27 @@ void tst_NodeListing::sameEntriesAsBlockingCalls()
     QFETCH(bool, expectedHasReceivers);
 
     FakeNode fake;
-    (fixture == QLatin1String("transceiver") ? transceiver() : NodeFixture(fixture)).serve(fake);
+    (fixture == QLatin1String("transceiver") ? NodeFixture::transceiver() : NodeFixture(fixture))
+        .serve(fake);
     for (const Override &answer : qAsConst(overrides))
         fake.respond("GET", answer.first, answer.second);
 
     NmosClient client;
     const bool hasSenders = client.hasSenders(fake.address());
     const bool hasReceivers = client.hasReceivers(fake.address());
-    const auto senders = hasSenders ? client.listVideoSenders(fake.address(), "Studio")
-                                    : QList<NmosClient::SenderConnection>();
-    const auto receivers = hasReceivers ? client.listVideoReceivers(fake.address(), "Studio")
-                                        : QList<NmosClient::ReceiverConnection>();
+    const auto read = [&client, &fake](QLatin1String list) {
+        return resourcesWithIds(client.getJsonArray(NmosApi::nodeUrl(fake.address(), list)))
+            .resources;
+    };
+    const auto senders = hasSenders
+        ? NodeEntries::videoSenders(read(QLatin1String("/flows/")),
+                                    read(QLatin1String("/senders/")), fake.address(), "Studio",
+                                    fake.address())
+        : QList<NmosClient::SenderConnection>();
+    const auto receivers = hasReceivers
+        ? NodeEntries::videoReceivers(read(QLatin1String("/receivers/")), fake.address(), "Studio",
+                                      fake.address())
+        : QList<NmosClient::ReceiverConnection>();
     QCOMPARE(hasSenders, expectedHasSenders);
     QCOMPARE(hasReceivers, expectedHasReceivers);
     fake.clearRequests();
@@ -145,7 +241,7 @@ void tst_NodeListing::sameEntriesAsBlockingCalls()
 void tst_NodeListing::shownAddressOnlyInTexts()
 {
     FakeNode fake;
-    transceiver().serve(fake);
+    NodeFixture::transceiver().serve(fake);
 
     const NodeListing::Result result = listed({fake.address(), "Studio", "shown"});
 

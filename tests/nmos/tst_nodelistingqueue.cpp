@@ -57,6 +57,7 @@ private slots:
     void heldQueueStartsNothing();
     void listsWhileBlockingExchangesFillNestingLimit();
     void noConnectionKeptPerNode();
+    void everyNodeAskedToClose();
 
 private:
     QNetworkAccessManager manager;
@@ -216,6 +217,28 @@ void tst_NodeListingQueue::noConnectionKeptPerNode()
         openDescriptors() < before + 8,
         qPrintable(
             QStringLiteral("%1 descriptors open, %2 before").arg(openDescriptors()).arg(before)));
+}
+
+// Network managers serve several nodes: a connection a node kept open after its answer would
+// stay with the manager, a descriptor per node.
+void tst_NodeListingQueue::everyNodeAskedToClose()
+{
+    constexpr int nodeCount = 2 * NodeListingQueue::listingsPerManager + 1;
+    std::vector<std::unique_ptr<FakeNode>> nodes;
+    for (int i = 0; i < nodeCount; ++i)
+        nodes.push_back(smallNode());
+    NodeListingQueue queue;
+    int done = 0;
+
+    for (const auto &node : nodes)
+        queue.list(target(*node), [&](const NodeListing::Result &) { ++done; });
+
+    QTRY_COMPARE(done, nodeCount);
+    for (const auto &node : nodes) {
+        QCOMPARE(node->requests().size(), NodeListing::requestsPerNode);
+        for (const HttpRequest &request : node->requests())
+            QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
+    }
 }
 
 QTEST_MAIN(tst_NodeListingQueue)

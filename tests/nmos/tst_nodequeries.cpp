@@ -72,11 +72,6 @@ class tst_NodeQueries : public QObject
     Q_OBJECT
 
 private slots:
-    void listVideoSenders_data();
-    void listVideoSenders();
-    void listVideoReceivers_data();
-    void listVideoReceivers();
-
     void findSender_data();
     void findSender();
     void findReceiver_data();
@@ -88,78 +83,6 @@ private slots:
     void findReceiverSiblings_data();
     void findReceiverSiblings();
 };
-
-void tst_NodeQueries::listVideoSenders_data()
-{
-    QTest::addColumn<QString>("variant");
-    QTest::addColumn<QStringList>("expectedLabels");
-
-    // The later sender labelled Cam1 is left out, the one without a manifest is listed, the
-    // unrouted one and those of audio and data flows are not.
-    QTest::newRow("first_of_a_label_wins") << "" << QStringList {"Cam1", "Cam2", "Cam2 Clean"};
-    QTest::newRow("error_no_flows") << "no_flows" << QStringList();
-    QTest::newRow("error_no_senders") << "no_senders" << QStringList();
-    QTest::newRow("error_senders_404") << "senders_404" << QStringList();
-}
-
-void tst_NodeQueries::listVideoSenders()
-{
-    QFETCH(QString, variant);
-    QFETCH(QStringList, expectedLabels);
-
-    FakeNode fake;
-    const NodeFixture node("transmitter-node");
-    serveVariant(fake, node, variant);
-    NmosClient client;
-    const QList<NmosClient::SenderConnection> listed
-        = client.listVideoSenders(fake.address(), "Studio Tx");
-
-    QStringList labels;
-    for (const NmosClient::SenderConnection &sender : listed) {
-        labels.append(sender.label);
-        QCOMPARE(sender.id, node.id("senders", sender.label));
-        QCOMPARE(sender.address, fake.address());
-        QCOMPARE(sender.displayText,
-                 QStringLiteral("Studio Tx (%1-%2)").arg(fake.address(), sender.label));
-        const QString expectedHref = sender.label == QLatin1String("Cam2 Clean")
-            ? QString()
-            : fake.url(manifestPath(sender.id));
-        QCOMPARE(sender.manifestHref, expectedHref);
-    }
-    QCOMPARE(labels, expectedLabels);
-}
-
-void tst_NodeQueries::listVideoReceivers_data()
-{
-    QTest::addColumn<QString>("variant");
-    QTest::addColumn<QStringList>("expectedLabels");
-
-    // The audio receiver labelled Mon2 comes first and hides the video receiver Mon2.
-    QTest::newRow("label_test_before_format") << "" << QStringList {"Mon1", "Mon3", "MV In"};
-    QTest::newRow("video_only") << "video_only" << QStringList {"Mon1", "Mon2", "Mon3", "MV In"};
-    QTest::newRow("error_no_receivers") << "no_receivers" << QStringList();
-}
-
-void tst_NodeQueries::listVideoReceivers()
-{
-    QFETCH(QString, variant);
-    QFETCH(QStringList, expectedLabels);
-
-    FakeNode fake;
-    const NodeFixture node("receiver-node");
-    serveVariant(fake, node, variant);
-    NmosClient client;
-    QStringList labels;
-    for (const NmosClient::ReceiverConnection &receiver :
-         client.listVideoReceivers(fake.address(), "Studio Rx")) {
-        labels.append(receiver.label);
-        QCOMPARE(receiver.address, fake.address());
-        QCOMPARE(receiver.displayText,
-                 QStringLiteral("Studio Rx (%1-%2)").arg(fake.address(), receiver.label));
-    }
-    QCOMPARE(labels, expectedLabels);
-    QCOMPARE(fake.requestLines(), gets({receiversPath}));
-}
 
 void tst_NodeQueries::findSender_data()
 {

@@ -14,9 +14,11 @@
 #include "mdns/server.h"
 #include "mdns/timer.h"
 #include "nmos/nmosclient.h"
+#include "nmos/nodelisting.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <set>
@@ -95,6 +97,17 @@ QJsonObject nodeApiSubscription(QNetworkAccessManager &manager, const SimNode *n
 
 const QJsonObject activateNow {{"mode", "activate_immediate"}};
 
+// The node's entries, as the window lists them.
+NodeListing::Result listed(const SimNode *node, const QString &name)
+{
+    QNetworkAccessManager manager;
+    auto *listing = new NodeListing(&manager, {node->address(), name, node->address()});
+    QSignalSpy finished(listing, &NodeListing::finished);
+    if (!finished.wait(2 * NmosClient::transferTimeoutMs))
+        qFatal("the listing did not finish");
+    return finished.first().first().value<NodeListing::Result>();
+}
+
 } // namespace
 
 // Simulated nodes as the product meets them: its client connects and disconnects them, and
@@ -135,8 +148,8 @@ void tst_Simulator::clientConnectsEveryFormat()
     NmosClient client;
 
     // As the operator picks entries of the two lists and presses "Connect (Tx->Rx)".
-    const auto senders = client.listVideoSenders(tx->address(), QStringLiteral("studio-1"));
-    const auto receivers = client.listVideoReceivers(rx->address(), QStringLiteral("studio-2"));
+    const auto senders = listed(tx, QStringLiteral("studio-1")).senders;
+    const auto receivers = listed(rx, QStringLiteral("studio-2")).receivers;
     QCOMPARE(senders.size(), 2);
     QCOMPARE(receivers.size(), 2);
     QCOMPARE(senders.at(entry).displayText,

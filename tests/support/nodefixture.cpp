@@ -49,6 +49,18 @@ NodeFixture::NodeFixture(const QString &name)
         qFatal("node fixture %s: %s", qPrintable(name), qPrintable(error.errorString()));
 }
 
+NodeFixture NodeFixture::transceiver()
+{
+    NodeFixture node("transmitter-node");
+    const NodeFixture receivers("receiver-node");
+    node.setList("receivers", receivers.list("receivers"));
+    QJsonArray devices = node.list("devices");
+    for (const QJsonValue &device : receivers.list("devices"))
+        devices.append(device);
+    node.setList("devices", devices);
+    return node;
+}
+
 void NodeFixture::serve(FakeNode &node) const
 {
     const QJsonObject served = document(node.address());

@@ -15,6 +15,9 @@ class NodeFixture
 {
 public:
     explicit NodeFixture(const QString &name);
+    // One node with the devices, senders and receivers of both the transmitter and the
+    // receiver fixture.
+    static NodeFixture transceiver();
 
     // Serves the Node API lists, an SDP file at every manifest URL that points at the node, and
     // the Connection API's staged endpoints: a PATCH of any sender or receiver answers 200, a

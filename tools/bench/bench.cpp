@@ -3,6 +3,7 @@
 #include "simprocess.h"
 #include "watchdog.h"
 
+#include "app/applicationsetup.h"
 #include "app/mainwindow.h"
 #include "widgets/appidentity.h"
 
@@ -49,6 +50,7 @@ std::unique_ptr<QWidget> Bench::newWindow(const QVariantMap &settings)
             stored.setValue(it.key(), it.value());
     }
     auto window = std::make_unique<MainWindow>();
+    ApplicationSetup::setIconAfterFirstPaint(window.get());
     window->show();
     return window;
 }

@@ -7,38 +7,21 @@
 #include "report.h"
 #include "watchdog.h"
 
+#include "app/applicationsetup.h"
 #include "app/mainwindow.h"
-#include "widgets/appidentity.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QIcon>
-#include <QStyleFactory>
 #include <QTextStream>
 
 namespace {
 
-// As the application's own main does.
-void setUpApplication(QApplication &app)
-{
-    QApplication::setOrganizationName(QString::fromLatin1(AppIdentity::organisationName));
-    QApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::vendorWebHost));
-    QApplication::setApplicationName(QString::fromLatin1(AppIdentity::applicationName));
-    QIcon icon;
-    for (const int size : {128, 256, 512, 1024})
-        icon.addFile(QStringLiteral(":/img/Patchdeck_Icon_%1x%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFile sheet(QStringLiteral(":/src/styles/DarkBlue.qss"));
-    if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
-}
-
 int startupProbe(QApplication &app)
 {
     MainWindow window;
+    ApplicationSetup::setIconAfterFirstPaint(&window);
     new FirstPaint(&window);
     window.show();
     return app.exec();
@@ -74,7 +57,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    setUpApplication(app);
+    // As the application's own main does.
+    ApplicationSetup::apply(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -1,0 +1,18 @@
+#pragma once
+
+class QApplication;
+class QWidget;
+
+// What the application sets up around its main window; the benchmark starts its windows the
+// same way.
+namespace ApplicationSetup {
+
+// Names, style and style sheet: all that the window's first paint depends on.
+void apply(QApplication &app);
+
+// The application icon's images (up to 1024 x 1024) are decoded when the icon is made, so it
+// is set only once the window has been painted: the operator sees the window without waiting
+// for them. Windows shown before get it then as well; an icon already set is kept.
+void setIconAfterFirstPaint(QWidget *window);
+
+} // namespace ApplicationSetup
