@@ -91,8 +91,9 @@ void QuerySubscription::onMessage(const QString &message)
     queuedChars += message.size();
     if (!parsing)
         parseNext();
-    // Bounded: the oldest are parsed and given out now, which also keeps the socket unread.
-    while (parsing && queuedChars > 2 * maxMessageBytes) {
+    // Held as text, at most about one largest message: past that the oldest are parsed and
+    // given out now, which also leaves the socket unread meanwhile.
+    while (parsing && queuedChars * qint64(sizeof(QChar)) > maxMessageBytes) {
         parser->waitForFinished();
         onParsed();
     }
