@@ -69,7 +69,8 @@ public:
     // Unlike the other changes these reach the boxes within the call: registry mode bounds
     // the nodes it hands over per turn itself.
     void setRegistryNodes(const QList<RegistryNode> &nodes);
-    // Every node the registry listed leaves; the entries it held back come back.
+    // Every node the registry listed leaves, in turns like a removal; the entries it held
+    // back come back after.
     void clearRegistry();
 
     // The entry whose text this is, or null.

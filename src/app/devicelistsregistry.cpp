@@ -110,9 +110,22 @@ void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
 void DeviceLists::clearRegistry()
 {
     finishRemovals();
-    const QStringList nodeIds = registryNodes.keys();
-    for (const QString &nodeId : nodeIds)
-        releaseRegistryNode(nodeId);
+    // One removal in turns, then what was held back: node by node, a large plant's entries
+    // held the window for seconds.
+    const QSet<QString> addresses(registryAddresses.keyBegin(), registryAddresses.keyEnd());
+    transmitterEntries.removeAddresses(addresses);
+    receiverEntries.removeAddresses(addresses);
+    registryNodes.clear();
+    registryAddresses.clear();
+    QList<NmosClient::SenderConnection> senders;
+    QList<NmosClient::ReceiverConnection> receivers;
+    for (const HeldBack &held : qAsConst(heldBack)) {
+        senders += held.senders.values();
+        receivers += held.receivers.values();
+    }
+    heldBack.clear();
+    transmitterEntries.add(senders);
+    receiverEntries.add(receivers);
     changed();
 }
 

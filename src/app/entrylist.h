@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -83,25 +84,28 @@ public:
     }
 
     // Takes every entry with this node address out: queued ones at once, listed ones in turn.
-    void removeAddress(const QString &address)
+    void removeAddress(const QString &address) { removeAddresses({address}); }
+
+    // As one removal, so that many nodes leave in slices of neighbouring rows.
+    void removeAddresses(const QSet<QString> &addresses)
     {
         for (Step &step : pending) {
             if (!step.texts.isEmpty())
                 continue;
             const QList<Record> &records = step.records;
             step.order.erase(std::remove_if(step.order.begin() + long(step.next), step.order.end(),
-                                            [&records, &address](int index) {
-                                                return records.at(index).address == address;
+                                            [&records, &addresses](int index) {
+                                                return addresses.contains(
+                                                    records.at(index).address);
                                             }),
                              step.order.end());
         }
         dropFinished();
-        const QStringList texts = textsByAddress.take(address);
-        if (texts.isEmpty())
-            return;
         Step step;
-        step.texts = texts;
-        pending.push_back(std::move(step));
+        for (const QString &address : addresses)
+            step.texts += textsByAddress.take(address);
+        if (!step.texts.isEmpty())
+            pending.push_back(std::move(step));
     }
 
     // Carries out the queued removals now. They may go before queued insertions: those hold

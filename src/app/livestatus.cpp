@@ -50,6 +50,11 @@ void LiveStatus::workflowEnded()
     refresher->refreshAll();
 }
 
+void LiveStatus::nodeChanged(const QString &nodeAddress)
+{
+    refresher->refreshNode(nodeAddress);
+}
+
 void LiveStatus::boxEdited(StatusRefresher::Row row)
 {
     if (rows[row].combo->currentText() == taken[row].text)

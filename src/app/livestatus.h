@@ -44,6 +44,9 @@ public:
     void probeEnded(StatusRefresher::Row row, bool answered);
     // A connect or disconnect workflow ended, however it ended.
     void workflowEnded();
+    // Something other than the node said its senders or receivers changed: the rows that
+    // show it are refreshed at once.
+    void nodeChanged(const QString &nodeAddress);
 
 private:
     struct Endpoint

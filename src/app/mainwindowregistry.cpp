@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/applogging.h"
+#include "app/livestatus.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
 #include "widgets/elidedlabel.h"
@@ -19,6 +20,8 @@ void MainWindow::startRegistryMode()
     registryMode = new RegistryMode(deviceLists, nullptr, this);
     connect(registryMode, &RegistryMode::statusTextChanged, registryStatus,
             &ElidedLabel::setFullText);
+    connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
+            &LiveStatus::nodeChanged);
     registryStatus->setFullText(tr("No registry found yet: peer-to-peer discovery"));
     const QString url = settings->value(registryUrlKey).toString();
     QString error;

@@ -73,10 +73,7 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
     dropClient();
     client = new QueryApiClient(registry.baseUrl, this);
     connect(client, &QueryApiClient::listed, this, &RegistryMode::onListed);
-    connect(client, &QueryApiClient::changed, this,
-            [this](QueryResourceType type, const QVector<ResourceChange> &changes) {
-                showNodes(state.apply(type, changes));
-            });
+    connect(client, &QueryApiClient::changed, this, &RegistryMode::onChanged);
     connect(client, &QueryApiClient::exchangeFailed, this, &RegistryMode::onExchangeFailed);
     connect(client, &QueryApiClient::statusTextChanged, this, &RegistryMode::setStatus);
     client->start();
@@ -93,6 +90,19 @@ void RegistryMode::onListed(const QueryListing &listing)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
     showNodes(state.apply(listing));
+}
+
+void RegistryMode::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
+{
+    const QSet<QString> touched = state.apply(type, changes);
+    showNodes(touched);
+    if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
+        return;
+    for (const QString &nodeId : touched) {
+        const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
+        if (!address.isEmpty())
+            emit nodeEndpointsChanged(address);
+    }
 }
 
 void RegistryMode::onExchangeFailed(const QueryExchangeResult &result)

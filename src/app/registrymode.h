@@ -39,12 +39,16 @@ public:
 
 signals:
     void statusTextChanged(const QString &text);
+    // A grain changed senders or receivers of the node at this address, such as a
+    // receiver's subscription that another controller patched.
+    void nodeEndpointsChanged(const QString &nodeAddress);
 
 private:
     void onRegistryChosen(const RegistryCandidate &registry);
     void onFallBack();
     void onListed(const QueryListing &listing);
     void onExchangeFailed(const QueryExchangeResult &result);
+    void onChanged(QueryResourceType type, const QVector<ResourceChange> &changes);
     // The registry in use is left: its client goes and its nodes leave the lists.
     void dropClient();
     // The nodes' entries go into the lists over the next event-loop turns, a bounded number

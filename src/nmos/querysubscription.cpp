@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QTimer>
 #include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -19,8 +20,9 @@ QuerySubscription::QuerySubscription(QNetworkAccessManager *manager, const QUrl 
                                      QueryResourceType type, int timeoutMs, qint64 maxMessageBytes,
                                      QObject *parent)
     : QObject(parent), manager(manager), baseUrl(baseUrl), type(type), timeoutMs(timeoutMs),
-      maxMessageBytes(maxMessageBytes)
+      maxMessageBytes(maxMessageBytes), parser(new QFutureWatcher<GrainParse>(this))
 {
+    connect(parser, &QFutureWatcherBase::finished, this, &QuerySubscription::onParsed);
     qRegisterMetaType<QueryResourceType>();
     qRegisterMetaType<QVector<ResourceChange>>();
 }
@@ -83,7 +85,42 @@ void QuerySubscription::onCreated(const QueryExchangeResult &result)
 
 void QuerySubscription::onMessage(const QString &message)
 {
-    const GrainParse parse = parseGrain(message.toUtf8(), type);
+    if (ended)
+        return;
+    messages.enqueue(message);
+    queuedChars += message.size();
+    if (!parsing)
+        parseNext();
+    // Held as text, at most about one largest message: past that the oldest are parsed and
+    // given out now, which also leaves the socket unread meanwhile.
+    while (parsing && queuedChars * qint64(sizeof(QChar)) > maxMessageBytes) {
+        parser->waitForFinished();
+        onParsed();
+    }
+}
+
+void QuerySubscription::parseNext()
+{
+    const QString message = messages.dequeue();
+    queuedChars -= message.size();
+    parsing = true;
+    const QueryResourceType expected = type;
+    parser->setFuture(
+        QtConcurrent::run([message, expected] { return parseGrain(message.toUtf8(), expected); }));
+}
+
+void QuerySubscription::onParsed()
+{
+    // A wait above may have taken this result already (the watcher's own state follows
+    // the future's only once its event is delivered).
+    if (!parsing || !parser->future().isFinished())
+        return;
+    parsing = false;
+    if (ended)
+        return;
+    const GrainParse parse = parser->result();
+    if (!messages.isEmpty())
+        parseNext();
     const QString path = queryResourcePath(type);
     if (!parse.error.isEmpty())
         emit problem(QStringLiteral("The registry sent %1 on %2").arg(parse.error, path));
@@ -101,6 +138,9 @@ void QuerySubscription::onDisconnected()
         return;
     ended = true;
     openTimer->stop();
+    // What was not parsed yet is listed again before the next subscription.
+    messages.clear();
+    queuedChars = 0;
     emit dropped(socket->errorString().isEmpty() ? QStringLiteral("closed")
                                                  : socket->errorString());
 }

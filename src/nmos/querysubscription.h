@@ -1,8 +1,11 @@
 #pragma once
 
+#include "nmos/grainparser.h"
 #include "nmos/queryresource.h"
 
+#include <QFutureWatcher>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 #include <QUrl>
 #include <QVector>
@@ -15,6 +18,8 @@ struct QueryExchangeResult;
 // One WebSocket subscription to a resource list of a Query API ("Behaviour - Querying"):
 // POST /subscriptions with persist false, then the socket at the answer's ws_href. Grains
 // come out as changes; the socket's end is reported once, and the object is then spent.
+// Messages are parsed on a worker, one at a time in arrival order, and each message's changes
+// come out in a turn of their own: a large plant's sync is hundreds of megabytes of JSON.
 class QuerySubscription : public QObject
 {
     Q_OBJECT
@@ -38,6 +43,8 @@ signals:
 private:
     void onCreated(const QueryExchangeResult &result);
     void onMessage(const QString &message);
+    void parseNext();
+    void onParsed();
     void onDisconnected();
 
     QNetworkAccessManager *manager;
@@ -48,4 +55,10 @@ private:
     QWebSocket *socket = nullptr;
     QTimer *openTimer = nullptr;
     bool ended = false;
+    // Received and not yet parsed; past a bound the window waits for the worker, so that a
+    // registry sending faster than grains are read slows to the reading, as the socket did.
+    QQueue<QString> messages;
+    qint64 queuedChars = 0;
+    QFutureWatcher<GrainParse> *parser;
+    bool parsing = false;
 };

@@ -88,8 +88,12 @@ void RegistryState::put(QueryResourceType type, const QString &id, const QJsonOb
 {
     QHash<QString, QJsonObject> &resources = list(type);
     const auto known = resources.constFind(id);
-    if (known != resources.constEnd())
+    if (known != resources.constEnd()) {
+        // Sync grains and relisted pages repeat what is known; rebuilding a node for them is waste.
+        if (resource && *known == *resource)
+            return;
         unindex(type, id, *known, touched);
+    }
     if (!resource) {
         resources.remove(id);
         return;

@@ -133,6 +133,7 @@ private slots:
     void longListInTurns();
     void longListChangedMidway_data();
     void longListChangedMidway();
+    void registryLeavesInTurns();
 };
 
 // Steps, on the transmitter box unless they say otherwise:
@@ -563,6 +564,63 @@ void tst_DeviceLists::longListChangedMidway()
     QCOMPARE(!lists.sender(records.last().displayText), !listed);
     QCOMPARE(lists.nodeOfSender(records.first().id), listed ? a : QString());
     QCOMPARE(lists.nodeLabel(a), listed || registered ? QStringLiteral("Node") : QString());
+}
+
+// A registry of more entries than one turn takes leaves in turns and gives back, once each,
+// the other sources' entries it held back; the operator's text and entry stay.
+void tst_DeviceLists::registryLeavesInTurns()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString b = QStringLiteral("10.0.0.2:80");
+    QList<NmosClient::SenderConnection> heldSenders {senderRecord(b, "Cam1")};
+    QList<NmosClient::ReceiverConnection> heldReceivers;
+    QList<DeviceLists::RegistryNode> nodes;
+    for (int n = 0; n < DeviceLists::rowsPerTurn / 4; ++n) {
+        const QString address = QStringLiteral("10.0.1.%1:80").arg(n);
+        DeviceLists::RegistryNode node = registryNode(
+            QStringLiteral("registry n%1 %2 s1=Cam1,s2=Cam2,s3=Cam3,s4=Cam4").arg(n).arg(address));
+        node.receivers = {receiverRecord(address, "In1"), receiverRecord(address, "In2")};
+        nodes.append(node);
+        if (n % 50 == 0) {
+            heldSenders += {senderRecord(address, "Cam1"), senderRecord(address, "Other")};
+            heldReceivers += receiverRecord(address, "In1");
+        }
+    }
+    lists.addSenders(heldSenders);
+    lists.addReceivers(heldReceivers);
+    QVERIFY(lists.isSettled());
+    tx.setCurrentIndex(tx.findText(entry(b, "Cam1")));
+    tx.setEditText(QStringLiteral("10.0.0.9"));
+    lists.setRegistryNodes(nodes);
+    QCOMPARE(lists.senderCount(), 1 + 4 * nodes.size());
+    QCOMPARE(lists.receiverCount(), 2 * nodes.size());
+    BoxWatch watch(&tx);
+    QSignalSpy settled(&lists, &DeviceLists::settled);
+
+    lists.clearRegistry();
+    QVERIFY(!lists.isSettled());
+    QVERIFY(settled.wait());
+    QCOMPARE(texts(tx), sortedTexts(heldSenders));
+    QStringList receiverTexts;
+    for (const NmosClient::ReceiverConnection &record : qAsConst(heldReceivers))
+        receiverTexts.append(record.displayText);
+    receiverTexts.sort();
+    QCOMPARE(texts(rx), receiverTexts);
+    QCOMPARE(lists.senderCount(), tx.count());
+    QCOMPARE(lists.receiverCount(), rx.count());
+    watch.check();
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.mid(0, 3).join("; ")));
+    QCOMPARE(lists.nodeLabel(nodes.at(1).address), QString());
+    QCOMPARE(lists.nodeLabel(nodes.at(50).address), QStringLiteral("Node"));
+
+    // A registry coming back holds them back again.
+    lists.setRegistryNodes({nodes.at(50)});
+    QVERIFY(!lists.sender(entry(nodes.at(50).address, "Other")));
+    QCOMPARE(lists.senderCount(), heldSenders.size() - 2 + 4);
 }
 
 QTEST_MAIN(tst_DeviceLists)

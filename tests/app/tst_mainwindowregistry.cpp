@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/endpointchoice.h"
+#include "nmos/statusrefresher.h"
 #include "support/fakenode.h"
 #include "support/fakeregistry.h"
 #include "support/mainwindowaccess.h"
@@ -170,6 +171,7 @@ private slots:
     void refusedUrlStoresNothing();
     void grainsKeepTheOperatorsChoice();
     void connectPatchesTheDevicesControls();
+    void outsidePatchRefreshesTheStatusAtOnce();
     void failingRegistryFallsBackToPeerToPeer();
     void discoveredRegistryFailsOver();
 };
@@ -316,6 +318,48 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
     }
     QVERIFY2(modals.seen().isEmpty(),
              modals.seen().isEmpty() ? "" : toString(modals.seen().first()));
+}
+
+// With the refresh period far off, only the registry's grain can make the rows' nodes be
+// asked again: a receiver's subscription another controller patched shows at once.
+void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
+{
+    RegistryBench bench;
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<StatusRefresher *>(QStringLiteral("statusRefresher"))->setPeriod(3600 * 1000);
+    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QComboBox *tx = access.txCombo();
+    QComboBox *rx = access.rxCombo();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        bench.registry.openSockets("/senders") > 0 && bench.registry.openSockets("/receivers") > 0
+            && tx->findText(bench.txEntry("Cam1")) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
+        true, listedTimeoutMs);
+    rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
+    auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
+    QTRY_VERIFY(!rxStatus->fullText().isEmpty());
+    const auto asked = [&bench] {
+        for (const FakeNode *node : {&bench.rx, &bench.controls}) {
+            for (const QByteArray &line : node->requestLines()) {
+                if (line.startsWith("GET "))
+                    return true;
+            }
+        }
+        return false;
+    };
+    // The grains of another node's resources leave the row alone.
+    bench.rx.clearRequests();
+    bench.controls.clearRequests();
+    bench.registry.sendGrain("/senders",
+                             {{bench.sender("Cam2"), withLabel(bench.sender("Cam2"), "Cam3")}});
+    QTRY_VERIFY(tx->findText(bench.txEntry("Cam3")) >= 0);
+    QVERIFY(!asked());
+
+    QJsonObject patched = bench.receiver("Mon1");
+    patched.insert("subscription",
+                   QJsonObject {{"sender_id", bench.sender("Cam1").value("id")}, {"active", true}});
+    bench.registry.sendGrain("/receivers", {{bench.receiver("Mon1"), patched}});
+    QTRY_VERIFY(asked());
 }
 
 void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()

@@ -107,6 +107,8 @@ class tst_QueryApiClient : public QObject
 
 private slots:
     void listsThenGrains();
+    void burstOfGrainsInOrder_data();
+    void burstOfGrainsInOrder();
     void droppedSocketReconnects();
     void unusableSubscriptionPolls_data();
     void unusableSubscriptionPolls();
@@ -143,6 +145,46 @@ void tst_QueryApiClient::listsThenGrains()
         });
     };
     QTRY_COMPARE(refusals(), std::ptrdiff_t(allQueryResourceTypes().size() - 1));
+}
+
+void tst_QueryApiClient::burstOfGrainsInOrder_data()
+{
+    QTest::addColumn<qint64>("maxMessageBytes");
+
+    QTest::newRow("backlog_within_bound") << QueryLimits().maxPageBytes;
+    // A backlog of a few grains is over the bound: the oldest are read at once.
+    QTest::newRow("backlog_over_bound") << qint64(1024);
+}
+
+// Grains sent faster than they are read come out each once, in the order sent.
+void tst_QueryApiClient::burstOfGrainsInOrder()
+{
+    QFETCH(qint64, maxMessageBytes);
+    FakeRegistry registry;
+    QueryLimits limits;
+    limits.maxPageBytes = maxMessageBytes;
+    QueryApiClient client(registry.base(), limits, fastTiming());
+    QSignalSpy changed(&client, &QueryApiClient::changed);
+    client.start();
+    QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size());
+
+    const int count = 40;
+    for (int other = 1; other < allQueryResourceTypes().size(); ++other) {
+        for (int i = 0; i < count; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no event grain of /\\w+/ on"));
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString message
+            = grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}});
+        for (QWebSocket *socket : registry.clients)
+            socket->sendTextMessage(message);
+    }
+    QTRY_COMPARE(changed.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const auto changes = changed.at(i).at(1).value<QVector<ResourceChange>>();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().resource.value("label").toString(), QString::number(i));
+    }
 }
 
 void tst_QueryApiClient::droppedSocketReconnects()

@@ -102,6 +102,23 @@ void tst_RegistryState::touchedNodesAndTheirEntries()
     QCOMPARE(state.entriesOf("n1").senders.first().connection.displayText,
              QStringLiteral("One (10.0.0.2:80-Cam A)"));
 
+    // Sync grains and a relisting that repeat what is known touch nothing.
+    QVERIFY(
+        state
+            .apply(QueryResourceType::Senders,
+                   {{ResourceChange::Sync,
+                     "s1",
+                     {{"id", "s1"}, {"label", "Cam A"}, {"device_id", "d1"}, {"flow_id", "f1"}}},
+                    {ResourceChange::Modified,
+                     "s2",
+                     {{"id", "s2"}, {"label", "Cam"}, {"device_id", "d2"}, {"flow_id", "f1"}}}})
+            .isEmpty());
+    QVERIFY(
+        state
+            .apply(listing(QueryResourceType::Devices,
+                           {{{"id", "d1"}, {"node_id", "n1"}}, {{"id", "d2"}, {"node_id", "n2"}}}))
+            .isEmpty());
+
     // A flow that stops being video touches the nodes of its senders.
     QCOMPARE(state.apply(QueryResourceType::Flows,
                          {{ResourceChange::Modified,
