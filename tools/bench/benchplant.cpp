@@ -1,5 +1,6 @@
 #include "bench.h"
 
+#include "listingwatch.h"
 #include "plantanalysis.h"
 #include "simlog.h"
 #include "simprocess.h"
@@ -34,39 +35,24 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
         return result;
     }
 
-    qint64 lastProgress = t0;
-    int lastListed = 0;
+    ListingWatch listing(driver, result.expected, t0, spec.timeoutS, stallUs);
     bool over = false;
     // Runs inside whatever wait the application is in; the kill ends its waits for nodes.
     Wait::until(
         [&] {
             if (over)
                 return true;
-            const qint64 now = SimLog::nowUs();
-            const int listed = driver.listed();
-            if (listed != lastListed) {
-                lastListed = listed;
-                lastProgress = now;
-            }
-            result.listed = listed;
-            result.complete = listed >= result.expected;
-            if (result.complete)
-                return over = true;
-            if (now - t0 > spec.timeoutS * 1'000'000LL) {
-                result.note = QStringLiteral("stopped after %1 s").arg(spec.timeoutS);
-                over = true;
-            } else if (now - lastProgress > stallUs) {
-                result.note = QStringLiteral("nothing new for %1 s")
-                                  .arg(SimLog::seconds(stallUs), 0, 'f', 0);
-                over = true;
-            }
-            if (over) {
+            over = listing.over();
+            if (over && !listing.complete()) {
                 result.peakRssMb = GuiMonitor::peakRssMb();
                 sim.kill();
             }
             return over;
         },
         (spec.timeoutS + slackS) * 1000);
+    result.listed = listing.listed();
+    result.complete = listing.complete();
+    result.note = listing.note();
     result.largestGapMs = monitor.largestGapMs();
     if (result.peakRssMb == 0)
         result.peakRssMb = GuiMonitor::peakRssMb();

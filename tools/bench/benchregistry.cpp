@@ -1,5 +1,6 @@
 #include "bench.h"
 
+#include "listingwatch.h"
 #include "simlog.h"
 #include "simprocess.h"
 #include "wait.h"
@@ -117,32 +118,11 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
         result.note = QStringLiteral("the window lacks its named lists or Connect button");
         return result;
     }
-    qint64 lastProgress = t0;
-    int lastListed = 0;
-    Wait::until(
-        [&] {
-            const qint64 now = SimLog::nowUs();
-            const int listed = driver.listed();
-            if (listed != lastListed) {
-                lastListed = listed;
-                lastProgress = now;
-            }
-            result.listed = listed;
-            result.complete = listed >= result.expected;
-            if (result.complete)
-                return true;
-            if (now - t0 > spec.timeoutS * 1'000'000LL) {
-                result.note = QStringLiteral("stopped after %1 s").arg(spec.timeoutS);
-                return true;
-            }
-            if (now - lastProgress > stallUs) {
-                result.note = QStringLiteral("nothing new for %1 s")
-                                  .arg(SimLog::seconds(stallUs), 0, 'f', 0);
-                return true;
-            }
-            return false;
-        },
-        (spec.timeoutS + slackS) * 1000);
+    ListingWatch listing(driver, result.expected, t0, spec.timeoutS, stallUs);
+    Wait::until([&] { return listing.over(); }, (spec.timeoutS + slackS) * 1000);
+    result.listed = listing.listed();
+    result.complete = listing.complete();
+    result.note = listing.note();
     result.listingGapMs = monitor.takePhaseGapMs();
     for (const qint64 listedAt : driver.entryTimes())
         result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
