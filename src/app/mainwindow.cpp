@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int aboutPanelShowMs = 2500;
 constexpr int manualDeviceProbeDelayMs = 4000;
@@ -68,11 +70,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->setSpacing(12);
     layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
     txStatus = new ElidedLabel(central);
-    txStatus->setObjectName(QStringLiteral("txStatus"));
     layout->addWidget(txStatus);
     layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
     rxStatus = new ElidedLabel(central);
-    rxStatus->setObjectName(QStringLiteral("rxStatus"));
     layout->addWidget(rxStatus);
     deviceLists = new DeviceLists(txCombo, rxCombo, this);
     liveStatus = new LiveStatus(
@@ -80,16 +80,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         [this](QComboBox *combo) { return currentNodeAddress(combo); },
         [this](QComboBox *combo) { return currentResourceId(combo); }, this);
 
-    // Named for tools that drive the window from outside.
-    txCombo->setObjectName(QStringLiteral("txCombo"));
-    rxCombo->setObjectName(QStringLiteral("rxCombo"));
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
-    connectButton->setObjectName(QStringLiteral("connectButton"));
     disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
     aboutButton = new QPushButton(tr("About"), this);
     browseButton = new QPushButton(tr("Browse"), this);
     registryButton = new QPushButton(tr("Registry\u2026"), this);
-    registryButton->setObjectName(QStringLiteral("registryButton"));
     addDeviceButton = new QPushButton(tr("Add Device"), this);
     removeDeviceButton = new QPushButton(tr("Remove Device"), this);
 
@@ -110,7 +105,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     layout->addSpacing(8);
     layout->addWidget(buttonRow);
     registryStatus = new ElidedLabel(central);
-    registryStatus->setObjectName(QStringLiteral("registryStatus"));
     layout->addWidget(registryStatus);
     layout->addStretch(1);
 
@@ -160,6 +154,35 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         connect(probeTimer, &QTimer::timeout, this, &MainWindow::probeStoredManualDevices);
         probeTimer->start(manualDeviceProbeDelayMs);
     }
+
+    // Named for the tools and tests that drive the window through Qt's object tree.
+    const std::pair<QObject *, const char *> parts[] = {
+        {txCombo, "txCombo"},
+        {rxCombo, "rxCombo"},
+        {txLight, "txLight"},
+        {rxLight, "rxLight"},
+        {txSdpButton, "txSdpButton"},
+        {rxSdpButton, "rxSdpButton"},
+        {txStatus, "txStatus"},
+        {rxStatus, "rxStatus"},
+        {connectButton, "connectButton"},
+        {disconnectButton, "disconnectButton"},
+        {addDeviceButton, "addDeviceButton"},
+        {removeDeviceButton, "removeDeviceButton"},
+        {registryButton, "registryButton"},
+        {registryStatus, "registryStatus"},
+        {browseButton, "browseButton"},
+        {aboutButton, "aboutButton"},
+        {aboutPanel, "aboutPanel"},
+        {aboutHideTimer, "aboutHideTimer"},
+        {adRotator, "adRotator"},
+        {settings, "settings"},
+        {deviceLists, "deviceLists"},
+        {nodeMerge, "nodeMerge"},
+        {manualDevices, "manualDevices"},
+    };
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QLatin1String(name));
 }
 
 MainWindow::~MainWindow()

@@ -47,8 +47,6 @@ private slots:
     void onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc);
 
 private:
-    friend struct MainWindowAccess;
-
     QWidget *buildEndpointRow(const QString &labelText, QComboBox **combo, LightIndicator **light,
                               QPushButton **sdpButton);
     QString currentNodeAddress(QComboBox *combo);

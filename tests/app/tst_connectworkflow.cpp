@@ -253,7 +253,7 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
         PatchBench::typeAddress(bench.access.txCombo(), bench.tx.address());
         PatchBench::typeAddress(bench.access.rxCombo(), bench.rx.address());
         if (sequence == QLatin1String("manual_device"))
-            bench.access.probeManualDevice({"127.0.0.1", other.port()});
+            bench.access.nodeMerge()->mergeManual({"127.0.0.1", other.port()});
         else
             bench.access.mdnsDeviceFound("Other", selfUrl(other));
         bench.access.settleMerges();

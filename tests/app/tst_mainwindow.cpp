@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/endpointchoice.h"
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
 #include "support/logcapture.h"
@@ -362,33 +363,33 @@ void tst_MainWindow::selectionReaders()
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
 
-    QCOMPARE(access.currentNodeAddress(tx), QString());
-    QCOMPARE(access.currentResourceId(tx), QString());
+    QCOMPARE(EndpointChoice::of(tx).nodeAddress, QString());
+    QCOMPARE(EndpointChoice::of(tx).resourceId, QString());
 
     tx->setEditText(QStringLiteral("  10.0.0.9:80 "));
-    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.9:80"));
-    QCOMPARE(access.currentResourceId(tx), QString());
+    QCOMPARE(EndpointChoice::of(tx).nodeAddress, QStringLiteral("10.0.0.9:80"));
+    QCOMPARE(EndpointChoice::of(tx).resourceId, QString());
 
     tx->addItem(
         "Node (10.0.0.2:80-Cam1)",
         QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "", "10.0.0.2:80", "x"}));
     tx->setCurrentIndex(0);
-    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.2:80"));
-    QCOMPARE(access.currentResourceId(tx), QStringLiteral("s1"));
+    QCOMPARE(EndpointChoice::of(tx).nodeAddress, QStringLiteral("10.0.0.2:80"));
+    QCOMPARE(EndpointChoice::of(tx).resourceId, QStringLiteral("s1"));
     tx->setEditText(QStringLiteral("10.0.0.7 typed over"));
-    QCOMPARE(access.currentNodeAddress(tx), QStringLiteral("10.0.0.7"));
-    QCOMPARE(access.currentResourceId(tx), QString());
+    QCOMPARE(EndpointChoice::of(tx).nodeAddress, QStringLiteral("10.0.0.7"));
+    QCOMPARE(EndpointChoice::of(tx).resourceId, QString());
 
     rx->addItem(
         "Node (10.0.0.3:80-Mon1)",
         QVariant::fromValue(NmosClient::ReceiverConnection {"r1", "Mon1", "10.0.0.3:80", "x"}));
     rx->addItem("plain item", QStringLiteral("not a record"));
     rx->setCurrentIndex(0);
-    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("10.0.0.3:80"));
-    QCOMPARE(access.currentResourceId(rx), QStringLiteral("r1"));
+    QCOMPARE(EndpointChoice::of(rx).nodeAddress, QStringLiteral("10.0.0.3:80"));
+    QCOMPARE(EndpointChoice::of(rx).resourceId, QStringLiteral("r1"));
     rx->setCurrentIndex(1);
-    QCOMPARE(access.currentNodeAddress(rx), QStringLiteral("plain"));
-    QCOMPARE(access.currentResourceId(rx), QString());
+    QCOMPARE(EndpointChoice::of(rx).nodeAddress, QStringLiteral("plain"));
+    QCOMPARE(EndpointChoice::of(rx).resourceId, QString());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -134,7 +134,7 @@ void tst_ManualDevices::startupProbe()
             dialog->findChild<QListWidget *>()->setCurrentRow(removedRow);
             clickButton(dialog, QDialogButtonBox::Ok);
         }});
-        access.doRemoveDevice();
+        access.removeDeviceButton()->click();
     };
     if (removal == "before_timer")
         removeChosen();
@@ -205,7 +205,7 @@ void tst_ManualDevices::addDialogLayout()
         QCOMPARE(port->value(), 9999); // the fifth digit is refused
         clickButton(dialog, QDialogButtonBox::Cancel);
     }});
-    access.doAddDevice();
+    access.addDeviceButton()->click();
     QCOMPARE(modals.seen().size(), 1);
     QVERIFY(access.manualDevices().isEmpty());
 }
@@ -253,7 +253,7 @@ void tst_ManualDevices::add()
     MainWindow window;
     MainWindowAccess access(window);
     ModalCapture modals({fillAddDialog(typed, port, accept), clickOnlyButton});
-    access.doAddDevice();
+    access.addDeviceButton()->click();
 
     QCOMPARE(keysOf(access.manualDevices()), expected);
     QCOMPARE(storedKeys(), expected);
@@ -281,7 +281,7 @@ void tst_ManualDevices::removeDialogLists()
         QCOMPARE(list->currentRow(), 0);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
-    access.doRemoveDevice();
+    access.removeDeviceButton()->click();
     QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.6:8080"}));
     QCOMPARE(storedKeys(), QStringList({"10.0.0.6:8080"}));
@@ -316,7 +316,7 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
-    access.doRemoveDevice();
+    access.removeDeviceButton()->click();
 
     QStringList txLeft, rxLeft;
     for (int i = 0; i < tx->count(); ++i)
@@ -358,7 +358,7 @@ void tst_ManualDevices::removeWhileTheListChanges()
         dialog->findChild<QListWidget *>()->setCurrentRow(1);
         clickButton(dialog, QDialogButtonBox::Ok);
     }});
-    access.doRemoveDevice();
+    access.removeDeviceButton()->click();
 
     QCOMPARE(tx->currentText(), QStringLiteral("manual cam"));
     QCOMPARE(tx->currentIndex(), -1);
@@ -375,7 +375,7 @@ void tst_ManualDevices::removeCancelled()
     MainWindow window;
     MainWindowAccess access(window);
     ModalCapture modals({[](QDialog *dialog) { clickButton(dialog, QDialogButtonBox::Cancel); }});
-    access.doRemoveDevice();
+    access.removeDeviceButton()->click();
     QCOMPARE(modals.seen().size(), 1);
     QCOMPARE(keysOf(access.manualDevices()), QStringList({"10.0.0.5:80"}));
 }
@@ -387,14 +387,14 @@ void tst_ManualDevices::removeLastLeavesEmptyArray()
     MainWindowAccess access(window);
     {
         ModalCapture modals({[](QDialog *dialog) { clickButton(dialog, QDialogButtonBox::Ok); }});
-        access.doRemoveDevice();
+        access.removeDeviceButton()->click();
     }
     QVERIFY(access.manualDevices().isEmpty());
     QCOMPARE(store().value("manualDevices/size").toInt(), 0);
     QVERIFY(storedKeys().isEmpty());
 
     ModalCapture modals({clickOnlyButton});
-    access.doRemoveDevice();
+    access.removeDeviceButton()->click();
     QCOMPARE(modals.seen(),
              QList<ModalRecord>({messageBox("information", "Remove Device",
                                             "No manual devices have been added.")}));

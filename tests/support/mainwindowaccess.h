@@ -5,58 +5,53 @@
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
 #include "nmos/nmosclient.h"
+#include "widgets/lightindicator.h"
+#include "widgets/productadrotator.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QMetaObject>
+#include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
-// The tests' way into the main window's private members.
+// The main window's parts as the tests reach them: by object name, the way tools driving the
+// window do.
 struct MainWindowAccess
 {
     explicit MainWindowAccess(MainWindow &window) : w(window) { }
 
-    QComboBox *txCombo() const { return w.txCombo; }
-    QComboBox *rxCombo() const { return w.rxCombo; }
-    LightIndicator *txLight() const { return w.txLight; }
-    LightIndicator *rxLight() const { return w.rxLight; }
-    QPushButton *txSdpButton() const { return w.txSdpButton; }
-    QPushButton *rxSdpButton() const { return w.rxSdpButton; }
-    QPushButton *connectButton() const { return w.connectButton; }
-    QPushButton *disconnectButton() const { return w.disconnectButton; }
-    QPushButton *aboutButton() const { return w.aboutButton; }
-    QPushButton *browseButton() const { return w.browseButton; }
-    QPushButton *addDeviceButton() const { return w.addDeviceButton; }
-    QPushButton *removeDeviceButton() const { return w.removeDeviceButton; }
-    QSettings *settings() const { return w.settings; }
-    NmosClient *nmosClient() const { return w.nmosClient; }
-    ManualDeviceStore *manualDeviceStore() const { return w.manualDevices; }
-    const QList<ManualDevice> &manualDevices() const { return w.manualDevices->devices(); }
-    DeviceLists *deviceLists() const { return w.deviceLists; }
-    NodeMerge *nodeMerge() const { return w.nodeMerge; }
-    BrowserWindow *browserWindow() const { return w.browserWindow; }
-    QFrame *aboutPanel() const { return w.aboutPanel; }
-    ProductAdRotator *adRotator() const { return w.adRotator; }
-
-    QString currentNodeAddress(QComboBox *combo) const { return w.currentNodeAddress(combo); }
-    QString currentResourceId(QComboBox *combo) const { return w.currentResourceId(combo); }
-    void openBrowserWindow() const { w.openBrowserWindow(); }
-    void probeManualDevice(const ManualDevice &device) const { w.probeManualDevice(device); }
-    void doAddDevice() const { w.doAddDevice(); }
-    void doRemoveDevice() const { w.doRemoveDevice(); }
-    void checkForUpdates() const { w.checkForUpdates(); }
-    QTimer *aboutHideTimer() const { return w.aboutHideTimer; }
-
-    void expireAboutHideTimer() const { expire(w.aboutHideTimer); }
-    void expireManualDeviceProbeTimer() const
+    QComboBox *txCombo() const { return part<QComboBox>("txCombo"); }
+    QComboBox *rxCombo() const { return part<QComboBox>("rxCombo"); }
+    LightIndicator *txLight() const { return part<LightIndicator>("txLight"); }
+    LightIndicator *rxLight() const { return part<LightIndicator>("rxLight"); }
+    QPushButton *txSdpButton() const { return part<QPushButton>("txSdpButton"); }
+    QPushButton *rxSdpButton() const { return part<QPushButton>("rxSdpButton"); }
+    QPushButton *connectButton() const { return part<QPushButton>("connectButton"); }
+    QPushButton *disconnectButton() const { return part<QPushButton>("disconnectButton"); }
+    QPushButton *aboutButton() const { return part<QPushButton>("aboutButton"); }
+    QPushButton *addDeviceButton() const { return part<QPushButton>("addDeviceButton"); }
+    QPushButton *removeDeviceButton() const { return part<QPushButton>("removeDeviceButton"); }
+    QSettings *settings() const { return part<QSettings>("settings"); }
+    ManualDeviceStore *manualDeviceStore() const
     {
-        expire(w.findChild<QTimer *>(QStringLiteral("manualDeviceProbeTimer")));
+        return part<ManualDeviceStore>("manualDevices");
     }
+    const QList<ManualDevice> &manualDevices() const { return manualDeviceStore()->devices(); }
+    DeviceLists *deviceLists() const { return part<DeviceLists>("deviceLists"); }
+    NodeMerge *nodeMerge() const { return part<NodeMerge>("nodeMerge"); }
+    QFrame *aboutPanel() const { return part<QFrame>("aboutPanel"); }
+    ProductAdRotator *adRotator() const { return part<ProductAdRotator>("adRotator"); }
+    QTimer *aboutHideTimer() const { return part<QTimer>("aboutHideTimer"); }
+
+    void expireAboutHideTimer() const { expire(aboutHideTimer()); }
+    void expireManualDeviceProbeTimer() const { expire(part<QTimer>("manualDeviceProbeTimer")); }
     // The box texts have been still long enough: the checks they wait for run now.
     void settleChecks() const
     {
         for (const char *name : {"txCheckTimer", "rxCheckTimer"}) {
-            QTimer *timer = w.findChild<QTimer *>(QLatin1String(name));
+            QTimer *timer = part<QTimer>(name);
             if (timer->isActive())
                 expire(timer);
         }
@@ -64,18 +59,28 @@ struct MainWindowAccess
     // Every merge asked for has reached the lists.
     void settleMerges() const
     {
-        if (!QTest::qWaitFor([this] { return w.nodeMerge->isIdle(); },
+        NodeMerge *merge = nodeMerge();
+        if (!QTest::qWaitFor([merge] { return merge->isIdle(); },
                              3 * NmosClient::transferTimeoutMs))
             qFatal("the merges did not end");
     }
+    // Discovery has found this node.
     void mdnsDeviceFound(const QString &serviceName, const QUrl &url) const
     {
-        w.onMdnsDeviceFound(serviceName, url, QJsonDocument());
+        nodeMerge()->mergeDiscovered(serviceName, url);
     }
 
+private:
     MainWindow &w;
 
-private:
+    template <typename Part> Part *part(const char *name) const
+    {
+        Part *found = w.findChild<Part *>(QLatin1String(name));
+        if (!found)
+            qFatal("the main window has no part named %s", name);
+        return found;
+    }
+
     // A single-shot timer running out: it stops, then times out.
     static void expire(QTimer *timer)
     {
