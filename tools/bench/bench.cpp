@@ -55,18 +55,18 @@ std::unique_ptr<QWidget> Bench::newWindow(const QVariantMap &settings)
     return window;
 }
 
-QStringList Bench::plantArguments(const PlantSpec &spec) const
+QStringList Bench::plantArguments(const PlantLayout &layout) const
 {
-    QStringList arguments {QStringLiteral("--nodes"),     QString::number(spec.nodes),
+    QStringList arguments {QStringLiteral("--nodes"),     QString::number(layout.nodes),
                            QStringLiteral("--port"),      QStringLiteral("0"),
-                           QStringLiteral("--name"),      spec.prefix,
+                           QStringLiteral("--name"),      layout.prefix,
                            QStringLiteral("--host-names")};
-    arguments << endpointArguments(spec.endpoints);
-    if (spec.announceOverS > 0)
-        arguments << QStringLiteral("--announce-over") << QString::number(spec.announceOverS);
-    if (spec.slowNode > 0)
+    arguments << endpointArguments(layout.endpoints);
+    if (layout.announceOverS > 0)
+        arguments << QStringLiteral("--announce-over") << QString::number(layout.announceOverS);
+    if (layout.slowNode > 0)
         arguments << QStringLiteral("--delay")
-                  << QStringLiteral("%1:%2").arg(spec.slowNode).arg(spec.slowDelayMs);
+                  << QStringLiteral("%1:%2").arg(layout.slowNode).arg(layout.slowDelayMs);
     return arguments;
 }
 

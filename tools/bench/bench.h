@@ -29,11 +29,11 @@ public:
     // The median of a few GETs of a node's /self on a keep-alive connection; before the
     // plants, whose floors use it.
     double measureRoundTripMs();
-    PlantResult runPlant(const PlantSpec &spec);
+    PlantResult runPlant(const PlantLayout &layout);
     // Listed through the simulator's registry, then an outside patch and a new node.
-    RegistryPlantResult runRegistryPlant(const RegistryPlantSpec &spec);
+    RegistryPlantResult runRegistryPlant(const RegistryPlantLayout &layout);
     // With background set, the Connect is pressed once a tenth of that plant is listed.
-    ConnectResult runConnect(const QString &name, int delayMs, const PlantSpec *background);
+    ConnectResult runConnect(const QString &name, int delayMs, const PlantLayout *background);
     StartupResult runStartup(int runs);
 
     double roundTripMs() const { return rttMs; }
@@ -46,7 +46,7 @@ private:
     // settings: stored before the window is made, as the operator's earlier session left them.
     std::unique_ptr<QWidget> newWindow(const QVariantMap &settings = {});
     QString logPath(const QString &name) const;
-    QStringList plantArguments(const PlantSpec &spec) const;
+    QStringList plantArguments(const PlantLayout &layout) const;
     static QStringList endpointArguments(int endpoints);
     double childStartupMs(const QString &program, const QStringList &arguments);
 

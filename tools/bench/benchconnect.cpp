@@ -29,7 +29,7 @@ bool isReceiverPatch(const SimLogLine &line)
 
 } // namespace
 
-ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantSpec *background)
+ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantLayout *background)
 {
     Watchdog::instance().arm(
         connectTimeoutMs / 1000 + (background ? background->timeoutS : 0) + 2 * slackS, name);

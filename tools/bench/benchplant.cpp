@@ -15,11 +15,11 @@ namespace {
 constexpr qint64 stallUs = 30'000'000;
 } // namespace
 
-PlantResult Bench::runPlant(const PlantSpec &spec)
+PlantResult Bench::runPlant(const PlantLayout &layout)
 {
-    Watchdog::instance().arm(spec.timeoutS + 2 * slackS, spec.name);
+    Watchdog::instance().arm(layout.timeoutS + 2 * slackS, layout.name);
     PlantResult result;
-    result.expected = 2 * spec.nodes * spec.endpoints;
+    result.expected = 2 * layout.nodes * layout.endpoints;
     const std::unique_ptr<QWidget> window = newWindow();
     WindowDriver driver(window.get());
     if (!driver.isValid()) {
@@ -27,15 +27,15 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
         return result;
     }
     monitor.reset();
-    SimProcess sim(config.simulator, logPath(spec.prefix));
+    SimProcess sim(config.simulator, logPath(layout.prefix));
     const qint64 t0 = SimLog::nowUs();
     QString error;
-    if (!sim.start(plantArguments(spec), spec.nodes, &error)) {
+    if (!sim.start(plantArguments(layout), layout.nodes, &error)) {
         result.note = error;
         return result;
     }
 
-    ListingWatch listing(driver, result.expected, t0, spec.timeoutS, stallUs);
+    ListingWatch listing(driver, result.expected, t0, layout.timeoutS, stallUs);
     bool over = false;
     // Runs inside whatever wait the application is in; the kill ends its waits for nodes.
     Wait::until(
@@ -49,7 +49,7 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
             }
             return over;
         },
-        (spec.timeoutS + slackS) * 1000);
+        (layout.timeoutS + slackS) * 1000);
     result.listed = listing.listed();
     result.complete = listing.complete();
     result.note = listing.note();
@@ -61,10 +61,10 @@ PlantResult Bench::runPlant(const PlantSpec &spec)
         result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
 
     const QList<SimLogLine> lines = sim.log();
-    PlantAnalysis::fromLog(spec, lines, t0, {rttMs, config.requiredRequests, config.concurrency},
+    PlantAnalysis::fromLog(layout, lines, t0, {rttMs, config.requiredRequests, config.concurrency},
                            &result);
-    if (spec.slowNode > 0)
-        PlantAnalysis::slowNode(spec, lines, driver.entryTimes(), t0, &result);
+    if (layout.slowNode > 0)
+        PlantAnalysis::slowNode(layout, lines, driver.entryTimes(), t0, &result);
     sim.stop();
     return result;
 }

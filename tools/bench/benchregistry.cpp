@@ -75,33 +75,34 @@ double msSince(qint64 us)
 
 } // namespace
 
-RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
+RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
 {
-    Watchdog::instance().arm(
-        (registryStartTimeoutMs + settleTimeoutMs) / 1000 + spec.timeoutS + 2 * slackS, spec.name);
+    Watchdog::instance().arm((registryStartTimeoutMs + settleTimeoutMs) / 1000 + layout.timeoutS
+                                 + 2 * slackS,
+                             layout.name);
     RegistryPlantResult result;
-    result.expected = 2 * spec.nodes * spec.endpoints;
+    result.expected = 2 * layout.nodes * layout.endpoints;
     // The nodes are not announced: the window sees the plant through the registry alone.
-    SimProcess sim(config.simulator, logPath(spec.prefix));
+    SimProcess sim(config.simulator, logPath(layout.prefix));
     QStringList arguments {QStringLiteral("--nodes"),
-                           QString::number(spec.nodes),
+                           QString::number(layout.nodes),
                            QStringLiteral("--port"),
                            QStringLiteral("0"),
                            QStringLiteral("--name"),
-                           spec.prefix,
+                           layout.prefix,
                            QStringLiteral("--no-announce"),
                            QStringLiteral("--registry"),
                            QStringLiteral("0"),
                            QStringLiteral("--registry-pri"),
                            QStringLiteral("0"),
                            QStringLiteral("--registry-page-limit"),
-                           QString::number(spec.pageLimit),
+                           QString::number(layout.pageLimit),
                            QStringLiteral("--control"),
                            QStringLiteral("0")};
-    arguments << endpointArguments(spec.endpoints);
+    arguments << endpointArguments(layout.endpoints);
     const qint64 simStart = SimLog::nowUs();
     QString error;
-    if (!sim.start(arguments, spec.nodes, &error) || !sim.awaitRegistry(registryStartTimeoutMs)) {
+    if (!sim.start(arguments, layout.nodes, &error) || !sim.awaitRegistry(registryStartTimeoutMs)) {
         result.note
             = error.isEmpty() ? QStringLiteral("the simulator's registry did not start") : error;
         return result;
@@ -118,25 +119,25 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
         result.note = QStringLiteral("the window lacks its named lists or Connect button");
         return result;
     }
-    ListingWatch listing(driver, result.expected, t0, spec.timeoutS, stallUs);
-    Wait::until([&] { return listing.over(); }, (spec.timeoutS + slackS) * 1000);
+    ListingWatch listing(driver, result.expected, t0, layout.timeoutS, stallUs);
+    Wait::until([&] { return listing.over(); }, (layout.timeoutS + slackS) * 1000);
     result.listed = listing.listed();
     result.complete = listing.complete();
     result.note = listing.note();
     result.listingGapMs = monitor.takePhaseGapMs();
     for (const qint64 listedAt : driver.entryTimes())
         result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
-    if (Wait::until([&] { return monitor.quietForMs() >= spec.quietMs; }, settleTimeoutMs))
-        result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - spec.quietMs / 1000.0;
+    if (Wait::until([&] { return monitor.quietForMs() >= layout.quietMs; }, settleTimeoutMs))
+        result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - layout.quietMs / 1000.0;
     result.settlingGapMs = monitor.takePhaseGapMs();
 
     QNetworkAccessManager manager;
     const QStringList addresses = sim.addresses();
     // An outside patch: node 1's first video sender to node 2's first video receiver,
     // through node 2's Connection API.
-    const QString senderNode = spec.prefix + QStringLiteral("-1");
-    const QString receiverNode = spec.prefix + QStringLiteral("-2");
-    if (spec.nodes < 2 || !driver.chooseNodes(senderNode, receiverNode)) {
+    const QString senderNode = layout.prefix + QStringLiteral("-1");
+    const QString receiverNode = layout.prefix + QStringLiteral("-2");
+    if (layout.nodes < 2 || !driver.chooseNodes(senderNode, receiverNode)) {
         result.patchNote = QStringLiteral("the two nodes were not listed");
     } else {
         const QString senderId = idByEntry(manager, addresses.at(0), QStringLiteral("senders"),
@@ -182,13 +183,13 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantSpec &spec)
         = QJsonDocument::fromJson(added.body).object().value(QLatin1String("label")).toString();
     if (added.status != 201 || label.isEmpty()) {
         result.nodeNote = QStringLiteral("the simulator added no node (%1)").arg(added.status);
-    } else if (Wait::until([&] { return driver.listedOf(label) >= 2 * spec.endpoints; },
+    } else if (Wait::until([&] { return driver.listedOf(label) >= 2 * layout.endpoints; },
                            changeTimeoutMs)) {
         result.nodeShownMs = msSince(added.sentUs);
     } else {
         result.nodeNote = QStringLiteral("%1 of its %2 entries after %3 s")
                               .arg(driver.listedOf(label))
-                              .arg(2 * spec.endpoints)
+                              .arg(2 * layout.endpoints)
                               .arg(changeTimeoutMs / 1000);
     }
 

@@ -4,7 +4,7 @@
 
 // One simulated plant: N nodes, each with E video senders and E video receivers (and as
 // many audio and data ones), optionally one of them slow.
-struct PlantSpec
+struct PlantLayout
 {
     QString name; // as printed, e.g. "500 x 8"
     QString prefix; // of the node labels
@@ -39,7 +39,7 @@ struct PlantResult
 
 // A plant listed through the simulator's registry (Query API and WebSocket subscriptions)
 // rather than discovered node by node.
-struct RegistryPlantSpec
+struct RegistryPlantLayout
 {
     QString name; // as printed, e.g. "5,000 x 8"
     QString prefix;

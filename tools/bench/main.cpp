@@ -27,9 +27,9 @@ int startupProbe(QApplication &app)
     return app.exec();
 }
 
-QList<PlantSpec> plantsToRun(bool quick)
+QList<PlantLayout> plantsToRun(bool quick)
 {
-    QList<PlantSpec> plants {{QStringLiteral("50 x 1"), QStringLiteral("p50"), 50, 1, 0, 0, 30}};
+    QList<PlantLayout> plants {{QStringLiteral("50 x 1"), QStringLiteral("p50"), 50, 1, 0, 0, 30}};
     if (quick)
         return plants;
     plants.append({QStringLiteral("500 x 8"), QStringLiteral("p500x8"), 500, 8, 0, 0, 90});
@@ -40,7 +40,7 @@ QList<PlantSpec> plantsToRun(bool quick)
     return plants;
 }
 
-RegistryPlantSpec registryPlant(bool quick, int pageLimit)
+RegistryPlantLayout registryPlant(bool quick, int pageLimit)
 {
     if (quick)
         return {QStringLiteral("500 x 8"), QStringLiteral("reg"), 500, 8, pageLimit, 30};
@@ -120,11 +120,11 @@ int main(int argc, char *argv[])
     Bench bench(config);
     const double rtt = bench.measureRoundTripMs();
     err << "Round trip " << rtt << " ms" << Qt::endl;
-    QList<QPair<PlantSpec, PlantResult>> plants;
+    QList<QPair<PlantLayout, PlantResult>> plants;
     if (runs("discovery")) {
-        for (const PlantSpec &spec : plantsToRun(parser.isSet(quick))) {
-            err << "Plant " << spec.name << Qt::endl;
-            plants.append({spec, bench.runPlant(spec)});
+        for (const PlantLayout &layout : plantsToRun(parser.isSet(quick))) {
+            err << "Plant " << layout.name << Qt::endl;
+            plants.append({layout, bench.runPlant(layout)});
         }
     }
     QList<ConnectResult> connects;
@@ -135,18 +135,18 @@ int main(int argc, char *argv[])
         }
         if (!parser.isSet(quick)) {
             err << "Connect during discovery" << Qt::endl;
-            const PlantSpec background {
+            const PlantLayout background {
                 QStringLiteral("500 x 8"), QStringLiteral("bg"), 500, 8, 0, 0, 90};
             connects.append(
                 bench.runConnect(QStringLiteral("during a 500 x 8 discovery"), 50, &background));
         }
     }
-    QList<QPair<RegistryPlantSpec, RegistryPlantResult>> registries;
+    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
     if (runs("registry")) {
-        const RegistryPlantSpec spec
+        const RegistryPlantLayout layout
             = registryPlant(parser.isSet(quick), std::max(1, parser.value(pageLimit).toInt()));
-        err << "Registry plant " << spec.name << Qt::endl;
-        registries.append({spec, bench.runRegistryPlant(spec)});
+        err << "Registry plant " << layout.name << Qt::endl;
+        registries.append({layout, bench.runRegistryPlant(layout)});
     }
     StartupResult startup;
     if (runs("startup")) {

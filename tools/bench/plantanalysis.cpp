@@ -7,9 +7,9 @@
 
 namespace {
 
-QString slowLabel(const PlantSpec &spec)
+QString slowLabel(const PlantLayout &layout)
 {
-    return QStringLiteral("%1-%2").arg(spec.prefix).arg(spec.slowNode);
+    return QStringLiteral("%1-%2").arg(layout.prefix).arg(layout.slowNode);
 }
 
 QString nodeOfEntry(const QString &text)
@@ -22,7 +22,7 @@ QString nodeOfEntry(const QString &text)
 
 namespace PlantAnalysis {
 
-void fromLog(const PlantSpec &spec, const QList<SimLogLine> &lines, qint64 t0, const Cost &cost,
+void fromLog(const PlantLayout &layout, const QList<SimLogLine> &lines, qint64 t0, const Cost &cost,
              PlantResult *result)
 {
     // Floor: node i, announced at A_i and answering in T_i (the round trip plus its injected
@@ -30,7 +30,7 @@ void fromLog(const PlantSpec &spec, const QList<SimLogLine> &lines, qint64 t0, c
     // least (R / C) sum(T_i) from the first announcement.
     QHash<QString, qint64> announcedAt;
     QHash<QString, int> requests;
-    const QString slow = slowLabel(spec);
+    const QString slow = slowLabel(layout);
     for (const SimLogLine &line : lines) {
         if (!line.isRequest()) {
             if (!announcedAt.contains(line.node))
@@ -45,7 +45,7 @@ void fromLog(const PlantSpec &spec, const QList<SimLogLine> &lines, qint64 t0, c
     double eachNode = 0;
     double work = 0;
     for (auto it = announcedAt.cbegin(); it != announcedAt.cend(); ++it) {
-        const double delayMs = it.key() == slow ? spec.slowDelayMs : 0;
+        const double delayMs = it.key() == slow ? layout.slowDelayMs : 0;
         const double answerS = (cost.roundTripMs + delayMs) / 1000;
         firstAnnounce = std::min(firstAnnounce, SimLog::seconds(it.value()));
         eachNode = std::max(eachNode,
@@ -60,16 +60,16 @@ void fromLog(const PlantSpec &spec, const QList<SimLogLine> &lines, qint64 t0, c
         total += count;
         result->maxRequestsPerNode = std::max(result->maxRequestsPerNode, count);
     }
-    result->requestsPerNode = double(total) / spec.nodes;
+    result->requestsPerNode = double(total) / layout.nodes;
 }
 
 // A slow node holds the others when, while others are still to be listed, none is listed
 // between one of its requests and the next other node's entry for about as long as it takes
 // to answer.
-void slowNode(const PlantSpec &spec, const QList<SimLogLine> &lines,
+void slowNode(const PlantLayout &layout, const QList<SimLogLine> &lines,
               const QHash<QString, qint64> &entryTimes, qint64 t0, PlantResult *result)
 {
-    const QString slow = slowLabel(spec);
+    const QString slow = slowLabel(layout);
     QVector<qint64> slowRequests;
     for (const SimLogLine &line : lines) {
         if (line.isRequest() && line.node == slow)

@@ -17,10 +17,10 @@ struct Cost
 };
 
 // Announcements, the floor and the requests per node, with t0 the simulator's start.
-void fromLog(const PlantSpec &spec, const QList<SimLogLine> &lines, qint64 t0, const Cost &cost,
+void fromLog(const PlantLayout &layout, const QList<SimLogLine> &lines, qint64 t0, const Cost &cost,
              PlantResult *result);
 // How long the slow node held the other nodes' entries; entryTimes by entry text.
-void slowNode(const PlantSpec &spec, const QList<SimLogLine> &lines,
+void slowNode(const PlantLayout &layout, const QList<SimLogLine> &lines,
               const QHash<QString, qint64> &entryTimes, qint64 t0, PlantResult *result);
 
 } // namespace PlantAnalysis

@@ -19,7 +19,7 @@ QString ratio(double part, double whole)
 namespace Report {
 
 void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
-            const QList<QPair<PlantSpec, PlantResult>> &plants)
+            const QList<QPair<PlantLayout, PlantResult>> &plants)
 {
     out << "### Discovery\n\n"
         << "Floor = max( max_i (A_i + ceil(R/C) T_i), min_i A_i + (R/C) sum_i T_i ): node i is "
@@ -66,7 +66,8 @@ void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
     out << '\n';
 }
 
-void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPlantResult>> &plants)
+void registry(QTextStream &out,
+              const QList<QPair<RegistryPlantLayout, RegistryPlantResult>> &plants)
 {
     const int quietS = plants.isEmpty() ? 0 : plants.first().first.quietMs / 1000;
     out << "### Registry\n\n"

@@ -12,8 +12,9 @@ struct BenchConfig;
 namespace Report {
 
 void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
-            const QList<QPair<PlantSpec, PlantResult>> &plants);
-void registry(QTextStream &out, const QList<QPair<RegistryPlantSpec, RegistryPlantResult>> &plants);
+            const QList<QPair<PlantLayout, PlantResult>> &plants);
+void registry(QTextStream &out,
+              const QList<QPair<RegistryPlantLayout, RegistryPlantResult>> &plants);
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects);
 void startup(QTextStream &out, const StartupResult &startup);
 
