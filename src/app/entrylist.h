@@ -32,6 +32,12 @@ public:
         clock.start();
     }
 
+    // For work that is carried out at once, whatever it costs.
+    static EntryBudget unbounded()
+    {
+        return {std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max()};
+    }
+
     bool spent() const { return rows <= 0 || clock.elapsed() >= milliseconds; }
     void take(int spentRows = 1) { rows -= spentRows; }
     int rowsLeft() const { return rows; }
@@ -79,7 +85,7 @@ public:
         if (records.isEmpty())
             return;
         Step step = insertion(records);
-        EntryBudget unbounded(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+        EntryBudget unbounded = EntryBudget::unbounded();
         insertSome(step, unbounded);
     }
 
@@ -112,7 +118,7 @@ public:
     // nothing of an address removed after them, and no text of a removal is queued before it.
     void finishRemovals()
     {
-        EntryBudget unbounded(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+        EntryBudget unbounded = EntryBudget::unbounded();
         for (Step &step : pending) {
             while (!step.texts.isEmpty() && !step.finished())
                 removeSome(step, unbounded);
@@ -144,9 +150,7 @@ public:
         unindexAddress(found->address, text);
         addressesById.remove(found->id, found->address);
         byText.erase(found);
-        byText.insert(record.displayText, record);
-        textsByAddress[record.address].append(record.displayText);
-        addressesById.insert(record.id, record.address);
+        indexRecord(record);
         const int row = rowOf(text);
         if (row < 0)
             return true;
@@ -326,9 +330,7 @@ private:
                 // Of several with one text the first, which the stable sort put first, wins.
                 if (byText.contains(record.displayText))
                     continue;
-                byText.insert(record.displayText, record);
-                textsByAddress[record.address].append(record.displayText);
-                addressesById.insert(record.id, record.address);
+                indexRecord(record);
                 auto *item = new QStandardItem(record.displayText);
                 item->setData(QVariant::fromValue(record), Qt::UserRole);
                 items.append(item);
@@ -387,6 +389,13 @@ private:
         box->setCurrentIndex(current.isValid() ? current.row() : -1);
         if (box->currentText() != shown)
             box->setEditText(shown);
+    }
+
+    void indexRecord(const Record &record)
+    {
+        byText.insert(record.displayText, record);
+        textsByAddress[record.address].append(record.displayText);
+        addressesById.insert(record.id, record.address);
     }
 
     void unindexAddress(const QString &address, const QString &text)
