@@ -4,19 +4,6 @@
 
 namespace {
 
-bool sameRecord(const NmosClient::SenderConnection &a, const NmosClient::SenderConnection &b)
-{
-    return a.id == b.id && a.label == b.label && a.manifestHref == b.manifestHref
-        && a.address == b.address && a.displayText == b.displayText
-        && a.connectionApi == b.connectionApi;
-}
-
-bool sameRecord(const NmosClient::ReceiverConnection &a, const NmosClient::ReceiverConnection &b)
-{
-    return a.id == b.id && a.label == b.label && a.address == b.address
-        && a.displayText == b.displayText && a.connectionApi == b.connectionApi;
-}
-
 // Brings one box's entries of a node from what was listed (texts by id) to the records:
 // removals and in-place replacements at once, additions gathered for one insertion over all
 // nodes. Returns the texts by id that the node now has in the box or on the way there.
@@ -36,7 +23,7 @@ QHash<QString, QString> update(EntryList<Record> &entries, const QHash<QString, 
         }
         kept.insert(record.id);
         const Record *shown = entries.find(*was);
-        if (shown && sameRecord(*shown, record)) {
+        if (shown && *shown == record) {
             now.insert(record.id, record.displayText);
             continue;
         }

@@ -38,6 +38,13 @@ public:
         QString displayText;
         // The device's Connection API as a registry names it; empty: the node address's.
         QString connectionApi = {};
+
+        bool operator==(const SenderConnection &other) const
+        {
+            return id == other.id && label == other.label && manifestHref == other.manifestHref
+                && address == other.address && displayText == other.displayText
+                && connectionApi == other.connectionApi;
+        }
     };
 
     // One video receiver of a receiver node, as listed for the operator.
@@ -48,6 +55,12 @@ public:
         QString address;
         QString displayText;
         QString connectionApi = {};
+
+        bool operator==(const ReceiverConnection &other) const
+        {
+            return id == other.id && label == other.label && address == other.address
+                && displayText == other.displayText && connectionApi == other.connectionApi;
+        }
     };
 
     enum FormatKind { Video = 0, Audio = 1, Data = 2 };
