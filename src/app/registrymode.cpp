@@ -22,17 +22,11 @@ DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries 
 {
     DeviceLists::RegistryNode node {nodeId, address, {}, {}};
     node.senders.reserve(entries.senders.size());
-    for (const RegistrySender &sender : entries.senders) {
-        NmosClient::SenderConnection record = sender.connection;
-        record.connectionApi = sender.connectionApiHref;
-        node.senders.append(record);
-    }
+    for (const RegistrySender &sender : entries.senders)
+        node.senders.append(sender.connection);
     node.receivers.reserve(entries.receivers.size());
-    for (const RegistryReceiver &receiver : entries.receivers) {
-        NmosClient::ReceiverConnection record = receiver.connection;
-        record.connectionApi = receiver.connectionApiHref;
-        node.receivers.append(record);
-    }
+    for (const RegistryReceiver &receiver : entries.receivers)
+        node.receivers.append(receiver.connection);
     return node;
 }
 

@@ -120,10 +120,10 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         if (label.isEmpty() || senderLabels.contains(label))
             continue;
         senderLabels.insert(label);
-        entries.senders.append({{id, label, text(sender, "manifest_href"), address,
-                                 displayText(name, endpoint.shown, label)},
-                                nodeId,
-                                connectionApiHref(device)});
+        entries.senders.append(
+            {{id, label, text(sender, "manifest_href"), address,
+              displayText(name, endpoint.shown, label), connectionApiHref(device)},
+             nodeId});
     }
 
     std::sort(receiverIds.begin(), receiverIds.end());
@@ -139,9 +139,9 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         receiverLabels.insert(label);
         if (text(receiver, "format") != videoUrn)
             continue;
-        entries.receivers.append({{id, label, address, displayText(name, endpoint.shown, label)},
-                                  nodeId,
-                                  connectionApiHref(device)});
+        entries.receivers.append({{id, label, address, displayText(name, endpoint.shown, label),
+                                   connectionApiHref(device)},
+                                  nodeId});
     }
     sortAndDeduplicate(entries.senders);
     sortAndDeduplicate(entries.receivers);

@@ -18,21 +18,19 @@ struct RegistryResources
     QHash<QString, QJsonObject> flows;
 };
 
-// A listed sender or receiver with where its device is controlled.
+// A listed sender or receiver and its node. Its connectionApi is the device's IS-05 v1.1
+// Connection API (its "controls" entry of type urn:x-nmos:control:sr-ctrl/v1.1); empty when
+// the device lists none.
 struct RegistrySender
 {
     NmosClient::SenderConnection connection;
     QString nodeId;
-    // The device's IS-05 v1.1 Connection API (its "controls" entry of type
-    // urn:x-nmos:control:sr-ctrl/v1.1); empty when the device lists none.
-    QString connectionApiHref;
 };
 
 struct RegistryReceiver
 {
     NmosClient::ReceiverConnection connection;
     QString nodeId;
-    QString connectionApiHref;
 };
 
 struct RegistryEntries

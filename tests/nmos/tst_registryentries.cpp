@@ -88,7 +88,8 @@ void tst_RegistryEntries::sendersAsPeerToPeer()
     QCOMPARE(cam1.connection.id, QStringLiteral("s3"));
     QCOMPARE(cam1.connection.address, QStringLiteral("10.0.0.2:80"));
     QCOMPARE(cam1.nodeId, QStringLiteral("na"));
-    QCOMPARE(cam1.connectionApiHref, QStringLiteral("http://10.0.0.2:80/x-nmos/connection/v1.1/"));
+    QCOMPARE(cam1.connection.connectionApi,
+             QStringLiteral("http://10.0.0.2:80/x-nmos/connection/v1.1/"));
     // A node reached only over https is spoken to over https.
     QCOMPARE(entries.senders.last().connection.address, QStringLiteral("https://10.0.0.3:443"));
 }
