@@ -4,7 +4,6 @@
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
-#include "nmos/nodelisting.h"
 #include "nmos/resourcelist.h"
 
 #include <QEventLoop>
@@ -220,7 +219,7 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};
     }
-    if (body.size() > NodeListing::inlineBytes && requestDepth < maxRequestDepth)
+    if (body.size() > readInPlaceBytes && requestDepth < maxRequestDepth)
         return readOnWorker(body, url);
     CachedList answer;
     answer.array = jsonArrayOf(body, &answer.errorText);

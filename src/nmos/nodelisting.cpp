@@ -110,7 +110,7 @@ void NodeListing::onListed(List list, const NmosReply::Result &reply)
            receivers = bodies[Receivers]] { return entriesOf(node, senders, flows, receivers); };
     for (QByteArray &body : bodies)
         body = {};
-    if (size <= inlineBytes) {
+    if (size <= readInPlaceBytes) {
         finish(entries());
         return;
     }

@@ -40,8 +40,6 @@ public:
     };
 
     static constexpr int requestsPerNode = 3;
-    // Answers up to this size together are read on the spot.
-    static constexpr qint64 inlineBytes = 256 * 1024;
 
     NodeListing(QNetworkAccessManager *manager, const Node &node, QObject *parent = nullptr);
     ~NodeListing() override;

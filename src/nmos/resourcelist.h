@@ -6,6 +6,10 @@
 
 // Reading a Node API list body, apart from fetching it.
 
+// Answers up to this size are read on the spot; longer ones on a worker thread, as parsing
+// and freeing them would hold the window.
+constexpr qint64 readInPlaceBytes = 256 * 1024;
+
 // The top-level JSON array of a body; empty when the body is not one, and then problem (when
 // given) says "Answer is not JSON" or "Answer is not a JSON array".
 QJsonArray jsonArrayOf(const QByteArray &body, QString *problem = nullptr);
