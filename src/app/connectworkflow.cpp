@@ -49,6 +49,9 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
         return warn(withProblem(noReceiver, rx.problem()));
 
     const NmosClient::ListCache listsOnce(client);
+    // The look-ups below read these lists: asked for together, their round trips overlap.
+    client.prefetchSenderLists(tx.nodeAddress);
+    client.prefetchReceiverLists(rx.nodeAddress);
     QString cause;
     NmosClient::SenderInfo videoSender;
     if (!client.findSender(tx.nodeAddress, NmosClient::Video, videoSender, tx.resourceId, &cause))
