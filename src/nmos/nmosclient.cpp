@@ -218,13 +218,13 @@ QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
     return answer.array;
 }
 
-void NmosClient::prefetch(const QString &url)
+void NmosClient::prefetch(const QString &url, qint64 sizeLimit)
 {
     if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(url))
         return;
-    NmosReply *reply = NmosReply::get(networkManager(), QUrl::fromUserInput(normalizeUrl(url)),
-                                      NmosReply::listLimit);
-    prefetched.insert(url, {reply, std::nullopt});
+    NmosReply *reply
+        = NmosReply::get(networkManager(), QUrl::fromUserInput(normalizeUrl(url)), sizeLimit);
+    prefetched.insert(url, {reply, sizeLimit, std::nullopt});
     connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
         const auto found = prefetched.find(url);
         if (found != prefetched.end())
@@ -236,7 +236,7 @@ QByteArray NmosClient::prefetchedBody(const QString &url, int *httpStatus, QStri
 {
     const Prefetch entry = prefetched.take(url);
     if (entry.result)
-        return bodyOf(*entry.result, NmosReply::listLimit, httpStatus, errorText);
+        return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
     if (requestDepth >= maxRequestDepth) {
         delete entry.reply;
         if (errorText)
@@ -246,7 +246,7 @@ QByteArray NmosClient::prefetchedBody(const QString &url, int *httpStatus, QStri
     DepthGuard depth;
     // A reply gone without an answer was canceled.
     const NmosReply::Result result = entry.reply ? waitFor(entry.reply) : NmosReply::Result();
-    return bodyOf(result, NmosReply::listLimit, httpStatus, errorText);
+    return bodyOf(result, entry.sizeLimit, httpStatus, errorText);
 }
 
 NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)

@@ -144,6 +144,8 @@ public:
 
     // Reads the sender's manifest; only an http or https URL is fetched.
     bool fetchSenderSdp(const SenderInfo &sender, QString &sdp);
+    // Within a cache scope: starts reading the sender's manifest, for a patch to come.
+    void prefetchSenderSdp(const SenderInfo &sender);
     bool activateSender(const SenderInfo &sender, QString *errorText);
     // Stages the sender's SDP on the receiver and activates it at once; a sender whose SDP
     // cannot be read is activated first. A completed exchange with a status other than 2xx
@@ -182,13 +184,14 @@ private:
     };
     static constexpr int longListSize = 10000;
     CachedList fetchJsonArray(const QString &url);
-    // A list asked for ahead of its look-up; the answer is kept once it has come.
+    // A list or manifest asked for ahead of its reading; the answer is kept once it has come.
     struct Prefetch
     {
         QPointer<NmosReply> reply;
+        qint64 sizeLimit = 0;
         std::optional<NmosReply::Result> result;
     };
-    void prefetch(const QString &url);
+    void prefetch(const QString &url, qint64 sizeLimit);
     // Waits, if need be, for the list asked for ahead; as blockingGet tells its answer.
     QByteArray prefetchedBody(const QString &url, int *httpStatus, QString *errorText);
     static CachedList readOnWorker(const QByteArray &body, const QString &url);
