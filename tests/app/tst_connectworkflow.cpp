@@ -6,6 +6,7 @@
 #include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
+#include "widgets/elidedlabel.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -374,6 +375,9 @@ void tst_ConnectWorkflow::failureCauses()
     if (videoPatchAnswer.status != fixture.status)
         bench.rx.respond("PATCH", stagedPath("receivers", rxIds.id("receivers", "Mon1")),
                          videoPatchAnswer);
+    // The transmitter row's read after its check has been answered: what follows is the
+    // command's.
+    QTRY_VERIFY(!bench.window.findChild<ElidedLabel *>("txStatus")->fullText().isEmpty());
     bench.tx.clearRequests();
     bench.rx.clearRequests();
 
