@@ -4,6 +4,8 @@
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
 
+#include <QTimer>
+
 namespace {
 
 DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries &entries,
@@ -45,32 +47,41 @@ void RegistryReader::onListed(const QueryListing &listing)
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
-    emitNodes(state.apply(listing));
+    touch(state.apply(listing));
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
-    const QSet<QString> touched = state.apply(type, changes);
-    emitNodes(touched);
+    const QSet<QString> nodeIds = state.apply(type, changes);
+    touch(nodeIds);
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
-    for (const QString &nodeId : touched) {
+    for (const QString &nodeId : nodeIds) {
         const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
         if (!address.isEmpty())
             emit nodeEndpointsChanged(address);
     }
 }
 
-void RegistryReader::emitNodes(const QSet<QString> &nodeIds)
+void RegistryReader::touch(const QSet<QString> &nodeIds)
 {
-    if (nodeIds.isEmpty())
+    touched.unite(nodeIds);
+    if (touched.isEmpty() || buildScheduled)
         return;
+    buildScheduled = true;
+    QTimer::singleShot(0, this, &RegistryReader::buildTouched);
+}
+
+void RegistryReader::buildTouched()
+{
+    buildScheduled = false;
     ReadRegistryNodes nodes;
-    nodes.reserve(nodeIds.size());
-    for (const QString &nodeId : nodeIds) {
+    nodes.reserve(touched.size());
+    for (const QString &nodeId : qAsConst(touched)) {
         const QJsonObject node = state.resources().nodes.value(nodeId);
         nodes.append({registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
                       listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))});
     }
+    touched.clear();
     emit nodesRead(nodes);
 }

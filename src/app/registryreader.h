@@ -49,9 +49,14 @@ signals:
 private:
     void onListed(const QueryListing &listing);
     void onChanged(QueryResourceType type, const QVector<ResourceChange> &changes);
-    void emitNodes(const QSet<QString> &nodeIds);
+    // The nodes are built once the changes waiting in this thread's queue are applied: a
+    // plant's lists each touch every node, and come in close together.
+    void touch(const QSet<QString> &nodeIds);
+    void buildTouched();
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
     RegistryState state;
+    QSet<QString> touched;
+    bool buildScheduled = false;
 };

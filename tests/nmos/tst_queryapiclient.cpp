@@ -26,7 +26,8 @@ QString grain(const QJsonObject &event)
         QJsonDocument(QJsonObject {{"grain_type", "event"}, {"grain", payload}}).toJson());
 }
 
-// A registry that does not page, with subscriptions whose ws_href a test chooses.
+// A registry that does not page, with subscriptions whose ws_href a test chooses; a good
+// subscription's ws_href ends in its resource path.
 struct FakeRegistry
 {
     QWebSocketServer sockets {QStringLiteral("registry"), QWebSocketServer::NonSecureMode};
@@ -65,7 +66,7 @@ struct FakeRegistry
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
             QJsonObject subscription = body;
             subscription.insert("id", "7c903667-7113-4a8f-8865-1c63f9070a9e");
-            subscription.insert("ws_href", wsHref);
+            subscription.insert("ws_href", wsHref + body.value("resource_path").toString());
             return HttpResponse::json(QJsonDocument(subscription).toJson(), 201);
         }
         // One short page: the listing ends at once and leaves a cursor for update polling.
@@ -76,6 +77,16 @@ struct FakeRegistry
         response.addHeader("X-Paging-Limit", "10");
         response.addHeader("X-Paging-Until", "5:0");
         return response;
+    }
+
+    // The socket of the subscription to path, or null.
+    QWebSocket *socketOf(const QString &path) const
+    {
+        for (QWebSocket *client : clients) {
+            if (client->requestUrl().path().endsWith(path))
+                return client;
+        }
+        return nullptr;
     }
 
     int subscriptionsPosted(const QByteArray &path) const
@@ -168,17 +179,13 @@ void tst_QueryApiClient::burstOfGrainsInOrder()
     client.start();
     QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size());
 
+    // On the senders socket alone: refusals on the others would be read after the changes.
     const int count = 40;
-    for (int other = 1; other < allQueryResourceTypes().size(); ++other) {
-        for (int i = 0; i < count; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no event grain of /\\w+/ on"));
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString message
-            = grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}});
-        for (QWebSocket *socket : registry.clients)
-            socket->sendTextMessage(message);
-    }
+    QWebSocket *senders = registry.socketOf(QStringLiteral("/senders"));
+    QVERIFY(senders);
+    for (int i = 0; i < count; ++i)
+        senders->sendTextMessage(
+            grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}}));
     QTRY_COMPARE(changed.size(), count);
     for (int i = 0; i < count; ++i) {
         const auto changes = changed.at(i).at(1).value<QVector<ResourceChange>>();
