@@ -4,17 +4,18 @@
 #include "discovery/registrybrowser.h"
 #include "nmos/queryexchange.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
-// How many entries one turn puts into the lists: the boxes' share of the 50 ms a turn may
-// take, yet few turns for a whole plant, as each turn's change costs the boxes a pass over
-// all their entries. A node counts for one at least, as one that leaves has entries to take
-// out.
-constexpr int entriesPerTurn = DeviceLists::rowsPerTurn;
+// One turn puts nodes into the lists for this long, the lists' share of the 50 ms a turn may
+// take, in steps of about so many entries (a node counts for one at least, as one that
+// leaves has entries to take out): each step costs the boxes a pass over all their entries.
+constexpr int turnMs = 20;
+constexpr int entriesPerStep = DeviceLists::rowsPerTurn / 2;
 
 } // namespace
 
@@ -122,15 +123,20 @@ void RegistryMode::showNodes(const ReadRegistryNodes &nodes)
 
 void RegistryMode::showPendingNodes()
 {
-    QList<DeviceLists::RegistryNode> nodes;
-    int entries = 0;
-    for (auto it = pendingNodes.begin(); it != pendingNodes.end() && entries < entriesPerTurn;) {
-        pendingKeys.remove(it->nodeId);
-        entries += std::max(1, it->senders.size() + it->receivers.size());
-        nodes.append(*it);
-        it = pendingNodes.erase(it);
+    QElapsedTimer turn;
+    turn.start();
+    while (!pendingNodes.isEmpty() && !turn.hasExpired(turnMs)) {
+        QList<DeviceLists::RegistryNode> nodes;
+        int entries = 0;
+        for (auto it = pendingNodes.begin();
+             it != pendingNodes.end() && entries < entriesPerStep;) {
+            pendingKeys.remove(it->nodeId);
+            entries += std::max(1, it->senders.size() + it->receivers.size());
+            nodes.append(*it);
+            it = pendingNodes.erase(it);
+        }
+        lists->setRegistryNodes(nodes);
     }
-    lists->setRegistryNodes(nodes);
     if (!pendingNodes.isEmpty())
         pendingTimer->start();
 }
