@@ -47,13 +47,13 @@ void RegistryReader::onListed(const QueryListing &listing)
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
-    touch(state.apply(listing));
+    touch(state.apply(listing), true);
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
     const QSet<QString> nodeIds = state.apply(type, changes);
-    touch(nodeIds);
+    touch(nodeIds, false);
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
@@ -63,10 +63,10 @@ void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceCha
     }
 }
 
-void RegistryReader::touch(const QSet<QString> &nodeIds)
+void RegistryReader::touch(const QSet<QString> &nodeIds, bool byListing)
 {
     touched.unite(nodeIds);
-    if (touched.isEmpty() || buildScheduled)
+    if (touched.isEmpty() || buildScheduled || (byListing && client->isListing()))
         return;
     buildScheduled = true;
     QTimer::singleShot(0, this, &RegistryReader::buildTouched);

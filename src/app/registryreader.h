@@ -49,9 +49,11 @@ signals:
 private:
     void onListed(const QueryListing &listing);
     void onChanged(QueryResourceType type, const QVector<ResourceChange> &changes);
-    // The nodes are built once the changes waiting in this thread's queue are applied: a
-    // plant's lists each touch every node, and come in close together.
-    void touch(const QSet<QString> &nodeIds);
+    // The nodes are built once the changes waiting in this thread's queue are applied, and
+    // what listings touched only once no list is being read: a plant's lists each touch
+    // every node page by page, and a node's entries need them all. Grains' nodes are built
+    // at once.
+    void touch(const QSet<QString> &nodeIds, bool byListing);
     void buildTouched();
 
     QUrl baseUrl;

@@ -172,6 +172,12 @@ void QueryPager::onParsed()
         return;
     }
     fetch(next);
+    if (!page.resources.isEmpty()) {
+        QueryListing read;
+        read.type = listing.type;
+        read.resources = page.resources;
+        emit pageRead(read);
+    }
 }
 
 QUrl QueryPager::nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,

@@ -64,6 +64,9 @@ public:
     void start();
 
 signals:
+    // A page's resources, incomplete, where more pages follow: a long list can be taken up
+    // while it is read.
+    void pageRead(const QueryListing &page);
     void finished(const QueryListing &listing);
 
 private:
