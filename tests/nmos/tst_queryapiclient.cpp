@@ -1,6 +1,7 @@
 #include "nmos/queryapiclient.h"
 
 #include "httpserver.h"
+#include "support/logcapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +27,7 @@ QString grain(const QJsonObject &event)
         QJsonDocument(QJsonObject {{"grain_type", "event"}, {"grain", payload}}).toJson());
 }
 
-// A registry that does not page, with subscriptions whose ws_href a test chooses; a good
-// subscription's ws_href ends in its resource path.
+// A registry that does not page, with subscriptions whose ws_href a test chooses.
 struct FakeRegistry
 {
     QWebSocketServer sockets {QStringLiteral("registry"), QWebSocketServer::NonSecureMode};
@@ -66,7 +66,7 @@ struct FakeRegistry
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
             QJsonObject subscription = body;
             subscription.insert("id", "7c903667-7113-4a8f-8865-1c63f9070a9e");
-            subscription.insert("ws_href", wsHref + body.value("resource_path").toString());
+            subscription.insert("ws_href", wsHref);
             return HttpResponse::json(QJsonDocument(subscription).toJson(), 201);
         }
         // One short page: the listing ends at once and leaves a cursor for update polling.
@@ -77,16 +77,6 @@ struct FakeRegistry
         response.addHeader("X-Paging-Limit", "10");
         response.addHeader("X-Paging-Until", "5:0");
         return response;
-    }
-
-    // The socket of the subscription to path, or null.
-    QWebSocket *socketOf(const QString &path) const
-    {
-        for (QWebSocket *client : clients) {
-            if (client->requestUrl().path().endsWith(path))
-                return client;
-        }
-        return nullptr;
     }
 
     int subscriptionsPosted(const QByteArray &path) const
@@ -101,6 +91,16 @@ struct FakeRegistry
         return count;
     }
 };
+
+// The warnings of subscriptions that refused a grain of another list's topic. They come on
+// their own sockets, so a test waits for them rather than expecting them by a given moment.
+int refusals(const LogCapture &log)
+{
+    const QStringList warnings = log.messages(QtWarningMsg);
+    return int(std::count_if(warnings.cbegin(), warnings.cend(), [](const QString &text) {
+        return text.contains(QStringLiteral("no event grain of /"));
+    }));
+}
 
 QueryApiClient::Timing fastTiming()
 {
@@ -143,19 +143,18 @@ void tst_QueryApiClient::listsThenGrains()
     QCOMPARE(registry.subscriptionsPosted("/senders"), 1);
 
     // The fake sends a senders grain on every socket; the others' subscriptions refuse it.
-    for (int other = 1; other < allQueryResourceTypes().size(); ++other)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no event grain of /\\w+/ on"));
+    LogCapture log;
     for (QWebSocket *socket : registry.clients)
         socket->sendTextMessage(grain({{"path", senderId}, {"post", senderLabelled("one")}}));
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().value<QueryResourceType>(), QueryResourceType::Senders);
-    // The refusals arrive on their own sockets, possibly after the change.
-    const auto refusals = [&status] {
-        return std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &arguments) {
-            return arguments.first().toString().contains(QStringLiteral("no event grain"));
-        });
-    };
-    QTRY_COMPARE(refusals(), std::ptrdiff_t(allQueryResourceTypes().size() - 1));
+    const int others = allQueryResourceTypes().size() - 1;
+    QTRY_COMPARE(refusals(log), others);
+    const auto refusalsShown
+        = std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &arguments) {
+              return arguments.first().toString().contains(QStringLiteral("no event grain"));
+          });
+    QCOMPARE(refusalsShown, std::ptrdiff_t(others));
 }
 
 void tst_QueryApiClient::burstOfGrainsInOrder_data()
@@ -179,14 +178,16 @@ void tst_QueryApiClient::burstOfGrainsInOrder()
     client.start();
     QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size());
 
-    // On the senders socket alone: refusals on the others would be read after the changes.
     const int count = 40;
-    QWebSocket *senders = registry.socketOf(QStringLiteral("/senders"));
-    QVERIFY(senders);
-    for (int i = 0; i < count; ++i)
-        senders->sendTextMessage(
-            grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}}));
+    LogCapture log;
+    for (int i = 0; i < count; ++i) {
+        const QString message
+            = grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}});
+        for (QWebSocket *socket : registry.clients)
+            socket->sendTextMessage(message);
+    }
     QTRY_COMPARE(changed.size(), count);
+    QTRY_COMPARE(refusals(log), count * (allQueryResourceTypes().size() - 1));
     for (int i = 0; i < count; ++i) {
         const auto changes = changed.at(i).at(1).value<QVector<ResourceChange>>();
         QCOMPARE(changes.size(), 1);
