@@ -66,11 +66,6 @@ QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<Resourc
     return touched;
 }
 
-void RegistryState::clear()
-{
-    *this = RegistryState();
-}
-
 RegistryEntries RegistryState::entriesOf(const QString &nodeId) const
 {
     QStringList senders;
