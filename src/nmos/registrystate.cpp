@@ -120,23 +120,34 @@ void RegistryState::unindex(QueryResourceType type, const QString &id, const QJs
     case QueryResourceType::Nodes:
         touched->insert(id);
         break;
-    case QueryResourceType::Devices:
-        touched->insert(text(resource, "node_id"));
-        unlink(devicesByNode, text(resource, "node_id"), id);
+    case QueryResourceType::Devices: {
+        const QString node = text(resource, "node_id");
+        touched->insert(node);
+        unlink(devicesByNode, node, id);
         break;
-    case QueryResourceType::Senders:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        unlink(sendersByDevice, text(resource, "device_id"), id);
+    }
+    case QueryResourceType::Senders: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        unlink(sendersByDevice, device, id);
         unlink(sendersByFlow, text(resource, "flow_id"), id);
         break;
-    case QueryResourceType::Receivers:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        unlink(receiversByDevice, text(resource, "device_id"), id);
+    }
+    case QueryResourceType::Receivers: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        unlink(receiversByDevice, device, id);
         break;
-    case QueryResourceType::Flows:
-        for (const QString &sender : sendersByFlow.value(id))
+    }
+    case QueryResourceType::Flows: {
+        // Not through a copy of the set, which the loop would copy once more.
+        const auto senders = sendersByFlow.constFind(id);
+        if (senders == sendersByFlow.constEnd())
+            break;
+        for (const QString &sender : *senders)
             touched->insert(nodeOfDevice(text(current.senders.value(sender), "device_id")));
         break;
+    }
     }
 }
 
@@ -147,19 +158,25 @@ void RegistryState::index(QueryResourceType type, const QString &id, const QJson
     case QueryResourceType::Nodes:
         touched->insert(id);
         break;
-    case QueryResourceType::Devices:
-        touched->insert(text(resource, "node_id"));
-        devicesByNode[text(resource, "node_id")].insert(id);
+    case QueryResourceType::Devices: {
+        const QString node = text(resource, "node_id");
+        touched->insert(node);
+        devicesByNode[node].insert(id);
         break;
-    case QueryResourceType::Senders:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        sendersByDevice[text(resource, "device_id")].insert(id);
+    }
+    case QueryResourceType::Senders: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        sendersByDevice[device].insert(id);
         sendersByFlow[text(resource, "flow_id")].insert(id);
         break;
-    case QueryResourceType::Receivers:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        receiversByDevice[text(resource, "device_id")].insert(id);
+    }
+    case QueryResourceType::Receivers: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        receiversByDevice[device].insert(id);
         break;
+    }
     case QueryResourceType::Flows:
         unindex(type, id, resource, touched);
         break;
