@@ -81,12 +81,14 @@ void Server::checkInterfaces()
     QSet<int> present;
     QSet<int> usable4;
     QSet<int> usable6;
+    m_usableInterfaces.clear();
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const int index = interface.index();
         present.insert(index);
         if (!usable(interface))
             continue;
+        m_usableInterfaces.insert(index, interface);
         if (m_ipv4Socket.state() == QAbstractSocket::BoundState && hasIpv4Address(interface)
             && join(m_ipv4Socket, m_ipv4Joined, mdnsIpv4Address(), interface))
             usable4.insert(index);
@@ -250,7 +252,7 @@ void Server::sendMessageToAll(const Message &message)
             const Message own = local.forInterface(message, index);
             if (answersNothing(message, own))
                 continue;
-            socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
+            socket.setMulticastInterface(m_usableInterfaces.value(index));
             sendToGroup(socket, writeMessage(own), group, index, failing);
         }
     };

@@ -65,6 +65,9 @@ private:
     QSet<int> m_ipv6Joined;
     QSet<int> m_ipv4Interfaces;
     QSet<int> m_ipv6Interfaces;
+    // The usable interfaces as last read, by index: looking one up reads the whole list from
+    // the kernel, too much for every message sent.
+    QHash<int, QNetworkInterface> m_usableInterfaces;
     // Interfaces where the last send to the group failed.
     QSet<int> m_ipv4Failing;
     QSet<int> m_ipv6Failing;
