@@ -64,6 +64,12 @@ void MdnsRouter::route(const Message &message)
     } else {
         for (const QMdnsEngine::Query &query : message.queries())
             names.insert(QMdnsEngine::foldName(query.name()));
+        // Known answers that go on in further packets (RFC 6762 section 7.2) reach the
+        // responders they name, which wait for them.
+        for (const Record &record : message.records()) {
+            names.insert(QMdnsEngine::foldName(record.type() == QMdnsEngine::PTR ? record.target()
+                                                                                 : record.name()));
+        }
     }
     QSet<MdnsChannel *> receivers;
     for (const QByteArray &name : qAsConst(names))

@@ -35,8 +35,9 @@ private:
 
 // Shares one multicast DNS server among many channels. A channel owns the names of the
 // answer and authority records it sends; a received query goes to the owners of its
-// questions' names, a received response to the owners of its records' names (PTR records
-// aside: those are shared by every node of the type and no responder acts on them).
+// questions' names and of its known answers' names (a PTR record's target), a received
+// response to the owners of its records' names (PTR records aside: those are shared by every
+// node of the type and no responder acts on them).
 class MdnsRouter : public QObject
 {
     Q_OBJECT
