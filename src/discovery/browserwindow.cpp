@@ -34,6 +34,13 @@ BrowserWindow::BrowserWindow(QMdnsEngine::AbstractServer *server)
     resize(640, 480);
 
     auto *anyBox = new QCheckBox(tr("Any"), this);
+    // Named for what drives the window from outside: tests, accessibility tools.
+    anyBox->setObjectName(QStringLiteral("anyBox"));
+    typeEdit->setObjectName(QStringLiteral("typeEdit"));
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    serviceView->setObjectName(QStringLiteral("serviceView"));
+    addressList->setObjectName(QStringLiteral("addressList"));
+    attributeTable->setObjectName(QStringLiteral("attributeTable"));
     auto *typeRow = new QHBoxLayout;
     typeRow->addWidget(typeEdit, 1);
     typeRow->addWidget(anyBox, 0);

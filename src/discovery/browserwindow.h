@@ -37,8 +37,6 @@ private slots:
     void onServiceFilterChanged(QString filter);
 
 private:
-    friend class tst_BrowserWindow;
-
     void clearAttributes();
 
     QMdnsEngine::AbstractServer *server;

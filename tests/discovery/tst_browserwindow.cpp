@@ -51,7 +51,41 @@ private slots:
 private:
     void announceAll();
     static QStringList rows(BrowserWindow &window);
-    static QCheckBox *anyBox(BrowserWindow &window) { return window.findChild<QCheckBox *>(); }
+    // The window's parts, found by their object names.
+    template <typename Part> static Part *part(BrowserWindow &window, const char *name)
+    {
+        Part *found = window.findChild<Part *>(QLatin1String(name));
+        if (!found)
+            qFatal("the browser window has no part named %s", name);
+        return found;
+    }
+    static QCheckBox *anyBox(BrowserWindow &window) { return part<QCheckBox>(window, "anyBox"); }
+    static QLineEdit *typeEdit(BrowserWindow &window)
+    {
+        return part<QLineEdit>(window, "typeEdit");
+    }
+    static QPushButton *browseButton(BrowserWindow &window)
+    {
+        return part<QPushButton>(window, "browseButton");
+    }
+    static QListView *serviceView(BrowserWindow &window)
+    {
+        return part<QListView>(window, "serviceView");
+    }
+    static QListWidget *addressList(BrowserWindow &window)
+    {
+        return part<QListWidget>(window, "addressList");
+    }
+    static QTableWidget *attributeTable(BrowserWindow &window)
+    {
+        return part<QTableWidget>(window, "attributeTable");
+    }
+    // The services browsed, behind the view's sorting proxy.
+    static ServiceModel *model(BrowserWindow &window)
+    {
+        auto *proxy = qobject_cast<QSortFilterProxyModel *>(serviceView(window)->model());
+        return proxy ? qobject_cast<ServiceModel *>(proxy->sourceModel()) : nullptr;
+    }
     static void select(BrowserWindow &window, const QString &text);
     static QStringList headerLabels(QTableWidget *table);
 
@@ -75,7 +109,7 @@ void tst_BrowserWindow::announceAll()
 QStringList tst_BrowserWindow::rows(BrowserWindow &window)
 {
     QStringList texts;
-    QAbstractItemModel *model = window.serviceView->model();
+    QAbstractItemModel *model = serviceView(window)->model();
     for (int row = 0; model && row < model->rowCount(); ++row)
         texts.append(model->index(row, 0).data().toString());
     return texts;
@@ -83,12 +117,12 @@ QStringList tst_BrowserWindow::rows(BrowserWindow &window)
 
 void tst_BrowserWindow::select(BrowserWindow &window, const QString &text)
 {
-    QAbstractItemModel *model = window.serviceView->model();
+    QAbstractItemModel *model = serviceView(window)->model();
     const QModelIndexList matches
         = model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     QVERIFY2(!matches.isEmpty(), qPrintable(text));
-    window.serviceView->selectionModel()->select(matches.first(),
-                                                 QItemSelectionModel::ClearAndSelect);
+    serviceView(window)->selectionModel()->select(matches.first(),
+                                                  QItemSelectionModel::ClearAndSelect);
 }
 
 QStringList tst_BrowserWindow::headerLabels(QTableWidget *table)
@@ -104,19 +138,19 @@ void tst_BrowserWindow::emptyUntilBrowse()
     BrowserWindow window(&server);
     QCOMPARE(window.windowTitle(), QStringLiteral("mDNS Browser"));
     QCOMPARE(window.size(), QSize(640, 480));
-    QCOMPARE(window.typeEdit->text(), nodeType);
-    QCOMPARE(window.browseButton->text(), QStringLiteral("Browse"));
+    QCOMPARE(typeEdit(window)->text(), nodeType);
+    QCOMPARE(browseButton(window)->text(), QStringLiteral("Browse"));
     QCOMPARE(anyBox(window)->text(), QStringLiteral("Any"));
-    QVERIFY(!window.serviceView->model());
-    QCOMPARE(window.attributeTable->columnCount(), 0);
-    QCOMPARE(window.attributeTable->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(window.addressList->count(), 0);
+    QVERIFY(!serviceView(window)->model());
+    QCOMPARE(attributeTable(window)->columnCount(), 0);
+    QCOMPARE(attributeTable(window)->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(addressList(window)->count(), 0);
 }
 
 void tst_BrowserWindow::browseListsNodesSortedCaseInsensitively()
 {
     BrowserWindow window(&server);
-    window.browseButton->click();
+    browseButton(window)->click();
     announceAll();
     const QStringList expected {"Alpha (_nmos-node._tcp.local.)", "beta (_nmos-node._tcp.local.)"};
     QCOMPARE(rows(window), expected);
@@ -126,45 +160,45 @@ void tst_BrowserWindow::anyModeAndItsFilter()
 {
     BrowserWindow window(&server);
     anyBox(window)->setChecked(true);
-    QCOMPARE(window.typeEdit->text(), QString());
-    window.browseButton->click();
+    QCOMPARE(typeEdit(window)->text(), QString());
+    browseButton(window)->click();
     announceAll();
     QCOMPARE(rows(window).size(), 4);
     QVERIFY(rows(window).contains("printer (_http._tcp.local.)"));
     QVERIFY(rows(window).contains("beta (_nmos-node._tcp.local.)"));
-    const ServiceModel *browsed = window.model.get();
+    const ServiceModel *browsed = model(window);
 
-    QTest::keyClicks(window.typeEdit, "_http");
+    QTest::keyClicks(typeEdit(window), "_http");
     QCOMPARE(rows(window),
              QStringList({"bare (_http._tcp.local.)", "printer (_http._tcp.local.)"}));
-    window.typeEdit->setText("_HTTP");
+    typeEdit(window)->setText("_HTTP");
     QVERIFY(rows(window).isEmpty());
 
     anyBox(window)->setChecked(false);
-    QCOMPARE(window.typeEdit->text(), nodeType);
+    QCOMPARE(typeEdit(window)->text(), nodeType);
     QCOMPARE(rows(window).size(), 4);
-    QCOMPARE(window.model.get(), browsed);
+    QCOMPARE(model(window), browsed);
 }
 
 void tst_BrowserWindow::typingOutsideAnyModeNeverFilters()
 {
     BrowserWindow window(&server);
-    window.browseButton->click();
+    browseButton(window)->click();
     announceAll();
     QCOMPARE(rows(window).size(), 2);
-    window.typeEdit->setText("beta");
+    typeEdit(window)->setText("beta");
     QCOMPARE(rows(window).size(), 2);
 }
 
 void tst_BrowserWindow::selectionShowsAttributesAndAddresses()
 {
     BrowserWindow window(&server);
-    window.browseButton->click();
+    browseButton(window)->click();
     announceAll();
     QCOMPARE(rows(window).size(), 2);
 
     select(window, "Alpha (_nmos-node._tcp.local.)");
-    QTableWidget *table = window.attributeTable;
+    QTableWidget *table = attributeTable(window);
     QCOMPARE(headerLabels(table), QStringList({"Key", "Value"}));
     QVERIFY(table->verticalHeader()->isHidden());
     QVERIFY(table->horizontalHeader()->stretchLastSection());
@@ -174,41 +208,42 @@ void tst_BrowserWindow::selectionShowsAttributesAndAddresses()
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("api_ver"));
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("v1.2,v1.3"));
     server.deliver(records::response({records::address("Alpha.local.", "192.0.2.8")}));
-    QCOMPARE(window.addressList->count(), 1);
-    QCOMPARE(window.addressList->item(0)->text(), QStringLiteral("192.0.2.8"));
+    QCOMPARE(addressList(window)->count(), 1);
+    QCOMPARE(addressList(window)->item(0)->text(), QStringLiteral("192.0.2.8"));
 
     select(window, "beta (_nmos-node._tcp.local.)");
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("pri"));
-    window.serviceView->selectionModel()->clearSelection();
+    serviceView(window)->selectionModel()->clearSelection();
     QCOMPARE(table->columnCount(), 0);
-    QCOMPARE(window.addressList->count(), 0);
+    QCOMPARE(addressList(window)->count(), 0);
 }
 
 void tst_BrowserWindow::serviceWithoutAttributes()
 {
     BrowserWindow window(&server);
-    window.typeEdit->setText(httpType);
-    window.browseButton->click();
+    typeEdit(window)->setText(httpType);
+    browseButton(window)->click();
     announceAll();
     QCOMPARE(rows(window).size(), 2);
     select(window, "bare (_http._tcp.local.)");
-    QCOMPARE(headerLabels(window.attributeTable), QStringList({"Key", "Value"}));
-    QCOMPARE(window.attributeTable->rowCount(), 0);
+    QCOMPARE(headerLabels(attributeTable(window)), QStringList({"Key", "Value"}));
+    QCOMPARE(attributeTable(window)->rowCount(), 0);
 }
 
 void tst_BrowserWindow::updateAndRemovalFollowTheNetwork()
 {
     BrowserWindow window(&server);
-    window.browseButton->click();
+    browseButton(window)->click();
     announceAll();
     server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.2"}}));
     QCOMPARE(rows(window).size(), 3);
-    const int row = window.model->findService("gamma", nodeType.toUtf8());
+    const int row = model(window)->findService("gamma", nodeType.toUtf8());
     QVERIFY(row >= 0);
 
     server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}));
-    QCOMPARE(window.model->data(window.model->index(row), Qt::UserRole)
+    QCOMPARE(model(window)
+                 ->data(model(window)->index(row), Qt::UserRole)
                  .value<QMdnsEngine::Service>()
                  .attributes()
                  .value("api_ver"),
@@ -217,7 +252,7 @@ void tst_BrowserWindow::updateAndRemovalFollowTheNetwork()
     // RFC 6762 section 10.1: a goodbye takes effect one second later.
     server.deliver(announce("gamma", nodeType, 8083, {{"api_ver", "v1.3"}}, 0));
     QMdnsEngine::Timer::advance(1000);
-    QCOMPARE(window.model->findService("gamma", nodeType.toUtf8()), -1);
+    QCOMPARE(model(window)->findService("gamma", nodeType.toUtf8()), -1);
     QCOMPARE(rows(window).size(), 2);
 }
 

@@ -1,6 +1,7 @@
 #include "nmos/queryapiclient.h"
 
 #include "httpserver.h"
+#include "support/logcapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +92,16 @@ struct FakeRegistry
     }
 };
 
+// The warnings of subscriptions that refused a grain of another list's topic. They come on
+// their own sockets, so a test waits for them rather than expecting them by a given moment.
+int refusals(const LogCapture &log)
+{
+    const QStringList warnings = log.messages(QtWarningMsg);
+    return int(std::count_if(warnings.cbegin(), warnings.cend(), [](const QString &text) {
+        return text.contains(QStringLiteral("no event grain of /"));
+    }));
+}
+
 QueryApiClient::Timing fastTiming()
 {
     QueryApiClient::Timing timing;
@@ -132,19 +143,18 @@ void tst_QueryApiClient::listsThenGrains()
     QCOMPARE(registry.subscriptionsPosted("/senders"), 1);
 
     // The fake sends a senders grain on every socket; the others' subscriptions refuse it.
-    for (int other = 1; other < allQueryResourceTypes().size(); ++other)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no event grain of /\\w+/ on"));
+    LogCapture log;
     for (QWebSocket *socket : registry.clients)
         socket->sendTextMessage(grain({{"path", senderId}, {"post", senderLabelled("one")}}));
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().value<QueryResourceType>(), QueryResourceType::Senders);
-    // The refusals arrive on their own sockets, possibly after the change.
-    const auto refusals = [&status] {
-        return std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &arguments) {
-            return arguments.first().toString().contains(QStringLiteral("no event grain"));
-        });
-    };
-    QTRY_COMPARE(refusals(), std::ptrdiff_t(allQueryResourceTypes().size() - 1));
+    const int others = allQueryResourceTypes().size() - 1;
+    QTRY_COMPARE(refusals(log), others);
+    const auto refusalsShown
+        = std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &arguments) {
+              return arguments.first().toString().contains(QStringLiteral("no event grain"));
+          });
+    QCOMPARE(refusalsShown, std::ptrdiff_t(others));
 }
 
 void tst_QueryApiClient::burstOfGrainsInOrder_data()
@@ -169,10 +179,7 @@ void tst_QueryApiClient::burstOfGrainsInOrder()
     QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size());
 
     const int count = 40;
-    for (int other = 1; other < allQueryResourceTypes().size(); ++other) {
-        for (int i = 0; i < count; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no event grain of /\\w+/ on"));
-    }
+    LogCapture log;
     for (int i = 0; i < count; ++i) {
         const QString message
             = grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}});
@@ -180,6 +187,7 @@ void tst_QueryApiClient::burstOfGrainsInOrder()
             socket->sendTextMessage(message);
     }
     QTRY_COMPARE(changed.size(), count);
+    QTRY_COMPARE(refusals(log), count * (allQueryResourceTypes().size() - 1));
     for (int i = 0; i < count; ++i) {
         const auto changes = changed.at(i).at(1).value<QVector<ResourceChange>>();
         QCOMPARE(changes.size(), 1);
