@@ -16,16 +16,12 @@ SelfFetch::SelfFetch(const QUrl &url, QObject *parent) : QObject(parent), m_url(
     m_transferTimer.setSingleShot(true);
     // Only the transfer timeout cancels a fetch that is still wanted (see onFinished).
     connect(&m_transferTimer, &QTimer::timeout, this, [this] { m_reply->abort(); });
-    // Queued, so that a failure at once still reaches listeners connected after construction.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_reply = new DirectReply("GET", QNetworkRequest(m_url), QByteArray(), this);
-            connect(m_reply, &DirectReply::requestSent, this, &SelfFetch::onRequestSent);
-            connect(m_reply, &QNetworkReply::readyRead, this, &SelfFetch::onReadyRead);
-            connect(m_reply, &QNetworkReply::finished, this, &SelfFetch::onFinished);
-        },
-        Qt::QueuedConnection);
+    // DirectReply reports even a failure at once from the event loop, after the caller has
+    // connected to this fetch.
+    m_reply = new DirectReply("GET", QNetworkRequest(m_url), QByteArray(), this);
+    connect(m_reply, &DirectReply::requestSent, this, &SelfFetch::onRequestSent);
+    connect(m_reply, &QNetworkReply::readyRead, this, &SelfFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &SelfFetch::onFinished);
 }
 
 SelfFetch::~SelfFetch()

@@ -113,13 +113,31 @@ DirectReply::DirectReply(const QByteArray &verb, const QNetworkRequest &request,
         connect(tlsSocket, &QSslSocket::connected, this,
                 [this] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
         connect(tlsSocket, &QSslSocket::encrypted, this, &DirectReply::send);
-        tlsSocket->connectToHostEncrypted(host, quint16(url.port(443)));
     } else {
         socket = new QTcpSocket(this);
         watchSocket();
         connect(socket, &QTcpSocket::connected, this, &DirectReply::send);
-        socket->connectToHost(host, quint16(url.port(80)));
     }
+    // From the event loop: a socket may fail inside connectToHost (no route to the network),
+    // and the failure must reach listeners connected after construction, as the network
+    // access manager's replies report theirs.
+    const quint16 port = quint16(url.port(tlsSocket() ? 443 : 80));
+    QMetaObject::invokeMethod(
+        this,
+        [this, host, port] {
+            if (isFinished())
+                return;
+            if (QSslSocket *tls = tlsSocket())
+                tls->connectToHostEncrypted(host, port);
+            else
+                socket->connectToHost(host, port);
+        },
+        Qt::QueuedConnection);
+}
+
+QSslSocket *DirectReply::tlsSocket() const
+{
+    return qobject_cast<QSslSocket *>(socket);
 }
 
 void DirectReply::watchSocket()

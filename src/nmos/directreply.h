@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+class QSslSocket;
 class QTcpSocket;
 
 // One request on a connection of its own, its head and body sent in a single write with
@@ -40,6 +41,7 @@ protected:
 private:
     enum class Stage { Head, Body, Chunks, UntilClose, Done };
 
+    QSslSocket *tlsSocket() const;
     void watchSocket();
     void send();
     void onReadyRead();

@@ -57,6 +57,7 @@ private slots:
     void answers();
     void requestInOneMessage_data();
     void requestInOneMessage();
+    void immediateFailureFromEventLoop();
 };
 
 void tst_DirectReply::answers_data()
@@ -152,6 +153,16 @@ void tst_DirectReply::requestInOneMessage()
              verb + " /p?q=1 HTTP/1.1\r\nHost: 127.0.0.1:"
                  + QByteArray::number(responder.url().port())
                  + "\r\nContent-Type: application/json\r\n" + expectedFields);
+}
+
+// The test's network namespace has no route to 192.0.2.0/24: the connection fails inside
+// connectToHost, and listeners connected after construction still hear of it.
+void tst_DirectReply::immediateFailureFromEventLoop()
+{
+    DirectReply reply("GET", QNetworkRequest(QUrl(QStringLiteral("http://192.0.2.1:80/self"))));
+    QSignalSpy finished(&reply, &QNetworkReply::finished);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(reply.error() != QNetworkReply::NoError);
 }
 
 QTEST_MAIN(tst_DirectReply)
