@@ -147,9 +147,6 @@ void Server::enqueue(const QNetworkDatagram &datagram)
     if (queue == m_queues.end()) {
         queue = m_queues.insert(source, {});
         m_turns.enqueue(source);
-    } else if (queue->size() >= MaximumQueuedPerSource) {
-        queue->dequeue();
-        --m_queued;
     }
     queue->enqueue(datagram);
     if (++m_queued > MaximumQueued)
