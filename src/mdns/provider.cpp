@@ -308,10 +308,10 @@ void Provider::answer(const Message &message)
     }
     // RFC 6762 section 6: a shared answer waits a random 20 to 120 ms; section 7.2: 400 to
     // 500 ms for a query with more known answers to come. Known answers of one querier's
-    // further packets do not hold back what another querier asked for meanwhile.
-    const bool truncated = message.isTruncated();
-    if (truncated && !m_responseTimer.isActive())
-        m_truncatedQuerier = message.address();
+    // further packets do not hold back what another querier asked for meanwhile, and the wait
+    // is never prolonged: a querier repeating truncated queries holds nothing back for longer.
+    if (!m_responseTimer.isActive())
+        m_truncatedQuerier = message.isTruncated() ? message.address() : QHostAddress();
     else if (message.address() != m_truncatedQuerier)
         m_truncatedQuerier.clear();
     for (const Record &record : reply.records()) {
@@ -323,10 +323,10 @@ void Provider::answer(const Message &message)
             m_pendingResponse.addAdditionalRecord(record);
     }
     m_pendingResponse.setResponse(true);
-    if (truncated && !m_truncatedQuerier.isNull())
-        m_responseTimer.start(400 + QRandomGenerator::global()->bounded(101));
-    else if (!m_responseTimer.isActive())
-        m_responseTimer.start(20 + QRandomGenerator::global()->bounded(101));
+    if (!m_responseTimer.isActive()) {
+        const int least = m_truncatedQuerier.isNull() ? 20 : 400;
+        m_responseTimer.start(least + QRandomGenerator::global()->bounded(101));
+    }
 }
 
 void Provider::onResponseTimeout()

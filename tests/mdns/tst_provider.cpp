@@ -150,7 +150,7 @@ void tst_Provider::answersQueries()
 }
 
 // RFC 6762 section 7.2: known answers too many for one packet go on in further packets, and
-// responders wait 400 to 500 ms for them; those of another querier take nothing out.
+// responders wait 400 to 500 ms for them, no longer; those of another querier take nothing out.
 void tst_Provider::truncatedQueryWaitsForKnownAnswers()
 {
     FakeServer server;
@@ -177,6 +177,8 @@ void tst_Provider::truncatedQueryWaitsForKnownAnswers()
     Timer::advance(300);
     server.deliver(rest);
     server.deliver(otherQuerier);
+    // Asked again meanwhile: the answers still leave within 500 ms of the first query.
+    server.deliver(truncated);
     QVERIFY(server.multicast.isEmpty());
     Timer::advance(200);
     QStringList targets;
