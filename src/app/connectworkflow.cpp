@@ -34,6 +34,26 @@ QString connectEssence(NmosClient &client, const EndpointChoice &tx, const Endpo
     return failureText.arg(error);
 }
 
+// Starts reading the manifest of each sender a patch below carries, so that the patches wait
+// for answers already on their way.
+void prefetchSdps(NmosClient &client, const EndpointChoice &tx,
+                  const NmosClient::SenderInfo &videoSender,
+                  const NmosClient::ReceiverInfo &videoReceiver)
+{
+    client.prefetchSenderSdp(videoSender);
+    const std::pair<int, bool> essences[]
+        = {{NmosClient::Audio, !videoReceiver.audioReceiverId.isEmpty()},
+           {NmosClient::Data, !videoReceiver.dataReceiverId.isEmpty()}};
+    for (const auto &[kind, received] : essences) {
+        const QString &senderId
+            = kind == NmosClient::Audio ? videoSender.audioSenderId : videoSender.dataSenderId;
+        NmosClient::SenderInfo sender;
+        if (received && !senderId.isEmpty()
+            && client.findSender(tx.nodeAddress, kind, sender, senderId))
+            client.prefetchSenderSdp(sender);
+    }
+}
+
 } // namespace
 
 PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice &rx)
@@ -49,6 +69,9 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
         return warn(withProblem(noReceiver, rx.problem()));
 
     const NmosClient::ListCache listsOnce(client);
+    // The look-ups below read these lists: asked for together, their round trips overlap.
+    client.prefetchSenderLists(tx.nodeAddress);
+    client.prefetchReceiverLists(rx.nodeAddress);
     QString cause;
     NmosClient::SenderInfo videoSender;
     if (!client.findSender(tx.nodeAddress, NmosClient::Video, videoSender, tx.resourceId, &cause))
@@ -63,6 +86,7 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     QString rxSiblingsCause;
     client.findSenderSiblings(videoSender, &txSiblingsCause);
     client.findReceiverSiblings(videoReceiver, &rxSiblingsCause);
+    prefetchSdps(client, tx, videoSender, videoReceiver);
 
     // Video decides: without it, audio and data are not attempted.
     QString videoError;

@@ -43,11 +43,37 @@ void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered)
         refresher->refresh(row);
 }
 
-void LiveStatus::workflowEnded()
+LiveStatus::Patching::Patching(LiveStatus *status, std::initializer_list<StatusRefresher::Row> rows)
+    : status(status)
+{
+    for (const StatusRefresher::Row row : rows) {
+        const QString address = status->nodeAddress(status->rows[row].combo).trimmed();
+        if (address.isEmpty() || nodes.contains(address))
+            continue;
+        nodes.append(address);
+        status->refresher->holdNode(address);
+    }
+}
+
+LiveStatus::Patching::~Patching()
+{
+    status->workflowEnded(nodes);
+}
+
+void LiveStatus::workflowEnded(const QStringList &heldNodes)
 {
     takeEndpoint(StatusRefresher::Transmitter);
     takeEndpoint(StatusRefresher::Receiver);
-    refresher->refreshAll();
+    // Once the operator's command has returned. The rows' nodes are asked while still held,
+    // so that each is read once.
+    QMetaObject::invokeMethod(
+        this,
+        [this, heldNodes] {
+            refresher->refreshAll();
+            for (const QString &node : heldNodes)
+                refresher->releaseNode(node);
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveStatus::nodeChanged(const QString &nodeAddress)

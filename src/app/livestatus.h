@@ -5,8 +5,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class ElidedLabel;
 class KnownNodes;
@@ -17,8 +19,8 @@ class QComboBox;
 // The live state of the window's two endpoint rows: each row's status line and light follow
 // the background refreshes of the endpoint its box names. A box's endpoint takes part once a
 // probe of its text has ended (so half-typed addresses are never read), and leaves when the
-// text changes. The window calls it after each probe and workflow; discovered nodes'
-// announcements and the refresh period do the rest.
+// text changes. The window calls it after each probe and around each patch workflow;
+// discovered nodes' announcements and the refresh period do the rest.
 class LiveStatus : public QObject
 {
     Q_OBJECT
@@ -42,8 +44,21 @@ public:
 
     // The probe of the box's current text ended; a node that answered is refreshed at once.
     void probeEnded(StatusRefresher::Row row, bool answered);
-    // A connect or disconnect workflow ended, however it ended.
-    void workflowEnded();
+    // While one lives, a connect or disconnect workflow patches the nodes the rows name: no
+    // refresh reads them, as it would show them half-patched. At its end, however it ends,
+    // each row's node is refreshed once, the asks made meanwhile included.
+    class Patching
+    {
+    public:
+        Patching(LiveStatus *status, std::initializer_list<StatusRefresher::Row> rows);
+        ~Patching();
+        Patching(const Patching &) = delete;
+        Patching &operator=(const Patching &) = delete;
+
+    private:
+        LiveStatus *status;
+        QStringList nodes;
+    };
     // Something other than the node said its senders or receivers changed: the rows that
     // show it are refreshed at once.
     void nodeChanged(const QString &nodeAddress);
@@ -56,6 +71,7 @@ private:
         QString id;
     };
 
+    void workflowEnded(const QStringList &heldNodes);
     // The box text changed: what the row showed was about another endpoint.
     void boxEdited(StatusRefresher::Row row);
     // Tells the refresher what the box names now, when that changed.

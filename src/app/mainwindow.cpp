@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -295,7 +294,8 @@ void MainWindow::checkForUpdates()
 void MainWindow::doConnect()
 {
     const ButtonLock lock(workflowButtons());
-    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
+    const LiveStatus::Patching patching(liveStatus,
+                                        {StatusRefresher::Transmitter, StatusRefresher::Receiver});
     const NodeMerge::Hold hold(nodeMerge);
     showReport(
         tr("Connect"),
@@ -305,7 +305,7 @@ void MainWindow::doConnect()
 void MainWindow::doDisconnect()
 {
     const ButtonLock lock(workflowButtons());
-    const auto refreshAfter = qScopeGuard([this] { liveStatus->workflowEnded(); });
+    const LiveStatus::Patching patching(liveStatus, {StatusRefresher::Receiver});
     const NodeMerge::Hold hold(nodeMerge);
     showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
 }

@@ -60,8 +60,9 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
         return false;
     int status = 0;
     QString error;
-    const QByteArray body
-        = blockingGet(networkManager(), sender.manifestHref, &status, &error, NmosReply::sdpLimit);
+    const QByteArray body = prefetched.contains(sender.manifestHref)
+        ? prefetchedBody(sender.manifestHref, &status, &error)
+        : blockingGet(networkManager(), sender.manifestHref, &status, &error, NmosReply::sdpLimit);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()
@@ -77,6 +78,12 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
     }
     sdp = QString::fromUtf8(body);
     return true;
+}
+
+void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
+{
+    if (isHttpUrl(sender.manifestHref))
+        prefetch(sender.manifestHref, NmosReply::sdpLimit);
 }
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)

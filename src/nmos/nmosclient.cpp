@@ -61,6 +61,20 @@ QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
     return result.errorText;
 }
 
+// The body of a GET's answer, as blockingGet tells it.
+QByteArray bodyOf(const NmosReply::Result &result, qint64 sizeLimit, int *httpStatus,
+                  QString *errorText)
+{
+    if (!result.ok()) {
+        if (errorText)
+            *errorText = failureText(result, sizeLimit);
+        return {};
+    }
+    if (httpStatus)
+        *httpStatus = result.httpStatus;
+    return result.body;
+}
+
 } // namespace
 
 NmosClient::NmosClient(QObject *parent) : QObject(parent) { }
@@ -86,17 +100,9 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString
         return {};
     }
     DepthGuard depth;
-
-    const NmosReply::Result result
-        = waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit));
-    if (!result.ok()) {
-        if (errorText)
-            *errorText = failureText(result, sizeLimit);
-        return {};
-    }
-    if (httpStatus)
-        *httpStatus = result.httpStatus;
-    return result.body;
+    return bodyOf(
+        waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit)),
+        sizeLimit, httpStatus, errorText);
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -180,6 +186,9 @@ NmosClient::ListCache::~ListCache()
 {
     if (--client.listCacheScopes != 0)
         return;
+    for (const Prefetch &entry : qAsConst(client.prefetched))
+        delete entry.reply;
+    client.prefetched.clear();
     // Freeing a parsed list costs about as much as parsing it (a JSON value is an allocation
     // per object): 100,000 resources would hold the window for a tenth of a second, so long
     // lists are let go on a worker thread. The command's own copies are gone by now.
@@ -209,12 +218,44 @@ QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
     return answer.array;
 }
 
+void NmosClient::prefetch(const QString &url, qint64 sizeLimit)
+{
+    if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(url))
+        return;
+    NmosReply *reply
+        = NmosReply::get(networkManager(), QUrl::fromUserInput(normalizeUrl(url)), sizeLimit);
+    prefetched.insert(url, {reply, sizeLimit, std::nullopt});
+    connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
+        const auto found = prefetched.find(url);
+        if (found != prefetched.end())
+            found->result = result;
+    });
+}
+
+QByteArray NmosClient::prefetchedBody(const QString &url, int *httpStatus, QString *errorText)
+{
+    const Prefetch entry = prefetched.take(url);
+    if (entry.result)
+        return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
+    if (requestDepth >= maxRequestDepth) {
+        delete entry.reply;
+        if (errorText)
+            *errorText = depthExceededText;
+        return {};
+    }
+    DepthGuard depth;
+    // A reply gone without an answer was canceled.
+    const NmosReply::Result result = entry.reply ? waitFor(entry.reply) : NmosReply::Result();
+    return bodyOf(result, entry.sizeLimit, httpStatus, errorText);
+}
+
 NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
 {
     int status = 0;
     QString error;
-    const QByteArray body
-        = blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
+    const QByteArray body = prefetched.contains(url)
+        ? prefetchedBody(url, &status, &error)
+        : blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};

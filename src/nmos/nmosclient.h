@@ -11,9 +11,11 @@
 #include <QMetaType>
 #include <QMultiHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -134,9 +136,16 @@ public:
                       const QString &preferredId, QString *errorText = nullptr);
     bool findSenderSiblings(SenderInfo &info, QString *errorText = nullptr);
     bool findReceiverSiblings(ReceiverInfo &info, QString *errorText = nullptr);
+    // Within a cache scope: asks the node at once for every list that finding a sender and
+    // its siblings there reads (or a receiver and its siblings), so that those look-ups wait
+    // for answers already on their way instead of asking one after another.
+    void prefetchSenderLists(const QString &address);
+    void prefetchReceiverLists(const QString &address);
 
     // Reads the sender's manifest; only an http or https URL is fetched.
     bool fetchSenderSdp(const SenderInfo &sender, QString &sdp);
+    // Within a cache scope: starts reading the sender's manifest, for a patch to come.
+    void prefetchSenderSdp(const SenderInfo &sender);
     bool activateSender(const SenderInfo &sender, QString *errorText);
     // Stages the sender's SDP on the receiver and activates it at once; a sender whose SDP
     // cannot be read is activated first. A completed exchange with a status other than 2xx
@@ -175,9 +184,21 @@ private:
     };
     static constexpr int longListSize = 10000;
     CachedList fetchJsonArray(const QString &url);
+    // A list or manifest asked for ahead of its reading; the answer is kept once it has come.
+    struct Prefetch
+    {
+        QPointer<NmosReply> reply;
+        qint64 sizeLimit = 0;
+        std::optional<NmosReply::Result> result;
+    };
+    void prefetch(const QString &url, qint64 sizeLimit);
+    // Waits, if need be, for the list asked for ahead; as blockingGet tells its answer.
+    QByteArray prefetchedBody(const QString &url, int *httpStatus, QString *errorText);
     static CachedList readOnWorker(const QByteArray &body, const QString &url);
     static CheckedList checkedResources(const QJsonArray &array, const QString &url, bool indexed);
     QHash<QString, CachedList> cachedLists;
+    // Within a cache scope only; what is still on its way when the scope ends is aborted.
+    QHash<QString, Prefetch> prefetched;
     int listCacheScopes = 0;
 };
 

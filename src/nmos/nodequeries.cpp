@@ -127,6 +127,18 @@ NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, co
     return checked;
 }
 
+void NmosClient::prefetchSenderLists(const QString &address)
+{
+    for (const QLatin1String list : {sendersList, flowsList, devicesList})
+        prefetch(NmosApi::nodeUrl(address, list), NmosReply::listLimit);
+}
+
+void NmosClient::prefetchReceiverLists(const QString &address)
+{
+    for (const QLatin1String list : {receiversList, devicesList})
+        prefetch(NmosApi::nodeUrl(address, list), NmosReply::listLimit);
+}
+
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
                             const QString &preferredId, QString *errorText)
 {

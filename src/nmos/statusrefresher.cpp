@@ -45,6 +45,11 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
     const bool rx = shows(Receiver, nodeAddress);
     if (!tx && !rx)
         return;
+    const auto hold = holds.find(nodeAddress);
+    if (hold != holds.end()) {
+        hold->asked = true;
+        return;
+    }
     const auto found = running.find(nodeAddress);
     if (found != running.end()) {
         found->again = true;
@@ -64,6 +69,31 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
     connect(refresh, &NodeRefresh::finished, this, [this, refresh] { onFinished(refresh); });
     running.insert(nodeAddress, entry);
     refresh->start();
+}
+
+void StatusRefresher::holdNode(const QString &nodeAddress)
+{
+    if (nodeAddress.isEmpty())
+        return;
+    Hold &hold = holds[nodeAddress];
+    ++hold.count;
+    const auto found = running.find(nodeAddress);
+    if (found == running.end())
+        return;
+    delete found->refresh;
+    running.erase(found);
+    hold.asked = true;
+}
+
+void StatusRefresher::releaseNode(const QString &nodeAddress)
+{
+    const auto found = holds.find(nodeAddress);
+    if (found == holds.end() || --found->count > 0)
+        return;
+    const bool asked = found->asked;
+    holds.erase(found);
+    if (asked)
+        refreshNode(nodeAddress);
 }
 
 void StatusRefresher::setPeriod(int ms)

@@ -19,7 +19,8 @@ class KnownNodes;
 // nodes every period, so that a change made by another controller shows and a node that
 // stops answering turns its light off. Refreshes are asynchronous, at most one per node at a
 // time; one asked for meanwhile runs once that ends. A result for a row whose endpoint has
-// changed since the refresh began is dropped.
+// changed since the refresh began is dropped. A node that a patch workflow holds is not read
+// until the workflow releases it.
 class StatusRefresher : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,12 @@ public:
     // Refreshes the rows that show this node, e.g. when its announced versions change.
     void refreshNode(const QString &nodeAddress);
 
+    // A patch workflow on the node is in flight: until as many releases, its refreshes wait
+    // and one in flight is abandoned, as either would read the node half-patched. The asks
+    // made meanwhile run as one refresh at the last release.
+    void holdNode(const QString &nodeAddress);
+    void releaseNode(const QString &nodeAddress);
+
     void setPeriod(int ms);
     int period() const { return periodTimer.interval(); }
 
@@ -60,6 +67,11 @@ private:
         quint64 generations[2] = {0, 0};
         bool again = false;
     };
+    struct Hold
+    {
+        int count = 0;
+        bool asked = false;
+    };
 
     void onFinished(NodeRefresh *refresh);
     // Ends the node's refresh when no row shows the node any more.
@@ -72,6 +84,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> manager;
     Endpoint endpoints[2];
     QHash<QString, Running> running;
+    QHash<QString, Hold> holds;
     HeldSenders held;
     QTimer periodTimer;
 };

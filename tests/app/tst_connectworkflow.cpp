@@ -6,6 +6,7 @@
 #include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
+#include "widgets/elidedlabel.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -94,6 +95,12 @@ void tst_ConnectWorkflow::connect_data()
         << "Cam1"
         << "MV In"
         << "" << QStringList {"MV In"} << QStringList {"Cam1"} << "";
+    // The audio sender publishes its SDP only once activated: the read asked for ahead of
+    // the patches finds nothing, the one after the activation does.
+    QTest::newRow("audio_sdp_after_activation")
+        << "Cam1"
+        << "Mon1"
+        << "audio_sdp_after_activation" << all << cam1 << "";
     QTest::newRow("error_audio_fails")
         << "Cam1"
         << "Mon1"
@@ -160,6 +167,13 @@ void tst_ConnectWorkflow::connect()
         bench.rx.respondJson("PATCH", dataPath, "{}", 400);
     if (variant.endsWith(QLatin1String("data_301")))
         bench.rx.respondJson("PATCH", dataPath, "{}", 301);
+    if (variant == QLatin1String("audio_sdp_after_activation")) {
+        const QString audio = bench.txNode.id("senders", "Cam1 Audio 3-4");
+        bench.tx.respondInTurn(
+            "GET", manifestPath(audio),
+            {HttpResponse::json("{}", 404),
+             HttpResponse::text(bench.txNode.sdp("Cam1 Audio 3-4"), 200, "application/sdp")});
+    }
     if (variant == QLatin1String("video_400"))
         bench.rx.respondJson("PATCH", videoPath, "{}", 400);
     if (variant == QLatin1String("tx_typed_receiver_node"))
@@ -361,6 +375,9 @@ void tst_ConnectWorkflow::failureCauses()
     if (videoPatchAnswer.status != fixture.status)
         bench.rx.respond("PATCH", stagedPath("receivers", rxIds.id("receivers", "Mon1")),
                          videoPatchAnswer);
+    // The transmitter row's read after its check has been answered: what follows is the
+    // command's.
+    QTRY_VERIFY(!bench.window.findChild<ElidedLabel *>("txStatus")->fullText().isEmpty());
     bench.tx.clearRequests();
     bench.rx.clearRequests();
 

@@ -86,6 +86,7 @@ private slots:
     void nodeThatStopsAnsweringTurnsLightOff();
     void senderOfNoKnownNode();
     void hungNodeDelaysNoConnect();
+    void refreshAskedDuringConnectWaitsForItsEnd();
 };
 
 void tst_MainWindowLiveStatus::connectAndDisconnectShow()
@@ -248,6 +249,66 @@ void tst_MainWindowLiveStatus::hungNodeDelaysNoConnect()
                  QStringLiteral("Sending (video, audio, data)"));
     for (const QString &message : log.messages(QtWarningMsg))
         QVERIFY2(!message.contains("Reentrant"), qPrintable(message));
+}
+
+// Refreshes asked for while a connect patches the nodes (as a bumped ver_rcv or the period
+// would) read neither node between the patches; one read of each after the connect shows
+// what it made.
+void tst_MainWindowLiveStatus::refreshAskedDuringConnectWaitsForItsEnd()
+{
+    PatchBench bench;
+    bench.start(QStringLiteral("Cam1"), QStringLiteral("Mon1"));
+    bench.access.settleChecks();
+    QTRY_COMPARE(statusLine(bench.window, false)->fullText(), QStringLiteral("Not receiving"));
+    QTRY_COMPARE(statusLine(bench.window, true)->fullText(),
+                 QStringLiteral("Sending (video, audio, data)"));
+
+    // What the receiver node lists once its video receiver is patched.
+    const QString mon1 = bench.rxNode.id("receivers", "Mon1");
+    QJsonArray receivers = bench.rxNode.document(bench.rx.address()).value("receivers").toArray();
+    for (int i = 0; i < receivers.size(); ++i) {
+        QJsonObject receiver = receivers.at(i).toObject();
+        if (receiver.value("id").toString() != mon1)
+            continue;
+        receiver.insert(
+            "subscription",
+            QJsonObject {{"sender_id", bench.txNode.id("senders", "Cam1")}, {"active", true}});
+        receivers.replace(i, receiver);
+    }
+    const QByteArray patched = QJsonDocument(receivers).toJson(QJsonDocument::Compact);
+
+    StatusRefresher *status = refresher(bench.window);
+    QList<QByteArray> log; // both nodes' requests in the order they came
+    const auto record = [&](const QByteArray &node, const HttpRequest &request) {
+        log.append(node + ' ' + request.method + ' ' + request.path());
+        if (request.method != "PATCH")
+            return;
+        bench.rx.respondJson("GET", "/x-nmos/node/v1.3/receivers/", patched);
+        status->refreshNode(bench.tx.address());
+        status->refreshNode(bench.rx.address());
+    };
+    connect(&bench.tx, &FakeNode::requestReceived, this,
+            [&](const HttpRequest &request) { record("tx", request); });
+    connect(&bench.rx, &FakeNode::requestReceived, this,
+            [&](const HttpRequest &request) { record("rx", request); });
+
+    ModalCapture modals;
+    bench.access.connectButton()->click();
+    QCOMPARE(modals.seen(), QList<ModalRecord>());
+    QTRY_COMPARE(statusLine(bench.window, false)->fullText(),
+                 QStringLiteral("Receiving Cam1 from Studio Tx (video)"));
+    QTRY_COMPARE(statusLine(bench.window, true)->fullText(),
+                 QStringLiteral("Sending (video, audio, data)"));
+
+    const auto isPatch = [](const QByteArray &line) { return line.startsWith("rx PATCH "); };
+    const auto first = std::find_if(log.cbegin(), log.cend(), isPatch);
+    const auto last = std::find_if(log.crbegin(), log.crend(), isPatch).base();
+    QCOMPARE(std::count_if(log.cbegin(), log.cend(), isPatch), 3);
+    for (auto line = first; line != last; ++line)
+        QVERIFY2(!line->contains(" GET /x-nmos/node/"), line->constData());
+    const QList<QByteArray> after(last, log.cend());
+    QCOMPARE(after.count("rx GET /x-nmos/node/v1.3/receivers/"), 1);
+    QCOMPARE(after.count("tx GET /x-nmos/node/v1.3/flows/"), 1);
 }
 
 QTEST_MAIN(tst_MainWindowLiveStatus)

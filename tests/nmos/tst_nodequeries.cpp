@@ -82,6 +82,8 @@ private slots:
     void findSenderSiblings();
     void findReceiverSiblings_data();
     void findReceiverSiblings();
+    void prefetchedListsAnswerTheLookUps_data();
+    void prefetchedListsAnswerTheLookUps();
 };
 
 void tst_NodeQueries::findSender_data()
@@ -330,6 +332,42 @@ void tst_NodeQueries::findReceiverSiblings()
     QCOMPARE(client.findReceiverSiblings(info), expectedResult);
     QCOMPARE(info.audioReceiverId, resolve(expectedAudio));
     QCOMPARE(info.dataReceiverId, resolve(expectedData));
+}
+
+void tst_NodeQueries::prefetchedListsAnswerTheLookUps_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::newRow("fixture") << QString();
+    QTest::newRow("error_senders_404") << "senders_404";
+}
+
+// The lists leave together, before any look-up waits; the look-ups then find what they would
+// have read themselves, failures included, and ask nothing more.
+void tst_NodeQueries::prefetchedListsAnswerTheLookUps()
+{
+    QFETCH(QString, variant);
+    FakeNode fake;
+    const NodeFixture node("transmitter-node");
+    serveVariant(fake, node, variant);
+    const auto lookUp = [&](NmosClient &client) {
+        NmosClient::SenderInfo info;
+        QString error;
+        const bool found = client.findSender(fake.address(), NmosClient::Video, info,
+                                             node.id("senders", "Cam1"), &error);
+        if (found)
+            client.findSenderSiblings(info, &error);
+        return QStringList {info.id, info.audioSenderId, info.dataSenderId, error};
+    };
+    NmosClient plain;
+    const QStringList expected = lookUp(plain);
+    fake.clearRequests();
+
+    NmosClient client;
+    const NmosClient::ListCache scope(client);
+    client.prefetchSenderLists(fake.address());
+    QTRY_COMPARE(fake.requests().size(), 3);
+    QCOMPARE(lookUp(client), expected);
+    QCOMPARE(fake.requests().size(), 3);
 }
 
 QTEST_MAIN(tst_NodeQueries)

@@ -85,6 +85,8 @@ private slots:
     void senderOnNoKnownNode();
     void resultForChangedRowIsDropped();
     void oneRefreshPerNodeInFlight();
+    void heldNodeIsReadOnceAtLastRelease();
+    void holdAbandonsRefreshInFlight();
     void hungNodeDelaysNoOther();
     void refreshesWhileBlockingExchangesFillTheRoom();
 
@@ -273,6 +275,53 @@ void tst_StatusRefresher::oneRefreshPerNodeInFlight()
     QTRY_COMPARE(spy.size(), 2);
     QCOMPARE(rx->requestLines().size(), 2);
     QCOMPARE(mostInFlight, 1);
+}
+
+// The other node's answer, asked for at the same time, shows that the held one was not read.
+void tst_StatusRefresher::heldNodeIsReadOnceAtLastRelease()
+{
+    NodeFixture(QStringLiteral("receiver-node")).serve(*rx);
+    StatusRefresher refresher(&nodes);
+    QSignalSpy spy(&refresher, &StatusRefresher::statusChanged);
+    refresher.setEndpoint(StatusRefresher::Transmitter, tx->address(), cam1);
+    refresher.setEndpoint(StatusRefresher::Receiver, rx->address(), mon1);
+    refresher.holdNode(rx->address());
+    refresher.holdNode(rx->address());
+    refresher.refreshAll();
+    refresher.refreshNode(rx->address());
+    QTRY_COMPARE(spy.size(), 1);
+    refresher.releaseNode(rx->address());
+    refresher.refreshAll();
+    QTRY_COMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(1).at(0).value<StatusRefresher::Row>(), StatusRefresher::Transmitter);
+    QVERIFY(rx->requests().isEmpty());
+
+    refresher.releaseNode(rx->address());
+    QTRY_COMPARE(lastText(spy, StatusRefresher::Receiver), QStringLiteral("Not receiving"));
+    QCOMPARE(rx->requestLines(), QList<QByteArray>({"GET " + receiversPath}));
+}
+
+// What a refresh begun before the patch read would be older than the patch: it is dropped and
+// the node read again at the release.
+void tst_StatusRefresher::holdAbandonsRefreshInFlight()
+{
+    const HttpResponse before
+        = HttpResponse::json(receiversJson(receiving(txNode, {{"Mon1", "Cam1"}})));
+    const HttpResponse after
+        = HttpResponse::json(receiversJson(NodeFixture(QStringLiteral("receiver-node"))));
+    rx->respondInTurn("GET", receiversPath, {before, after});
+    rx->delayAnswers(200);
+    StatusRefresher refresher(&nodes);
+    QSignalSpy spy(&refresher, &StatusRefresher::statusChanged);
+    refresher.setEndpoint(StatusRefresher::Receiver, rx->address(), mon1);
+    refresher.refreshAll();
+    QTRY_COMPARE(rx->requests().size(), 1);
+
+    refresher.holdNode(rx->address());
+    refresher.releaseNode(rx->address());
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(lastText(spy, StatusRefresher::Receiver), QStringLiteral("Not receiving"));
+    QCOMPARE(rx->requests().size(), 2);
 }
 
 void tst_StatusRefresher::hungNodeDelaysNoOther()
