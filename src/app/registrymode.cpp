@@ -1,41 +1,29 @@
 #include "app/registrymode.h"
 
-#include "app/applogging.h"
 #include "app/devicelists.h"
 #include "discovery/registrybrowser.h"
-#include "nmos/queryapiclient.h"
-#include "nmos/registryentries.h"
+#include "nmos/queryexchange.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
-// How long one turn builds entries before they go into the lists: a good part of the
-// 50 ms a turn may take, the lists' own work coming on top, yet few turns for a whole plant,
-// as each turn's change costs the boxes a pass over all their entries.
-constexpr int buildMsPerTurn = 20;
-
-DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries &entries,
-                                   const QString &address)
-{
-    DeviceLists::RegistryNode node {nodeId, address, {}, {}};
-    node.senders.reserve(entries.senders.size());
-    for (const RegistrySender &sender : entries.senders)
-        node.senders.append(sender.connection);
-    node.receivers.reserve(entries.receivers.size());
-    for (const RegistryReceiver &receiver : entries.receivers)
-        node.receivers.append(receiver.connection);
-    return node;
-}
+// One turn puts nodes into the lists for this long, the lists' share of the 50 ms a turn may
+// take, in steps of about so many entries (a node counts for one at least, as one that
+// leaves has entries to take out): each step costs the boxes a pass over all their entries.
+constexpr int turnMs = 20;
+constexpr int entriesPerStep = DeviceLists::rowsPerTurn / 2;
 
 } // namespace
 
 RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server, QObject *parent)
     : QObject(parent), lists(lists), browser(new RegistryBrowser(server, nullptr, this)),
-      pendingTimer(new QTimer(this))
+      readerThread(new QThread(this)), pendingTimer(new QTimer(this))
 {
+    readerThread->setObjectName(QStringLiteral("registry reader"));
     pendingTimer->setSingleShot(true);
     pendingTimer->setInterval(0);
     connect(pendingTimer, &QTimer::timeout, this, &RegistryMode::showPendingNodes);
@@ -44,12 +32,21 @@ RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *serv
     connect(browser, &RegistryBrowser::statusTextChanged, this, &RegistryMode::setStatus);
 }
 
+RegistryMode::~RegistryMode()
+{
+    // The thread's end deletes what waits for deletion there, the reader among them.
+    if (reader)
+        reader->deleteLater();
+    readerThread->quit();
+    readerThread->wait();
+}
+
 bool RegistryMode::setRegistryUrl(const QString &url, QString *errorText)
 {
     if (url.isEmpty()) {
         if (!browser->usesFixedRegistry())
             return true;
-        dropClient();
+        dropReader();
         setStatus(tr("Looking for a registry; until one is found, peer-to-peer discovery"));
         browser->useDiscovery();
         return true;
@@ -64,39 +61,25 @@ bool RegistryMode::setRegistryUrl(const QString &url, QString *errorText)
 
 void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
 {
-    dropClient();
-    client = new QueryApiClient(registry.baseUrl, this);
-    connect(client, &QueryApiClient::listed, this, &RegistryMode::onListed);
-    connect(client, &QueryApiClient::changed, this, &RegistryMode::onChanged);
-    connect(client, &QueryApiClient::exchangeFailed, this, &RegistryMode::onExchangeFailed);
-    connect(client, &QueryApiClient::statusTextChanged, this, &RegistryMode::setStatus);
-    client->start();
+    dropReader();
+    readerThread->start();
+    reader = new RegistryReader(registry.baseUrl);
+    reader->moveToThread(readerThread);
+    readerSignals = new QObject(this);
+    connect(reader, &RegistryReader::nodesRead, readerSignals,
+            [this](const ReadRegistryNodes &nodes) { showNodes(nodes); });
+    connect(reader, &RegistryReader::nodeEndpointsChanged, readerSignals,
+            [this](const QString &address) { emit nodeEndpointsChanged(address); });
+    connect(reader, &RegistryReader::exchangeFailed, readerSignals,
+            [this](const QueryExchangeResult &result) { onExchangeFailed(result); });
+    connect(reader, &RegistryReader::statusTextChanged, readerSignals,
+            [this](const QString &text) { setStatus(text); });
+    QMetaObject::invokeMethod(reader, &RegistryReader::start, Qt::QueuedConnection);
 }
 
 void RegistryMode::onFallBack()
 {
-    dropClient();
-}
-
-void RegistryMode::onListed(const QueryListing &listing)
-{
-    if (listing.complete)
-        qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
-                                    << queryResourcePath(listing.type);
-    showNodes(state.apply(listing));
-}
-
-void RegistryMode::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
-{
-    const QSet<QString> touched = state.apply(type, changes);
-    showNodes(touched);
-    if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
-        return;
-    for (const QString &nodeId : touched) {
-        const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
-        if (!address.isEmpty())
-            emit nodeEndpointsChanged(address);
-    }
+    dropReader();
 }
 
 void RegistryMode::onExchangeFailed(const QueryExchangeResult &result)
@@ -109,31 +92,30 @@ void RegistryMode::onExchangeFailed(const QueryExchangeResult &result)
         browser->reportFailure(*failure, result.errorText);
 }
 
-void RegistryMode::dropClient()
+void RegistryMode::dropReader()
 {
-    if (!client)
+    if (!reader)
         return;
-    // The client may be inside one of its own signals: it goes once that has returned, and
-    // nothing it still says reaches the lists.
-    client->disconnect(this);
-    client->deleteLater();
-    client = nullptr;
-    state.clear();
+    // Whatever the reader said that has not reached this thread yet goes with its receiver;
+    // the reader and the resources it holds go in its own thread.
+    delete readerSignals;
+    readerSignals = nullptr;
+    reader->deleteLater();
+    reader = nullptr;
     pendingNodes.clear();
     pendingKeys.clear();
     pendingTimer->stop();
     lists->clearRegistry();
 }
 
-void RegistryMode::showNodes(const QSet<QString> &nodeIds)
+void RegistryMode::showNodes(const ReadRegistryNodes &nodes)
 {
-    for (const QString &nodeId : nodeIds) {
-        if (pendingKeys.contains(nodeId))
-            continue;
-        const QString key = registryNodeName(state.resources().nodes.value(nodeId), nodeId)
-            + QLatin1String(" (") + QChar(0) + nodeId;
-        pendingKeys.insert(nodeId, key);
-        pendingNodes.insert(key, nodeId);
+    for (const ReadRegistryNode &read : nodes) {
+        const auto waiting = pendingKeys.constFind(read.node.nodeId);
+        if (waiting != pendingKeys.constEnd())
+            pendingNodes.remove(*waiting);
+        pendingKeys.insert(read.node.nodeId, read.order);
+        pendingNodes.insert(read.order, read.node);
     }
     if (!pendingNodes.isEmpty() && !pendingTimer->isActive())
         pendingTimer->start();
@@ -141,18 +123,20 @@ void RegistryMode::showNodes(const QSet<QString> &nodeIds)
 
 void RegistryMode::showPendingNodes()
 {
-    QList<DeviceLists::RegistryNode> nodes;
-    QElapsedTimer building;
-    building.start();
-    for (auto it = pendingNodes.begin();
-         it != pendingNodes.end() && !building.hasExpired(buildMsPerTurn);) {
-        const QString nodeId = *it;
-        pendingKeys.remove(nodeId);
-        it = pendingNodes.erase(it);
-        nodes.append(listNode(nodeId, state.entriesOf(nodeId),
-                              registryNodeAddress(state.resources().nodes.value(nodeId))));
+    QElapsedTimer turn;
+    turn.start();
+    while (!pendingNodes.isEmpty() && !turn.hasExpired(turnMs)) {
+        QList<DeviceLists::RegistryNode> nodes;
+        int entries = 0;
+        for (auto it = pendingNodes.begin();
+             it != pendingNodes.end() && entries < entriesPerStep;) {
+            pendingKeys.remove(it->nodeId);
+            entries += std::max(1, it->senders.size() + it->receivers.size());
+            nodes.append(*it);
+            it = pendingNodes.erase(it);
+        }
+        lists->setRegistryNodes(nodes);
     }
-    lists->setRegistryNodes(nodes);
     if (!pendingNodes.isEmpty())
         pendingTimer->start();
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "nmos/registrystate.h"
+#include "app/registryreader.h"
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class DeviceLists;
+class QThread;
 class QTimer;
-class QueryApiClient;
 class RegistryBrowser;
 struct QueryExchangeResult;
-struct QueryListing;
 struct RegistryCandidate;
 
 namespace QMdnsEngine {
@@ -24,6 +22,9 @@ class AbstractServer;
 // (or the one the operator set) is read and followed live, and each node it touches has its
 // entries replaced in the lists. A failing registry gives way to the next; with none, the
 // lists hold only what peer-to-peer discovery and manual devices bring.
+//
+// The registry is read on a thread of its own (a large plant is hundreds of megabytes of
+// JSON); this thread only puts the nodes' built entries into the lists.
 class RegistryMode : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     // Without a server, the application's one is used.
     explicit RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server = nullptr,
                           QObject *parent = nullptr);
+    // Waits for the reader's thread, which has the reader deleted first.
+    ~RegistryMode() override;
 
     // The operator's Query API URL; empty: the registries discovery finds. Takes effect at
     // once. False with the reason when the URL is unusable, and nothing changes.
@@ -46,25 +49,27 @@ signals:
 private:
     void onRegistryChosen(const RegistryCandidate &registry);
     void onFallBack();
-    void onListed(const QueryListing &listing);
     void onExchangeFailed(const QueryExchangeResult &result);
-    void onChanged(QueryResourceType type, const QVector<ResourceChange> &changes);
-    // The registry in use is left: its client goes and its nodes leave the lists.
-    void dropClient();
+    // The registry in use is left: its reader goes and its nodes leave the lists.
+    void dropReader();
     // The nodes' entries go into the lists over the next event-loop turns, a bounded number
-    // of nodes per turn, so that a plant's whole listing never holds the window long.
-    void showNodes(const QSet<QString> &nodeIds);
+    // of entries per turn, so that a plant's whole listing never holds the window long. A
+    // node's later entries take the place of those still waiting.
+    void showNodes(const ReadRegistryNodes &nodes);
     void showPendingNodes();
     void setStatus(const QString &text);
 
     DeviceLists *lists;
     RegistryBrowser *browser;
-    QueryApiClient *client = nullptr;
-    RegistryState state;
-    // Nodes whose entries may have changed and are not yet in the lists again, in the order
-    // of their entries' texts (by name, then id): each turn's nodes then go into the boxes
-    // as a few blocks of rows, not one block per node between the entries already listed.
-    QMap<QString, QString> pendingNodes;
+    QThread *readerThread;
+    RegistryReader *reader = nullptr;
+    // The receiver of the reader's signals: deleted with the reader's use, it takes what the
+    // reader said and the window has not yet heard with it.
+    QObject *readerSignals = nullptr;
+    // Nodes whose entries are not yet in the lists, in the order of their entries' texts (by
+    // name, then id): each turn's nodes then go into the boxes as a few blocks of rows, not
+    // one block per node between the entries already listed.
+    QMap<QString, DeviceLists::RegistryNode> pendingNodes;
     QHash<QString, QString> pendingKeys; // node id -> its key in pendingNodes
     QTimer *pendingTimer;
     QString status;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 QueryApiClient::QueryApiClient(const QUrl &baseUrl, const QueryLimits &limits, const Timing &timing,
                                QNetworkAccessManager *manager, QObject *parent)
@@ -48,12 +49,19 @@ void QueryApiClient::start()
         list(type, true);
 }
 
+bool QueryApiClient::isListing() const
+{
+    return std::any_of(states.cbegin(), states.cend(),
+                       [](const TypeState &state) { return state.pager != nullptr; });
+}
+
 void QueryApiClient::list(QueryResourceType type, bool full)
 {
     TypeState &state = states[type];
     delete state.pager;
     state.pager
         = new QueryPager(manager, base, type, limits, full ? QByteArray() : state.cursor, this);
+    connect(state.pager, &QueryPager::pageRead, this, &QueryApiClient::listed);
     connect(state.pager, &QueryPager::finished, this,
             [this, full](const QueryListing &listing) { onListed(listing, full); });
     state.pager->start();
@@ -79,15 +87,29 @@ void QueryApiClient::onListed(const QueryListing &listing, bool full)
                       .arg(listing.problem));
     }
     if (listing.exchangeFailed) {
+        // The lists read need not wait for this one's next try.
+        subscribeListed();
         emit exchangeFailed(listing.failure);
         // Tried again later unless the caller moves on and deletes this client.
         state.timer->start(state.polling ? timing.pollIntervalMs : timing.maxReconnectMs);
         return;
     }
-    if (state.polling)
+    if (state.polling) {
         state.timer->start(timing.pollIntervalMs);
-    else
-        subscribe(listing.type);
+        return;
+    }
+    state.toSubscribe = true;
+    subscribeListed();
+}
+
+void QueryApiClient::subscribeListed()
+{
+    if (isListing())
+        return;
+    for (QueryResourceType type : allQueryResourceTypes()) {
+        if (std::exchange(states[type].toSubscribe, false))
+            subscribe(type);
+    }
 }
 
 void QueryApiClient::subscribe(QueryResourceType type)

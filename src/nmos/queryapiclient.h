@@ -15,6 +15,8 @@ class QuerySubscription;
 
 // Reads the plant from one Query API (IS-04 v1.3): every resource list of
 // allQueryResourceTypes() page by page, then live through a WebSocket subscription per list,
+// each made once no list is being read (a registry's first grains repeat the whole list,
+// and making them held up the pages of the lists still being read),
 // reconnecting with back-off when a socket drops (each reconnection lists anew, so nothing
 // missed meanwhile is lost). Without subscriptions it polls in update order.
 class QueryApiClient : public QObject
@@ -40,9 +42,12 @@ public:
     void start();
     QUrl baseUrl() const { return base; }
     QString statusText() const { return status; }
+    // Some list is being read page by page.
+    bool isListing() const;
 
 signals:
     // A listing; a complete one is the whole list, an incomplete one only adds and updates.
+    // A list of several pages comes as each page but the last (incomplete), then whole.
     void listed(const QueryListing &listing);
     void changed(QueryResourceType type, const QVector<ResourceChange> &changes);
     // An exchange with the registry failed; the caller judges whether to move on.
@@ -57,6 +62,8 @@ private:
         QTimer *timer = nullptr;
         int reconnectMs = 0;
         bool polling = false;
+        // Listed, and to be subscribed once no list is being read.
+        bool toSubscribe = false;
         int pollsSinceFull = 0;
         QByteArray cursor;
     };
@@ -64,6 +71,7 @@ private:
     void list(QueryResourceType type, bool full);
     void onListed(const QueryListing &listing, bool full);
     void subscribe(QueryResourceType type);
+    void subscribeListed();
     void onDropped(QueryResourceType type, const QString &reason);
     void startPolling(QueryResourceType type, const QString &reason);
     void setStatus(const QString &text);

@@ -5,6 +5,7 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -37,9 +38,10 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 QueryPager::QueryPager(QNetworkAccessManager *manager, const QUrl &baseUrl, QueryResourceType type,
                        const QueryLimits &limits, const QByteArray &updatedSince, QObject *parent)
     : QObject(parent), manager(manager), baseUrl(baseUrl), limits(limits),
-      updatedSince(updatedSince)
+      updatedSince(updatedSince), parser(new QFutureWatcher<Page>(this))
 {
     listing.type = type;
+    connect(parser, &QFutureWatcherBase::finished, this, &QueryPager::onParsed);
 }
 
 void QueryPager::start()
@@ -90,24 +92,51 @@ void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
         return;
     }
 
+    // One page at a time: the next one's address depends on this one's size.
+    pageUrl = url;
+    pageAnswer = result;
+    parser->setFuture(QtConcurrent::run(&QueryPager::parse, result.body));
+}
+
+QueryPager::Page QueryPager::parse(const QByteArray &body)
+{
+    Page parsed;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(result.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+        return parsed;
+    parsed.isArray = true;
+    const QJsonArray page = document.array();
+    parsed.size = page.size();
+    parsed.resources.reserve(page.size());
+    for (const QJsonValue &value : page) {
+        const QJsonObject resource = value.toObject();
+        const QJsonValue id = resource.value(QLatin1String("id"));
+        if (!value.isObject() || !id.isString() || id.toString().isEmpty())
+            ++parsed.unreadable;
+        else
+            parsed.resources.append(resource);
+    }
+    return parsed;
+}
+
+void QueryPager::onParsed()
+{
+    const QUrl url = pageUrl;
+    const QueryExchangeResult result = pageAnswer;
+    pageAnswer = {};
+    const QString path = queryResourcePath(listing.type);
+    const Page page = parser->result();
+    if (!page.isArray) {
         finish(false,
                QStringLiteral("GET %1 answered with something other than a JSON array").arg(path));
         return;
     }
-    const QJsonArray page = document.array();
-    int unreadable = 0;
-    for (const QJsonValue &value : page) {
-        const QJsonValue id = value.toObject().value(QLatin1String("id"));
-        if (!value.isObject() || !id.isString() || id.toString().isEmpty()) {
-            ++unreadable;
-            continue;
-        }
-        const auto known = indexById.constFind(id.toString());
+    for (const QJsonObject &resource : page.resources) {
+        const QString id = resource.value(QLatin1String("id")).toString();
+        const auto known = indexById.constFind(id);
         if (known != indexById.constEnd()) {
-            listing.resources[*known] = value.toObject();
+            listing.resources[*known] = resource;
             continue;
         }
         if (listing.resources.size() >= limits.maxResources) {
@@ -117,10 +146,10 @@ void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
                        .arg(limits.maxResources));
             return;
         }
-        indexById.insert(id.toString(), listing.resources.size());
-        listing.resources.append(value.toObject());
+        indexById.insert(id, listing.resources.size());
+        listing.resources.append(resource);
     }
-    if (unreadable && problem.isEmpty())
+    if (page.unreadable && problem.isEmpty())
         problem = QStringLiteral("GET %1: entries without an object and a string id were "
                                  "left out")
                       .arg(path);
@@ -128,7 +157,7 @@ void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
     if (!until.isEmpty())
         listing.pagingUntil = until;
 
-    const QUrl next = nextUrl(url, result, page.size(), &problem);
+    const QUrl next = nextUrl(url, result, page.size, &problem);
     if (next.isEmpty()) {
         finish(problem.isEmpty(), problem);
         return;
@@ -143,6 +172,12 @@ void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
         return;
     }
     fetch(next);
+    if (!page.resources.isEmpty()) {
+        QueryListing read;
+        read.type = listing.type;
+        read.resources = page.resources;
+        emit pageRead(read);
+    }
 }
 
 QUrl QueryPager::nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,

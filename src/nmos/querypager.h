@@ -5,6 +5,7 @@
 #include "nmos/queryexchange.h"
 #include "nmos/queryresource.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QJsonObject>
 #include <QMetaType>
@@ -48,7 +49,8 @@ Q_DECLARE_METATYPE(QueryListing)
 // Reads one resource list of a Query API (IS-04 v1.3, "APIs - Query Parameters"), page by
 // page in creation order from the start, following each Link rel="next". A server that does
 // not page ("X-Paging-Limit" absent) gives everything at once; one that answers 501 to the
-// paging parameters is asked once more without them.
+// paging parameters is asked once more without them. Each page is parsed on the thread pool
+// (a large plant's lists are hundreds of megabytes of JSON), one at a time, in order.
 class QueryPager : public QObject
 {
     Q_OBJECT
@@ -62,11 +64,26 @@ public:
     void start();
 
 signals:
+    // A page's resources, incomplete, where more pages follow: a long list can be taken up
+    // while it is read.
+    void pageRead(const QueryListing &page);
     void finished(const QueryListing &listing);
 
 private:
+    // A page's answer, parsed.
+    struct Page
+    {
+        bool isArray = false;
+        int size = 0;
+        // The entries with an object and a string id, in the page's order.
+        QVector<QJsonObject> resources;
+        int unreadable = 0;
+    };
+    static Page parse(const QByteArray &body);
+
     void fetch(const QUrl &url);
     void onPage(const QUrl &url, const QueryExchangeResult &result);
+    void onParsed();
     void finish(bool complete, const QString &why = QString());
     QUrl nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,
                  QString *problem) const;
@@ -82,4 +99,8 @@ private:
     QString problem;
     bool paged = true;
     int pages = 0;
+    // The page being parsed: its address and answer.
+    QUrl pageUrl;
+    QueryExchangeResult pageAnswer;
+    QFutureWatcher<Page> *parser;
 };

@@ -39,7 +39,8 @@ QHash<QString, QJsonObject> &RegistryState::list(QueryResourceType type)
 QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     QSet<QString> touched;
-    if (listing.complete) {
+    // A first listing has nothing to take out.
+    if (listing.complete && !list(listing.type).isEmpty()) {
         QSet<QString> listed;
         for (const QJsonObject &resource : listing.resources)
             listed.insert(text(resource, "id"));
@@ -63,11 +64,6 @@ QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<Resourc
             &touched);
     touched.remove(QString());
     return touched;
-}
-
-void RegistryState::clear()
-{
-    *this = RegistryState();
 }
 
 RegistryEntries RegistryState::entriesOf(const QString &nodeId) const

@@ -20,7 +20,6 @@ public:
     // The ids of the nodes whose entries may have changed.
     QSet<QString> apply(const QueryListing &listing);
     QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes);
-    void clear();
 
     const RegistryResources &resources() const { return current; }
     RegistryEntries entriesOf(const QString &nodeId) const;

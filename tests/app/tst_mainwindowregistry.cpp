@@ -174,6 +174,7 @@ private slots:
     void outsidePatchRefreshesTheStatusAtOnce();
     void failingRegistryFallsBackToPeerToPeer();
     void discoveredRegistryFailsOver();
+    void closedWhileReading();
 };
 
 void tst_MainWindowRegistry::init()
@@ -435,6 +436,27 @@ void tst_MainWindowRegistry::discoveredRegistryFailsOver()
     backup.closeSockets();
     QTRY_COMPARE_WITH_TIMEOUT(tx->count(), 0, listedTimeoutMs);
     QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
+}
+
+// The window goes while the registry is being read, and while a grain is on its way: the
+// reader's thread ends with it, and nothing the reader still says reaches the lists.
+void tst_MainWindowRegistry::closedWhileReading()
+{
+    RegistryBench bench;
+    {
+        MainWindow window;
+        chooseRegistry(window, bench.registry.baseUrl().toString());
+        QTRY_VERIFY(bench.registry.answered() > 0);
+    }
+    {
+        MainWindow window;
+        MainWindowAccess access(window);
+        chooseRegistry(window, bench.registry.baseUrl().toString());
+        QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
+        QTRY_VERIFY(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0);
+        bench.registry.sendGrain("/senders", {{bench.sender("Cam1"), {}}});
+    }
+    QTRY_COMPARE(bench.registry.openSockets("/senders"), 0);
 }
 
 QTEST_MAIN(tst_MainWindowRegistry)

@@ -69,6 +69,7 @@ int FakeRegistry::openSockets(const QString &path) const
 
 HttpResponse FakeRegistry::answer(const HttpRequest &request)
 {
+    ++answers;
     if (failureStatus != 0)
         return HttpResponse::text({}, failureStatus);
     const QString root = baseUrl().path();

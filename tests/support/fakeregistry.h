@@ -40,6 +40,8 @@ public:
     void closeSockets();
     // Subscriptions of path whose socket is open.
     int openSockets(const QString &path) const;
+    // Requests answered so far.
+    int answered() const { return answers; }
     // Every request from now on gets this status and no body (0: answers again).
     void failWith(int status) { failureStatus = status; }
 
@@ -53,4 +55,5 @@ private:
     HttpServer http;
     QWebSocketServer sockets;
     int failureStatus = 0;
+    int answers = 0;
 };

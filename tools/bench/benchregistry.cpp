@@ -125,8 +125,7 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
     result.complete = listing.complete();
     result.note = listing.note();
     result.listingGapMs = monitor.takePhaseGapMs();
-    for (const qint64 listedAt : driver.entryTimes())
-        result.lastEntryS = std::max(result.lastEntryS, SimLog::seconds(listedAt - t0));
+    result.lastEntryS = SimLog::seconds(driver.lastNewEntryUs() - t0);
     if (Wait::until([&] { return monitor.quietForMs() >= layout.quietMs; }, settleTimeoutMs))
         result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - layout.quietMs / 1000.0;
     result.settlingGapMs = monitor.takePhaseGapMs();

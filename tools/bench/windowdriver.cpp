@@ -41,6 +41,7 @@ void WindowDriver::watch(QComboBox *combo)
                     if (!shown.contains(text)) {
                         shown.insert(text);
                         ++perNode[text.section(QStringLiteral(" ("), 0, 0)];
+                        lastNewEntry = now;
                     }
                 }
                 lastEntry = now;

@@ -31,6 +31,9 @@ public:
     // Entry text -> when it was first listed (microseconds since the epoch).
     const QHash<QString, qint64> &entryTimes() const { return firstListed; }
     qint64 lastEntryUs() const { return lastEntry; }
+    // When the last entry new to its list appeared (microseconds since the epoch): a sender
+    // and a receiver may read the same, so entryTimes() may miss the last one.
+    qint64 lastNewEntryUs() const { return lastNewEntry; }
     // Called after every new entry.
     void onEntry(std::function<void()> callback) { entryCallback = std::move(callback); }
 
@@ -58,6 +61,7 @@ private:
     // A sender and a receiver may read the same: each box counts its own.
     QHash<const QComboBox *, QSet<QString>> seen;
     QHash<QString, int> perNode;
+    qint64 lastNewEntry = 0;
     qint64 lastEntry = 0;
     std::function<void()> entryCallback;
     QStringList boxTexts;

@@ -1,0 +1,87 @@
+#include "app/registryreader.h"
+
+#include "app/applogging.h"
+#include "nmos/queryapiclient.h"
+#include "nmos/registryentries.h"
+
+#include <QTimer>
+
+namespace {
+
+DeviceLists::RegistryNode listNode(const QString &nodeId, const RegistryEntries &entries,
+                                   const QString &address)
+{
+    DeviceLists::RegistryNode node {nodeId, address, {}, {}};
+    node.senders.reserve(entries.senders.size());
+    for (const RegistrySender &sender : entries.senders)
+        node.senders.append(sender.connection);
+    node.receivers.reserve(entries.receivers.size());
+    for (const RegistryReceiver &receiver : entries.receivers)
+        node.receivers.append(receiver.connection);
+    return node;
+}
+
+} // namespace
+
+RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
+    : QObject(parent), baseUrl(baseUrl)
+{
+    qRegisterMetaType<ReadRegistryNodes>();
+    qRegisterMetaType<QueryExchangeResult>();
+}
+
+RegistryReader::~RegistryReader() = default;
+
+void RegistryReader::start()
+{
+    client = new QueryApiClient(baseUrl, this);
+    connect(client, &QueryApiClient::listed, this, &RegistryReader::onListed);
+    connect(client, &QueryApiClient::changed, this, &RegistryReader::onChanged);
+    connect(client, &QueryApiClient::exchangeFailed, this, &RegistryReader::exchangeFailed);
+    connect(client, &QueryApiClient::statusTextChanged, this, &RegistryReader::statusTextChanged);
+    client->start();
+}
+
+void RegistryReader::onListed(const QueryListing &listing)
+{
+    if (listing.complete)
+        qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
+                                    << queryResourcePath(listing.type);
+    touch(state.apply(listing), true);
+}
+
+void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
+{
+    const QSet<QString> nodeIds = state.apply(type, changes);
+    touch(nodeIds, false);
+    if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
+        return;
+    for (const QString &nodeId : nodeIds) {
+        const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
+        if (!address.isEmpty())
+            emit nodeEndpointsChanged(address);
+    }
+}
+
+void RegistryReader::touch(const QSet<QString> &nodeIds, bool byListing)
+{
+    touched.unite(nodeIds);
+    if (touched.isEmpty() || buildScheduled || (byListing && client->isListing()))
+        return;
+    buildScheduled = true;
+    QTimer::singleShot(0, this, &RegistryReader::buildTouched);
+}
+
+void RegistryReader::buildTouched()
+{
+    buildScheduled = false;
+    ReadRegistryNodes nodes;
+    nodes.reserve(touched.size());
+    for (const QString &nodeId : qAsConst(touched)) {
+        const QJsonObject node = state.resources().nodes.value(nodeId);
+        nodes.append({registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
+                      listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))});
+    }
+    touched.clear();
+    emit nodesRead(nodes);
+}

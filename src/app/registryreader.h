@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/devicelists.h"
+#include "nmos/queryresource.h"
+#include "nmos/registrystate.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+class QueryApiClient;
+struct QueryExchangeResult;
+struct QueryListing;
+
+// One node's entries as the lists take them, with the key that orders the nodes waiting for
+// the lists: their entries' texts begin with the node's name, then come by id.
+struct ReadRegistryNode
+{
+    QString order;
+    DeviceLists::RegistryNode node;
+};
+using ReadRegistryNodes = QVector<ReadRegistryNode>;
+Q_DECLARE_METATYPE(ReadRegistryNodes)
+
+// Reads one registry's Query API and keeps its resources, off the window's thread: meant to
+// be moved to a thread of its own, where start() makes the client, and deleted there. Each
+// listing or grain that touches nodes comes out as those nodes' entries, built, in the order
+// the registry told of the changes.
+class RegistryReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RegistryReader(const QUrl &baseUrl, QObject *parent = nullptr);
+    ~RegistryReader() override;
+
+    // In the reader's thread.
+    void start();
+
+signals:
+    void nodesRead(const ReadRegistryNodes &nodes);
+    // A grain changed senders or receivers of the node at this address.
+    void nodeEndpointsChanged(const QString &nodeAddress);
+    void exchangeFailed(const QueryExchangeResult &result);
+    void statusTextChanged(const QString &text);
+
+private:
+    void onListed(const QueryListing &listing);
+    void onChanged(QueryResourceType type, const QVector<ResourceChange> &changes);
+    // The nodes are built once the changes waiting in this thread's queue are applied, and
+    // what listings touched only once no list is being read: a plant's lists each touch
+    // every node page by page, and a node's entries need them all. Grains' nodes are built
+    // at once.
+    void touch(const QSet<QString> &nodeIds, bool byListing);
+    void buildTouched();
+
+    QUrl baseUrl;
+    QueryApiClient *client = nullptr;
+    RegistryState state;
+    QSet<QString> touched;
+    bool buildScheduled = false;
+};
