@@ -52,7 +52,7 @@ NMOSMdnsBrowser::NMOSMdnsBrowser(QMdnsEngine::AbstractServer *server, QObject *p
 NMOSMdnsBrowser::~NMOSMdnsBrowser()
 {
     stop();
-    // Before the network manager, whose replies would report to a half-destroyed object.
+    // Fetches under way go first: one finishing would report to a half-destroyed object.
     qDeleteAll(findChildren<SelfFetch *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
@@ -318,9 +318,7 @@ void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
     }
 
     const QByteArray endpoint = endpointOf(node);
-    if (!networkManager)
-        networkManager = std::make_unique<QNetworkAccessManager>();
-    auto *fetch = new SelfFetch(*networkManager, url, this);
+    auto *fetch = new SelfFetch(url, this);
     node.fetch = fetch;
     ++promptFetches;
     ++openFetches;

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QMap>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
@@ -121,9 +120,6 @@ private:
     QPointer<QMdnsEngine::AbstractServer> server;
     std::unique_ptr<QMdnsEngine::Cache> cache;
     std::unique_ptr<QMdnsEngine::Browser> browser;
-    // Made at the first fetch: the first manager of a process loads the network bearer plugins,
-    // which the window's start-up need not wait for.
-    std::unique_ptr<QNetworkAccessManager> networkManager;
     bool running = false;
     QHash<QByteArray, Node> nodes;
     QHash<QByteArray, Host> hosts;

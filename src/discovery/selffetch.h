@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmos/directreply.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -7,16 +9,12 @@
 #include <QTimer>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTcpSocket;
-
-// One GET of a node's self resource, asynchronous. The node's address must first accept a
-// connection within ConnectTimeoutMs: a node on the local network does so within
-// milliseconds, and an address where nothing answers is given up long before the transfer
-// timeout. Then the GET, with the transfer timeout of every request, an answer over 1 MB
-// refused while it arrives, and the connection closed after the answer so that no descriptor
-// stays open per node. A fetch not answered within SlowAfterMs says so once with slow().
+// One GET of a node's self resource, asynchronous, on a connection of its own (DirectReply)
+// that is closed after the answer, so that no descriptor stays open per node. The node's
+// address must accept the connection within ConnectTimeoutMs: a node on the local network
+// does so within milliseconds, and an address where nothing answers is given up long before
+// the transfer timeout. Then the answer within TransferTimeoutMs, refused while it arrives
+// once over 1 MB. A fetch not answered within SlowAfterMs says so once with slow().
 class SelfFetch : public QObject
 {
     Q_OBJECT
@@ -30,7 +28,7 @@ public:
     /// A node on the local network answers its self resource within milliseconds.
     static constexpr int SlowAfterMs = 250;
 
-    SelfFetch(QNetworkAccessManager &manager, const QUrl &url, QObject *parent = nullptr);
+    explicit SelfFetch(const QUrl &url, QObject *parent = nullptr);
     ~SelfFetch() override;
 
     QUrl url() const { return m_url; }
@@ -46,18 +44,14 @@ signals:
     void finished();
 
 private:
-    void onConnected();
-    void onConnectFailed();
+    void onRequestSent();
     void onConnectTimeout();
     void onReadyRead();
     void onFinished();
     void finish();
 
-    QNetworkAccessManager &m_manager;
     QUrl m_url;
-    // The connection attempt, then the exchange.
-    QTcpSocket *m_socket = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<DirectReply> m_reply;
     QByteArray m_body;
     QString m_error;
     bool m_tooLarge = false;
@@ -65,4 +59,5 @@ private:
     bool m_unreachable = false;
     QTimer m_slowTimer;
     QTimer m_connectTimer;
+    QTimer m_transferTimer;
 };

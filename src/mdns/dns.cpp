@@ -61,9 +61,33 @@ QByteArray foldName(const QByteArray &name)
     return folded;
 }
 
+namespace {
+
+// The length of a name without the dot that ends it, as foldName() tells that dot.
+int lengthWithoutFinalDot(const QByteArray &name)
+{
+    return name.endsWith('.') && !name.endsWith("\\.") ? name.size() - 1 : name.size();
+}
+
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+// As foldName(a) == foldName(b), without making either: responders compare every question
+// of every query with their names.
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
-    return foldName(a) == foldName(b);
+    const int length = lengthWithoutFinalDot(a);
+    if (length != lengthWithoutFinalDot(b))
+        return false;
+    for (int i = 0; i < length; ++i) {
+        if (folded(a.at(i)) != folded(b.at(i)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace QMdnsEngine

@@ -210,8 +210,34 @@ void Provider::onMessageReceived(const Message &message)
         }
         return;
     }
-    if (m_state == State::Published)
+    if (m_state == State::Published) {
+        dropKnownAnswers(message);
         answer(message);
+    }
+}
+
+void Provider::dropKnownAnswers(const Message &message)
+{
+    if (!m_responseTimer.isActive() || m_truncatedQuerier.isNull()
+        || message.address() != m_truncatedQuerier)
+        return;
+    Message rest;
+    rest.setResponse(true);
+    for (const Record &record : m_pendingResponse.records()) {
+        if (!message.hasKnownAnswer(record))
+            rest.addRecord(record);
+    }
+    if (rest.records().size() == m_pendingResponse.records().size())
+        return;
+    if (rest.records().isEmpty()) {
+        m_responseTimer.stop();
+        m_pendingResponse = Message();
+        m_truncatedQuerier.clear();
+        return;
+    }
+    for (const Record &record : m_pendingResponse.additionalRecords())
+        rest.addAdditionalRecord(record);
+    m_pendingResponse = rest;
 }
 
 void Provider::answer(const Message &message)
@@ -280,7 +306,14 @@ void Provider::answer(const Message &message)
             m_server->sendMessageToAll(reply);
         return;
     }
-    // RFC 6762 section 6: a shared answer waits a random 20 to 120 ms.
+    // RFC 6762 section 6: a shared answer waits a random 20 to 120 ms; section 7.2: 400 to
+    // 500 ms for a query with more known answers to come. Known answers of one querier's
+    // further packets do not hold back what another querier asked for meanwhile, and the wait
+    // is never prolonged: a querier repeating truncated queries holds nothing back for longer.
+    if (!m_responseTimer.isActive())
+        m_truncatedQuerier = message.isTruncated() ? message.address() : QHostAddress();
+    else if (message.address() != m_truncatedQuerier)
+        m_truncatedQuerier.clear();
     for (const Record &record : reply.records()) {
         if (!m_pendingResponse.records().contains(record))
             m_pendingResponse.addRecord(record);
@@ -290,14 +323,17 @@ void Provider::answer(const Message &message)
             m_pendingResponse.addAdditionalRecord(record);
     }
     m_pendingResponse.setResponse(true);
-    if (!m_responseTimer.isActive())
-        m_responseTimer.start(20 + QRandomGenerator::global()->bounded(101));
+    if (!m_responseTimer.isActive()) {
+        const int least = m_truncatedQuerier.isNull() ? 20 : 400;
+        m_responseTimer.start(least + QRandomGenerator::global()->bounded(101));
+    }
 }
 
 void Provider::onResponseTimeout()
 {
     const Message response = m_pendingResponse;
     m_pendingResponse = Message();
+    m_truncatedQuerier.clear();
     if (m_server && !response.records().isEmpty())
         m_server->sendMessageToAll(response);
 }

@@ -39,6 +39,7 @@ private:
     void onMessageReceived(const Message &message);
     bool conflicts(const Message &message) const;
     void answer(const Message &message);
+    void dropKnownAnswers(const Message &message);
     void onResponseTimeout();
 
     QPointer<AbstractServer> m_server;
@@ -50,9 +51,12 @@ private:
     int m_probesSent = 0;
     int m_announcements = 0;
     Timer m_timer;
-    // Answers with shared records wait 20 to 120 ms and go out together (RFC 6762 section 6).
+    // Answers with shared records wait 20 to 120 ms and go out together (RFC 6762 section 6),
+    // 400 to 500 ms when they answer a query whose known answers go on in further packets
+    // (section 7.2): those packets, from that querier, take their records out.
     Message m_pendingResponse;
     Timer m_responseTimer;
+    QHostAddress m_truncatedQuerier;
 };
 
 } // namespace QMdnsEngine

@@ -81,12 +81,14 @@ void Server::checkInterfaces()
     QSet<int> present;
     QSet<int> usable4;
     QSet<int> usable6;
+    m_usableInterfaces.clear();
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const int index = interface.index();
         present.insert(index);
         if (!usable(interface))
             continue;
+        m_usableInterfaces.insert(index, interface);
         if (m_ipv4Socket.state() == QAbstractSocket::BoundState && hasIpv4Address(interface)
             && join(m_ipv4Socket, m_ipv4Joined, mdnsIpv4Address(), interface))
             usable4.insert(index);
@@ -145,9 +147,6 @@ void Server::enqueue(const QNetworkDatagram &datagram)
     if (queue == m_queues.end()) {
         queue = m_queues.insert(source, {});
         m_turns.enqueue(source);
-    } else if (queue->size() >= MaximumQueuedPerSource) {
-        queue->dequeue();
-        --m_queued;
     }
     queue->enqueue(datagram);
     if (++m_queued > MaximumQueued)
@@ -250,7 +249,7 @@ void Server::sendMessageToAll(const Message &message)
             const Message own = local.forInterface(message, index);
             if (answersNothing(message, own))
                 continue;
-            socket.setMulticastInterface(QNetworkInterface::interfaceFromIndex(index));
+            socket.setMulticastInterface(m_usableInterfaces.value(index));
             sendToGroup(socket, writeMessage(own), group, index, failing);
         }
     };

@@ -22,16 +22,14 @@ namespace QMdnsEngine {
 /// Datagrams wait in one queue per sender address and are parsed round-robin, one per sender
 /// in turn and at most BatchSize per event-loop pass: a sender flooding datagrams gets its
 /// share and no more, and the sockets are drained fast enough that the kernel does not drop
-/// the others' packets. At most MaximumQueuedPerSource datagrams wait per sender (its oldest
-/// go first) and MaximumQueued in all (taken from the longest queue).
+/// the others' packets. At most MaximumQueued datagrams wait in all; past that the oldest of
+/// the longest queue goes. A sender alone may fill them all: one address may announce
+/// thousands of services (a gateway, a simulator), and its announcements arrive together.
 class Server : public AbstractServer
 {
     Q_OBJECT
 
 public:
-    /// A responder answers a query in a packet or a few (RFC 6762 section 6); 256 waiting
-    /// datagrams still hold a whole host's start-up burst of announcements.
-    static constexpr int MaximumQueuedPerSource = 256;
     /// At most about 18 MB of 9 KB datagrams, usually well under 1 MB.
     static constexpr int MaximumQueued = 2048;
     static constexpr int BatchSize = 64;
@@ -65,6 +63,9 @@ private:
     QSet<int> m_ipv6Joined;
     QSet<int> m_ipv4Interfaces;
     QSet<int> m_ipv6Interfaces;
+    // The usable interfaces as last read, by index: looking one up reads the whole list from
+    // the kernel, too much for every message sent.
+    QHash<int, QNetworkInterface> m_usableInterfaces;
     // Interfaces where the last send to the group failed.
     QSet<int> m_ipv4Failing;
     QSet<int> m_ipv6Failing;

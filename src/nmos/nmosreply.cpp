@@ -1,6 +1,6 @@
 #include "nmos/nmosreply.h"
 
-#include "nmos/directpatchreply.h"
+#include "nmos/directreply.h"
 #include "nmos/nmosclient.h"
 #include "nmos/nodetls.h"
 
@@ -9,10 +9,6 @@
 #include <QUrl>
 
 namespace {
-
-// What the network layer may hold for a reply before this one has taken it: it stops
-// reading from the socket once that much is waiting.
-constexpr qint64 readBufferBytes = 64 * 1024;
 
 QString timeoutText()
 {
@@ -25,7 +21,9 @@ QString timeoutText()
 NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint64 sizeLimit,
                           QObject *parent)
 {
-    return new NmosReply(manager->get(request(url)), sizeLimit, parent);
+    // On a socket of its own, as a PATCH (see DirectReply); the manager owns the reply.
+    return new NmosReply(new DirectReply("GET", request(url), QByteArray(), manager), sizeLimit,
+                         parent);
 }
 
 NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
@@ -34,8 +32,8 @@ NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, con
     QNetworkRequest patchRequest = request(url);
     patchRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // Not through the manager, which would send head and body as two writes (see
-    // DirectPatchReply); the manager still owns the reply as it owns its own.
-    return new NmosReply(new DirectPatchReply(patchRequest, json, manager), sizeLimit, parent);
+    // DirectReply); the manager still owns the reply as it owns its own.
+    return new NmosReply(new DirectReply("PATCH", patchRequest, json, manager), sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)
@@ -54,7 +52,6 @@ NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *par
     static const int resultType = qRegisterMetaType<NmosReply::Result>();
     Q_UNUSED(resultType)
 
-    reply->setReadBufferSize(readBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
     // Kept for the error text only; the errors are never ignored.

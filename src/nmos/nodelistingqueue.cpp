@@ -3,7 +3,6 @@
 #include "nmos/nmoslogging.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QTimer>
 
 namespace {
@@ -12,22 +11,6 @@ QString keyOf(const NodeListing::Node &node)
 {
     return node.address + QLatin1Char('\n') + node.name + QLatin1Char('\n') + node.shownAddress;
 }
-
-// Every request asks the node to close the connection once it has answered (RFC 9112 9.6).
-class ClosingNetworkManager : public QNetworkAccessManager
-{
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-
-protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
-                                 QIODevice *data) override
-    {
-        QNetworkRequest closing(request);
-        closing.setRawHeader("Connection", "close");
-        return QNetworkAccessManager::createRequest(operation, closing, data);
-    }
-};
 
 } // namespace
 
@@ -102,7 +85,7 @@ QNetworkAccessManager *NodeListingQueue::managerForNext()
             listingsRunningOn.remove(current);
             current->deleteLater();
         }
-        current = new ClosingNetworkManager(this);
+        current = new QNetworkAccessManager(this);
         currentServed = 0;
     }
     ++currentServed;

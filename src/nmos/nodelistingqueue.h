@@ -17,11 +17,9 @@ class QNetworkAccessManager;
 // slow node holds only its own place. A node asked for again while it still waits its turn
 // is listed once for both.
 //
-// The listings ask every node to close its connection after the answer ("Connection: close"):
-// a network manager keeps idle connections open for minutes, a descriptor each. A manager
-// serves a few listings and is dropped once they are done, so a node that ignores the request
-// keeps its descriptor only that long, while the manager's thread is not started and stopped
-// for every node (which cost a quarter of a core in a plant of 2,000 nodes).
+// The listings ask every node to close its connection after the answer ("Connection: close",
+// see DirectReply), so that no descriptor stays open per node. A network manager owns the
+// replies of a few listings and is dropped once they are done.
 class NodeListingQueue : public QObject
 {
     Q_OBJECT

@@ -48,6 +48,7 @@ private slots:
     void initTestCase() { Timer::setManualClock(true); }
     void probesThenAnnounces();
     void answersQueries();
+    void truncatedQueryWaitsForKnownAnswers();
     void renamesOnConflict();
     void goodbyeOnChangeAndDestruction();
 };
@@ -146,6 +147,46 @@ void tst_Provider::answersQueries()
     QCOMPARE(reply.queries().size(), 1);
     QCOMPARE(reply.records().first().ttl(), quint32(10));
     QVERIFY(!reply.records().first().flushCache());
+}
+
+// RFC 6762 section 7.2: known answers too many for one packet go on in further packets, and
+// responders wait 400 to 500 ms for them, no longer; those of another querier take nothing out.
+void tst_Provider::truncatedQueryWaitsForKnownAnswers()
+{
+    FakeServer server;
+    Hostname hostname(&server);
+    Provider first(&server, &hostname);
+    Provider second(&server, &hostname);
+    Provider third(&server, &hostname);
+    first.update(node("studio-a", 8080));
+    second.update(node("studio-b", 8081));
+    third.update(node("studio-c", 8082));
+    Timer::advance(5000);
+    server.multicast.clear();
+
+    Message truncated = query(NodeType, PTR);
+    truncated.setTruncated(true);
+    server.deliver(truncated);
+    Message rest;
+    rest.setAddress(truncated.address());
+    rest.setPort(MdnsPort);
+    rest.addRecord(records::ptr(NodeType, "studio-a._nmos-node._tcp.local.", 4000));
+    Message otherQuerier = rest;
+    otherQuerier.setAddress(QHostAddress(QStringLiteral("192.0.2.11")));
+    otherQuerier.addRecord(records::ptr(NodeType, "studio-b._nmos-node._tcp.local.", 4000));
+    Timer::advance(300);
+    server.deliver(rest);
+    server.deliver(otherQuerier);
+    // Asked again meanwhile: the answers still leave within 500 ms of the first query.
+    server.deliver(truncated);
+    QVERIFY(server.multicast.isEmpty());
+    Timer::advance(200);
+    QStringList targets;
+    for (const Message &answer : qAsConst(server.multicast))
+        targets << QString::fromUtf8(answer.records().first().target());
+    targets.sort();
+    QCOMPARE(targets,
+             QStringList({"studio-b._nmos-node._tcp.local.", "studio-c._nmos-node._tcp.local."}));
 }
 
 void tst_Provider::renamesOnConflict()

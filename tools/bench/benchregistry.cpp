@@ -1,5 +1,6 @@
 #include "bench.h"
 
+#include "cpuwatch.h"
 #include "listingwatch.h"
 #include "simlog.h"
 #include "simprocess.h"
@@ -26,6 +27,8 @@ constexpr int changeTimeoutMs = 10000;
 // The receiver row's status before the patch: its endpoint taken and first refreshed.
 constexpr int statusTimeoutMs = 10000;
 constexpr int settleTimeoutMs = 120000;
+// Settled also needs the window's process and the simulator without work for this long.
+constexpr int cpuQuietMs = 1000;
 
 struct Exchange
 {
@@ -111,6 +114,7 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
 
     // The registry is chosen as the window starts: the operator set its URL earlier.
     monitor.reset();
+    const CpuWatch cpu({0, sim.processId()});
     const qint64 t0 = SimLog::nowUs();
     const std::unique_ptr<QWidget> window
         = newWindow({{QStringLiteral("registryUrl"), sim.registryUrl()}});
@@ -126,8 +130,16 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
     result.note = listing.note();
     result.listingGapMs = monitor.takePhaseGapMs();
     result.lastEntryS = SimLog::seconds(driver.lastNewEntryUs() - t0);
-    if (Wait::until([&] { return monitor.quietForMs() >= layout.quietMs; }, settleTimeoutMs))
-        result.settledS = SimLog::seconds(SimLog::nowUs() - t0) - layout.quietMs / 1000.0;
+    // The window has taken the registry in once its thread has not stalled for a while and
+    // neither it (its reader's thread included) nor the simulator is still working.
+    if (Wait::until(
+            [&] {
+                return monitor.quietForMs() >= layout.quietMs && cpu.msSinceBusy() >= cpuQuietMs;
+            },
+            settleTimeoutMs)) {
+        const qint64 lastStallUs = SimLog::nowUs() - qint64(monitor.quietForMs() * 1000);
+        result.settledS = SimLog::seconds(qMax(lastStallUs, cpu.lastBusyUs()) - t0);
+    }
     result.settlingGapMs = monitor.takePhaseGapMs();
 
     QNetworkAccessManager manager;

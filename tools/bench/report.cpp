@@ -75,9 +75,11 @@ void registry(QTextStream &out,
            "its registry (settings key \"registryUrl\"), so the registry is chosen as it "
            "starts. Last entry: from the window's creation until every entry is in the boxes "
            "(stopped after the plant's bound, or 15 s without a change). Settled: from the "
-           "window's creation until the GUI thread's last stall over 50 ms before "
+           "window's creation until the later of the GUI thread's last stall over 50 ms before "
         << quietS
-        << " s without one (2 minutes at most); the changes are made after it. Outside patch: "
+        << " s without one and the last 100 ms sample in which the window's process (all its "
+           "threads) and the simulator together used over a tenth of a core before 1 s without "
+           "one (2 minutes at most); the changes are made after it. Outside patch: "
            "from sending a PATCH of a listed receiver's staged parameters to its node's "
            "Connection API (activate_immediate) until the window's receiver status line "
            "changes. New node: from asking the simulator's control endpoint for one more node "

@@ -25,6 +25,8 @@ public:
     // Their base URLs, once reported.
     QString registryUrl() const { return registry; }
     QString controlUrl() const { return control; }
+    // 0 when not running.
+    qint64 processId() const { return pid; }
     QList<SimLogLine> log() const { return SimLog::read(logPath); }
     // Goodbyes over multicast DNS first (SIGTERM), then the kill.
     void stop();

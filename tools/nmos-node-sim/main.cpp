@@ -11,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event dispatcher: GLib's finds a socket notifier to remove by walking all of
+    // them, and the simulator has one per node, thousands, and one more per connection.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nmos-node-sim"));
 

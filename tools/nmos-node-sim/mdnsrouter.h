@@ -35,7 +35,8 @@ private:
 
 // Shares one multicast DNS server among many channels. A channel owns the names of the
 // answer and authority records it sends; a received query goes to the owners of its
-// questions' names, a received response to the owners of its records' names (PTR records
+// questions' names and of its known answers' names (a PTR record's target), each owner given
+// only those, and a received response to the owners of its records' names (PTR records
 // aside: those are shared by every node of the type and no responder acts on them).
 class MdnsRouter : public QObject
 {
@@ -51,6 +52,7 @@ private:
     friend class MdnsChannel;
     void learn(MdnsChannel *channel, const QMdnsEngine::Message &message);
     void route(const QMdnsEngine::Message &message);
+    void routeQuery(const QMdnsEngine::Message &message);
 
     QMdnsEngine::AbstractServer *server;
     // By folded name (RFC 6762 section 16: ASCII letters compare without case).

@@ -1,4 +1,4 @@
-#include "nmos/directpatchreply.h"
+#include "nmos/directreply.h"
 
 #include <QNetworkRequest>
 #include <QSignalSpy>
@@ -8,12 +8,15 @@
 
 namespace {
 
-// Answers the one request of a connection with raw bytes, then closes when told to: the
-// framings of HTTP/1.1 answers that the shared fake node does not produce.
+// Answers the one request of a connection, once it ends with requestEnd, with raw bytes,
+// then closes when told to: the framings of HTTP/1.1 answers that the shared fake node does
+// not produce.
 class RawResponder : public QObject
 {
 public:
-    RawResponder(const QByteArray &answer, bool closeAfter) : answer(answer), closeAfter(closeAfter)
+    RawResponder(const QByteArray &answer, bool closeAfter,
+                 const QByteArray &requestEnd = "{\"a\":1}")
+        : answer(answer), closeAfter(closeAfter), requestEnd(requestEnd)
     {
         server.listen(QHostAddress::LocalHost);
         connect(&server, &QTcpServer::newConnection, this, [this] {
@@ -21,7 +24,7 @@ public:
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                 request += socket->readAll();
                 const int headEnd = request.indexOf("\r\n\r\n");
-                if (headEnd < 0 || !request.endsWith("{\"a\":1}"))
+                if (headEnd < 0 || !request.endsWith(this->requestEnd))
                     return;
                 socket->write(this->answer);
                 if (this->closeAfter)
@@ -40,21 +43,24 @@ private:
     QTcpServer server;
     QByteArray answer;
     bool closeAfter;
+    QByteArray requestEnd;
 };
 
 } // namespace
 
-class tst_DirectPatchReply : public QObject
+class tst_DirectReply : public QObject
 {
     Q_OBJECT
 
 private slots:
     void answers_data();
     void answers();
+    void requestInOneMessage_data();
     void requestInOneMessage();
+    void immediateFailureFromEventLoop();
 };
 
-void tst_DirectPatchReply::answers_data()
+void tst_DirectReply::answers_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("closeAfter");
@@ -88,7 +94,7 @@ void tst_DirectPatchReply::answers_data()
         << int(QNetworkReply::RemoteHostClosedError) << 200 << QByteArray();
 }
 
-void tst_DirectPatchReply::answers()
+void tst_DirectReply::answers()
 {
     QFETCH(QByteArray, answer);
     QFETCH(bool, closeAfter);
@@ -97,7 +103,7 @@ void tst_DirectPatchReply::answers()
     QFETCH(QByteArray, expectedBody);
 
     RawResponder responder(answer, closeAfter);
-    DirectPatchReply reply(QNetworkRequest(responder.url()), "{\"a\":1}");
+    DirectReply reply("PATCH", QNetworkRequest(responder.url()), "{\"a\":1}");
     QByteArray body;
     connect(&reply, &QNetworkReply::readyRead, this, [&] { body += reply.readAll(); });
     QSignalSpy finished(&reply, &QNetworkReply::finished);
@@ -112,21 +118,52 @@ void tst_DirectPatchReply::answers()
     QVERIFY(reply.isFinished());
 }
 
-void tst_DirectPatchReply::requestInOneMessage()
+void tst_DirectReply::requestInOneMessage_data()
 {
-    RawResponder responder("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false);
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expectedFields");
+
+    QTest::newRow("patch") << QByteArray("PATCH") << QByteArray("{\"a\":1}")
+                           << QByteArray("Content-Length: 7\r\nConnection: close\r\n\r\n"
+                                         "{\"a\":1}");
+    // No length and no content; the request's own Connection field gives way to "close".
+    QTest::newRow("get") << QByteArray("GET") << QByteArray("{\"a\":1}")
+                         << QByteArray("Connection: close\r\n\r\n");
+}
+
+void tst_DirectReply::requestInOneMessage()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expectedFields);
+
+    RawResponder responder("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false,
+                           expectedFields.right(7));
     QNetworkRequest request(responder.url());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    DirectPatchReply reply(request, "{\"a\":1}");
+    request.setRawHeader("Connection", "keep-alive");
+    DirectReply reply(verb, request, body);
+    QSignalSpy sent(&reply, &DirectReply::requestSent);
     QSignalSpy finished(&reply, &QNetworkReply::finished);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(reply.error(), QNetworkReply::NoError);
+    QCOMPARE(sent.size(), 1);
     QCOMPARE(responder.request,
-             "PATCH /p?q=1 HTTP/1.1\r\nHost: 127.0.0.1:"
+             verb + " /p?q=1 HTTP/1.1\r\nHost: 127.0.0.1:"
                  + QByteArray::number(responder.url().port())
-                 + "\r\nContent-Type: application/json\r\nContent-Length: 7\r\nConnection: "
-                   "close\r\n\r\n{\"a\":1}");
+                 + "\r\nContent-Type: application/json\r\n" + expectedFields);
 }
 
-QTEST_MAIN(tst_DirectPatchReply)
-#include "tst_directpatchreply.moc"
+// The test's network namespace has no route to 192.0.2.0/24: the connection fails inside
+// connectToHost, and listeners connected after construction still hear of it.
+void tst_DirectReply::immediateFailureFromEventLoop()
+{
+    DirectReply reply("GET", QNetworkRequest(QUrl(QStringLiteral("http://192.0.2.1:80/self"))));
+    QSignalSpy finished(&reply, &QNetworkReply::finished);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(reply.error() != QNetworkReply::NoError);
+}
+
+QTEST_MAIN(tst_DirectReply)
+#include "tst_directreply.moc"

@@ -4,28 +4,36 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+class QSslSocket;
 class QTcpSocket;
 
-// One PATCH on a connection of its own, its head and body sent in a single write with
-// TCP_NODELAY set. The network access manager sends the two as separate writes (the body
-// reaches its HTTP thread only after the head has left) and never sets TCP_NODELAY, so Nagle's
-// algorithm holds the body until the node's delayed ACK of the head, about 40 ms per PATCH.
+// One request on a connection of its own, its head and body sent in a single write with
+// TCP_NODELAY set, in the thread that made it. The network access manager sends head and body
+// as separate writes (the body reaches its HTTP thread only after the head has left) and never
+// sets TCP_NODELAY, so Nagle's algorithm holds a PATCH body until the node's delayed ACK of the
+// head, about 40 ms per PATCH; and every request of a manager's goes through its HTTP thread
+// and back, which for a plant's thousands of small GETs cost more than the node's answers.
 //
 // The answer is read as HTTP/1.1 (Content-Length, chunked, or until the node closes); errors,
 // status and headers are reported as the network access manager's replies report them, and
-// certificate errors are never ignored.
-class DirectPatchReply : public QNetworkReply
+// certificate errors are never ignored. The connection is closed after the answer.
+class DirectReply : public QNetworkReply
 {
     Q_OBJECT
 
 public:
-    DirectPatchReply(const QNetworkRequest &request, const QByteArray &body,
-                     QObject *parent = nullptr);
-    ~DirectPatchReply() override;
+    // verb: "GET", "PATCH" and so on; a GET sends no body.
+    DirectReply(const QByteArray &verb, const QNetworkRequest &request,
+                const QByteArray &body = QByteArray(), QObject *parent = nullptr);
+    ~DirectReply() override;
 
     void abort() override;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
+
+signals:
+    // The connection is up (and encrypted, for https) and the request has been written.
+    void requestSent();
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -33,6 +41,7 @@ protected:
 private:
     enum class Stage { Head, Body, Chunks, UntilClose, Done };
 
+    QSslSocket *tlsSocket() const;
     void watchSocket();
     void send();
     void onReadyRead();

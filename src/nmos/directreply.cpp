@@ -1,4 +1,4 @@
-#include "nmos/directpatchreply.h"
+#include "nmos/directreply.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>
@@ -74,8 +74,8 @@ QByteArray hostHeader(const QUrl &url)
 
 } // namespace
 
-DirectPatchReply::DirectPatchReply(const QNetworkRequest &request, const QByteArray &body,
-                                   QObject *parent)
+DirectReply::DirectReply(const QByteArray &verb, const QNetworkRequest &request,
+                         const QByteArray &body, QObject *parent)
     : QNetworkReply(parent)
 {
     setRequest(request);
@@ -88,12 +88,19 @@ DirectPatchReply::DirectPatchReply(const QNetworkRequest &request, const QByteAr
         = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
-    message = "PATCH " + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
-    for (const QByteArray &name : request.rawHeaderList())
-        message += name + ": " + request.rawHeader(name) + "\r\n";
+    message = verb + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (name.compare("Connection", Qt::CaseInsensitive) != 0)
+            message += name + ": " + request.rawHeader(name) + "\r\n";
+    }
+    // RFC 9110 section 8.6: a GET has no content and sends no length.
+    const bool withBody = verb != "GET";
+    if (withBody)
+        message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     // One exchange per connection: nothing is kept open for a node afterwards.
-    message += "Content-Length: " + QByteArray::number(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+    message += "Connection: close\r\n\r\n";
+    if (withBody)
+        message += body;
 
     const QString host = url.host(QUrl::FullyDecoded);
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
@@ -105,45 +112,64 @@ DirectPatchReply::DirectPatchReply(const QNetworkRequest &request, const QByteAr
         tlsSocket->setSslConfiguration(request.sslConfiguration());
         connect(tlsSocket, &QSslSocket::connected, this,
                 [this] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
-        connect(tlsSocket, &QSslSocket::encrypted, this, &DirectPatchReply::send);
-        tlsSocket->connectToHostEncrypted(host, quint16(url.port(443)));
+        connect(tlsSocket, &QSslSocket::encrypted, this, &DirectReply::send);
     } else {
         socket = new QTcpSocket(this);
         watchSocket();
-        connect(socket, &QTcpSocket::connected, this, &DirectPatchReply::send);
-        socket->connectToHost(host, quint16(url.port(80)));
+        connect(socket, &QTcpSocket::connected, this, &DirectReply::send);
     }
+    // From the event loop: a socket may fail inside connectToHost (no route to the network),
+    // and the failure must reach listeners connected after construction, as the network
+    // access manager's replies report theirs.
+    const quint16 port = quint16(url.port(tlsSocket() ? 443 : 80));
+    QMetaObject::invokeMethod(
+        this,
+        [this, host, port] {
+            if (isFinished())
+                return;
+            if (QSslSocket *tls = tlsSocket())
+                tls->connectToHostEncrypted(host, port);
+            else
+                socket->connectToHost(host, port);
+        },
+        Qt::QueuedConnection);
 }
 
-void DirectPatchReply::watchSocket()
+QSslSocket *DirectReply::tlsSocket() const
 {
-    connect(socket, &QTcpSocket::readyRead, this, &DirectPatchReply::onReadyRead);
-    connect(socket, &QTcpSocket::errorOccurred, this, &DirectPatchReply::onSocketError);
-    connect(socket, &QTcpSocket::disconnected, this, &DirectPatchReply::onSocketError);
+    return qobject_cast<QSslSocket *>(socket);
 }
 
-DirectPatchReply::~DirectPatchReply() = default;
+void DirectReply::watchSocket()
+{
+    connect(socket, &QTcpSocket::readyRead, this, &DirectReply::onReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &DirectReply::onSocketError);
+    connect(socket, &QTcpSocket::disconnected, this, &DirectReply::onSocketError);
+}
 
-void DirectPatchReply::send()
+DirectReply::~DirectReply() = default;
+
+void DirectReply::send()
 {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->write(message);
     message.clear();
+    emit requestSent();
 }
 
-void DirectPatchReply::abort()
+void DirectReply::abort()
 {
     if (isFinished())
         return;
     fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
-qint64 DirectPatchReply::bytesAvailable() const
+qint64 DirectReply::bytesAvailable() const
 {
     return content.size() + QNetworkReply::bytesAvailable();
 }
 
-qint64 DirectPatchReply::readData(char *data, qint64 maxSize)
+qint64 DirectReply::readData(char *data, qint64 maxSize)
 {
     const qint64 count = qMin<qint64>(maxSize, content.size());
     std::memcpy(data, content.constData(), size_t(count));
@@ -151,7 +177,7 @@ qint64 DirectPatchReply::readData(char *data, qint64 maxSize)
     return count;
 }
 
-void DirectPatchReply::onReadyRead()
+void DirectReply::onReadyRead()
 {
     buffer += socket->readAll();
     if (stage == Stage::Head && !parseHead())
@@ -174,7 +200,7 @@ void DirectPatchReply::onReadyRead()
 
 // Reads the status line and header fields once they are all there; false while the head is
 // incomplete or after a failure.
-bool DirectPatchReply::parseHead()
+bool DirectReply::parseHead()
 {
     const int end = buffer.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -233,7 +259,7 @@ bool DirectPatchReply::parseHead()
 }
 
 // Takes the chunks that are complete; true once the last chunk has come.
-bool DirectPatchReply::parseChunks()
+bool DirectReply::parseChunks()
 {
     for (;;) {
         if (remaining > 0) {
@@ -270,7 +296,7 @@ bool DirectPatchReply::parseChunks()
     }
 }
 
-void DirectPatchReply::deliver(const QByteArray &data)
+void DirectReply::deliver(const QByteArray &data)
 {
     if (data.isEmpty() || isFinished())
         return;
@@ -278,7 +304,7 @@ void DirectPatchReply::deliver(const QByteArray &data)
     emit readyRead();
 }
 
-void DirectPatchReply::onSocketError()
+void DirectReply::onSocketError()
 {
     if (isFinished())
         return;
@@ -297,7 +323,7 @@ void DirectPatchReply::onSocketError()
     fail(socketError(error), socket->errorString());
 }
 
-void DirectPatchReply::complete()
+void DirectReply::complete()
 {
     if (isFinished())
         return;
@@ -316,7 +342,7 @@ void DirectPatchReply::complete()
     emit finished();
 }
 
-void DirectPatchReply::fail(QNetworkReply::NetworkError code, const QString &text)
+void DirectReply::fail(QNetworkReply::NetworkError code, const QString &text)
 {
     if (isFinished())
         return;
