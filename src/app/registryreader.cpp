@@ -5,6 +5,9 @@
 #include "nmos/registryentries.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <functional>
 
 namespace {
 
@@ -75,13 +78,16 @@ void RegistryReader::touch(const QSet<QString> &nodeIds, bool byListing)
 void RegistryReader::buildTouched()
 {
     buildScheduled = false;
-    ReadRegistryNodes nodes;
-    nodes.reserve(touched.size());
-    for (const QString &nodeId : qAsConst(touched)) {
-        const QJsonObject node = state.resources().nodes.value(nodeId);
-        nodes.append({registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
-                      listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))});
-    }
+    const QVector<QString> nodeIds(touched.cbegin(), touched.cend());
     touched.clear();
+    // A plant's thousands of nodes are built on the thread pool while this thread waits, so
+    // that nothing changes the state meanwhile.
+    const std::function<ReadRegistryNode(const QString &)> build
+        = [this](const QString &nodeId) -> ReadRegistryNode {
+        const QJsonObject node = state.resources().nodes.value(nodeId);
+        return {registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
+                listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))};
+    };
+    const ReadRegistryNodes nodes = QtConcurrent::blockingMapped<ReadRegistryNodes>(nodeIds, build);
     emit nodesRead(nodes);
 }

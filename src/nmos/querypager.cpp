@@ -7,6 +7,8 @@
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 
 // RFC 8288 link values: <target>; rel="next", ...
@@ -137,6 +139,8 @@ void QueryPager::onParsed()
         const auto known = indexById.constFind(id);
         if (known != indexById.constEnd()) {
             listing.resources[*known] = resource;
+            // Read again unless this page goes out too.
+            listing.alreadyRead = std::min(listing.alreadyRead, *known);
             continue;
         }
         if (listing.resources.size() >= limits.maxResources) {
@@ -178,6 +182,7 @@ void QueryPager::onParsed()
         read.resources = page.resources;
         emit pageRead(read);
     }
+    listing.alreadyRead = listing.resources.size();
 }
 
 QUrl QueryPager::nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,

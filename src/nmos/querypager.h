@@ -32,7 +32,10 @@ struct QueryLimits
 struct QueryListing
 {
     QueryResourceType type = QueryResourceType::Nodes;
+    // Each id once.
     QVector<QJsonObject> resources;
+    // The first this many resources came, as they are, in the listing's earlier pages.
+    int alreadyRead = 0;
     bool complete = false;
     // Why the listing is incomplete, for the operator.
     QString problem;

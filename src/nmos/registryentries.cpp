@@ -3,6 +3,7 @@
 #include "nmos/nmosapi.h"
 #include "nmos/nodeaddress.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 
@@ -35,6 +36,13 @@ QString connectionApiHref(const QJsonObject &device)
     }
     return {};
 }
+
+// What a node's entries take from one of its devices.
+struct NodeDevice
+{
+    bool ofNode = false;
+    QString connectionApi;
+};
 
 template <typename Entry> void sortAndDeduplicate(QList<Entry> &entries)
 {
@@ -106,12 +114,26 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         return entries;
     const QString name = registryNodeName(node, nodeId);
 
+    // A node's few devices each hold many of its senders and receivers: each is looked up in
+    // the plant's devices once.
+    QHash<QString, NodeDevice> devices;
+    const auto deviceOf = [&](const QJsonObject &resource) -> const NodeDevice & {
+        const QString id = text(resource, "device_id");
+        auto found = devices.find(id);
+        if (found == devices.end()) {
+            const QJsonObject device = resources.devices.value(id);
+            found = devices.insert(id,
+                                   {text(device, "node_id") == nodeId, connectionApiHref(device)});
+        }
+        return *found;
+    };
+
     std::sort(senderIds.begin(), senderIds.end());
     QSet<QString> senderLabels;
     for (const QString &id : qAsConst(senderIds)) {
         const QJsonObject sender = resources.senders.value(id);
-        const QJsonObject device = resources.devices.value(text(sender, "device_id"));
-        if (text(device, "node_id") != nodeId)
+        const NodeDevice &device = deviceOf(sender);
+        if (!device.ofNode)
             continue;
         const QJsonObject flow = resources.flows.value(text(sender, "flow_id"));
         if (text(flow, "format") != videoUrn)
@@ -120,18 +142,17 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         if (label.isEmpty() || senderLabels.contains(label))
             continue;
         senderLabels.insert(label);
-        entries.senders.append(
-            {{id, label, text(sender, "manifest_href"), address,
-              displayText(name, endpoint.shown, label), connectionApiHref(device)},
-             nodeId});
+        entries.senders.append({{id, label, text(sender, "manifest_href"), address,
+                                 displayText(name, endpoint.shown, label), device.connectionApi},
+                                nodeId});
     }
 
     std::sort(receiverIds.begin(), receiverIds.end());
     QSet<QString> receiverLabels;
     for (const QString &id : qAsConst(receiverIds)) {
         const QJsonObject receiver = resources.receivers.value(id);
-        const QJsonObject device = resources.devices.value(text(receiver, "device_id"));
-        if (text(device, "node_id") != nodeId)
+        const NodeDevice &device = deviceOf(receiver);
+        if (!device.ofNode)
             continue;
         const QString label = text(receiver, "label");
         if (label.isEmpty() || receiverLabels.contains(label))
@@ -139,9 +160,9 @@ RegistryEntries registryNodeEntries(const RegistryResources &resources, const QS
         receiverLabels.insert(label);
         if (text(receiver, "format") != videoUrn)
             continue;
-        entries.receivers.append({{id, label, address, displayText(name, endpoint.shown, label),
-                                   connectionApiHref(device)},
-                                  nodeId});
+        entries.receivers.append(
+            {{id, label, address, displayText(name, endpoint.shown, label), device.connectionApi},
+             nodeId});
     }
     sortAndDeduplicate(entries.senders);
     sortAndDeduplicate(entries.receivers);

@@ -39,19 +39,25 @@ QHash<QString, QJsonObject> &RegistryState::list(QueryResourceType type)
 QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     QSet<QString> touched;
-    // A first listing has nothing to take out.
-    if (listing.complete && !list(listing.type).isEmpty()) {
+    QHash<QString, QJsonObject> &resources = list(listing.type);
+    for (int i = listing.alreadyRead; i < listing.resources.size(); ++i)
+        put(listing.type, text(listing.resources.at(i), "id"), &listing.resources.at(i), &touched);
+    // Every listed resource is now known: when the list holds no more, nothing left it, and a
+    // plant's lists need no pass over each of their resources once more.
+    if (listing.complete && resources.size() != listing.resources.size()) {
         QSet<QString> listed;
         for (const QJsonObject &resource : listing.resources)
             listed.insert(text(resource, "id"));
-        const QStringList known = list(listing.type).keys();
+        const QStringList known = resources.keys();
         for (const QString &id : known) {
             if (!listed.contains(id))
                 put(listing.type, id, nullptr, &touched);
         }
+        // What the earlier pages brought may have been taken out meanwhile.
+        for (int i = 0; i < listing.alreadyRead; ++i)
+            put(listing.type, text(listing.resources.at(i), "id"), &listing.resources.at(i),
+                &touched);
     }
-    for (const QJsonObject &resource : listing.resources)
-        put(listing.type, text(resource, "id"), &resource, &touched);
     touched.remove(QString());
     return touched;
 }
@@ -68,12 +74,16 @@ QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<Resourc
 
 RegistryEntries RegistryState::entriesOf(const QString &nodeId) const
 {
+    // Through const sets: a loop over a returned copy would detach it, copying the set.
     QStringList senders;
     QStringList receivers;
-    for (const QString &device : devicesByNode.value(nodeId)) {
-        for (const QString &id : sendersByDevice.value(device))
+    const QSet<QString> devices = devicesByNode.value(nodeId);
+    for (const QString &device : devices) {
+        const QSet<QString> deviceSenders = sendersByDevice.value(device);
+        for (const QString &id : deviceSenders)
             senders.append(id);
-        for (const QString &id : receiversByDevice.value(device))
+        const QSet<QString> deviceReceivers = receiversByDevice.value(device);
+        for (const QString &id : deviceReceivers)
             receivers.append(id);
     }
     return registryNodeEntries(current, nodeId, senders, receivers);
@@ -110,23 +120,34 @@ void RegistryState::unindex(QueryResourceType type, const QString &id, const QJs
     case QueryResourceType::Nodes:
         touched->insert(id);
         break;
-    case QueryResourceType::Devices:
-        touched->insert(text(resource, "node_id"));
-        unlink(devicesByNode, text(resource, "node_id"), id);
+    case QueryResourceType::Devices: {
+        const QString node = text(resource, "node_id");
+        touched->insert(node);
+        unlink(devicesByNode, node, id);
         break;
-    case QueryResourceType::Senders:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        unlink(sendersByDevice, text(resource, "device_id"), id);
+    }
+    case QueryResourceType::Senders: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        unlink(sendersByDevice, device, id);
         unlink(sendersByFlow, text(resource, "flow_id"), id);
         break;
-    case QueryResourceType::Receivers:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        unlink(receiversByDevice, text(resource, "device_id"), id);
+    }
+    case QueryResourceType::Receivers: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        unlink(receiversByDevice, device, id);
         break;
-    case QueryResourceType::Flows:
-        for (const QString &sender : sendersByFlow.value(id))
+    }
+    case QueryResourceType::Flows: {
+        // Not through a copy of the set, which the loop would copy once more.
+        const auto senders = sendersByFlow.constFind(id);
+        if (senders == sendersByFlow.constEnd())
+            break;
+        for (const QString &sender : *senders)
             touched->insert(nodeOfDevice(text(current.senders.value(sender), "device_id")));
         break;
+    }
     }
 }
 
@@ -137,19 +158,25 @@ void RegistryState::index(QueryResourceType type, const QString &id, const QJson
     case QueryResourceType::Nodes:
         touched->insert(id);
         break;
-    case QueryResourceType::Devices:
-        touched->insert(text(resource, "node_id"));
-        devicesByNode[text(resource, "node_id")].insert(id);
+    case QueryResourceType::Devices: {
+        const QString node = text(resource, "node_id");
+        touched->insert(node);
+        devicesByNode[node].insert(id);
         break;
-    case QueryResourceType::Senders:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        sendersByDevice[text(resource, "device_id")].insert(id);
+    }
+    case QueryResourceType::Senders: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        sendersByDevice[device].insert(id);
         sendersByFlow[text(resource, "flow_id")].insert(id);
         break;
-    case QueryResourceType::Receivers:
-        touched->insert(nodeOfDevice(text(resource, "device_id")));
-        receiversByDevice[text(resource, "device_id")].insert(id);
+    }
+    case QueryResourceType::Receivers: {
+        const QString device = text(resource, "device_id");
+        touched->insert(nodeOfDevice(device));
+        receiversByDevice[device].insert(id);
         break;
+    }
     case QueryResourceType::Flows:
         unindex(type, id, resource, touched);
         break;

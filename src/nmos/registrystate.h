@@ -22,6 +22,7 @@ public:
     QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes);
 
     const RegistryResources &resources() const { return current; }
+    // Safe from several threads at once while nothing is applied.
     RegistryEntries entriesOf(const QString &nodeId) const;
 
 private:

@@ -53,6 +53,8 @@ class tst_QueryPager : public QObject
 
 private slots:
     void threePagesEachResourceOnce();
+    void alreadyRead_data();
+    void alreadyRead();
     void serverWithoutPaging();
     void pagingNotImplemented();
     void hostile_data();
@@ -116,6 +118,47 @@ void tst_QueryPager::threePagesEachResourceOnce()
     QCOMPARE(requests.size(), 3);
     QVERIFY(requests.first().target.contains("paging.order=create"));
     QCOMPARE(listing.pagingUntil, QByteArray("25:0"));
+}
+
+void tst_QueryPager::alreadyRead_data()
+{
+    QTest::addColumn<QVector<QJsonArray>>("pages");
+    QTest::addColumn<int>("alreadyRead");
+
+    QJsonObject renamed = resource(1);
+    renamed.insert("label", "renamed");
+    QTest::newRow("each once") << QVector<QJsonArray> {{resource(1), resource(2)},
+                                                       {resource(3), resource(4)},
+                                                       {resource(5)}}
+                               << 4;
+    // The last page is not read before the whole listing: what it changed is read again.
+    QTest::newRow("last page changes an earlier one")
+        << QVector<QJsonArray> {{resource(1), resource(2)}, {resource(3), resource(4)}, {renamed}}
+        << 0;
+    QTest::newRow("a later page changes an earlier one")
+        << QVector<QJsonArray> {{resource(1), resource(2)}, {resource(3), renamed}, {resource(5)}}
+        << 3;
+    QTest::newRow("one page") << QVector<QJsonArray> {{resource(1)}} << 0;
+}
+
+void tst_QueryPager::alreadyRead()
+{
+    QFETCH(QVector<QJsonArray>, pages);
+    QFETCH(int, alreadyRead);
+    const QueryListing listing = run([&](const HttpRequest &request) {
+        const int page = QUrlQuery(QUrl(QString::fromLatin1(request.target)))
+                             .queryItemValue("paging.since")
+                             .section(':', 0, 0)
+                             .toInt();
+        HttpResponse response = HttpResponse::json(QJsonDocument(pages.value(page)).toJson());
+        response.addHeader("X-Paging-Limit", "2");
+        response.addHeader("Link",
+                           "<?paging.since=" + QByteArray::number(page + 1)
+                               + ":0&paging.limit=2>; rel=\"next\"");
+        return response;
+    });
+    QVERIFY2(listing.complete, qPrintable(listing.problem));
+    QCOMPARE(listing.alreadyRead, alreadyRead);
 }
 
 void tst_QueryPager::serverWithoutPaging()

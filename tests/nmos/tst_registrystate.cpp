@@ -36,6 +36,7 @@ class tst_RegistryState : public QObject
 
 private slots:
     void listings();
+    void listingsTakenUpPageByPage();
     void grains();
     void touchedNodesAndTheirEntries();
 };
@@ -51,6 +52,30 @@ void tst_RegistryState::listings()
     state.apply(senders({senderOf("c", "C")}, true));
     QCOMPARE(labels(state), QStringList {"C"});
     QVERIFY(state.resources().nodes.isEmpty());
+}
+
+void tst_RegistryState::listingsTakenUpPageByPage()
+{
+    RegistryState state;
+    const auto whole = [](const QVector<QJsonObject> &resources, int alreadyRead) {
+        QueryListing listing = senders(resources, true);
+        listing.alreadyRead = alreadyRead;
+        return listing;
+    };
+    state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, false));
+    state.apply(whole({senderOf("a", "A"), senderOf("b", "B"), senderOf("c", "C")}, 2));
+    QCOMPARE(labels(state), (QStringList {"A", "B", "C"}));
+
+    // A relisting's earlier pages left out what is gone.
+    state.apply(senders({senderOf("a", "A")}, false));
+    state.apply(whole({senderOf("a", "A"), senderOf("d", "D")}, 1));
+    QCOMPARE(labels(state), (QStringList {"A", "D"}));
+
+    // What a page brought and a grain took out meanwhile is the list's again.
+    state.apply(senders({senderOf("a", "A")}, false));
+    state.apply(QueryResourceType::Senders, {{ResourceChange::Removed, "a", senderOf("a", "A")}});
+    state.apply(whole({senderOf("a", "A"), senderOf("d", "D")}, 1));
+    QCOMPARE(labels(state), (QStringList {"A", "D"}));
 }
 
 void tst_RegistryState::grains()
