@@ -60,6 +60,13 @@ public:
     void start();
     void stop();
 
+    // The highest Node API version in a node's "api_ver" TXT value that this client speaks;
+    // the default version when the value lists nothing, empty when it offers none spoken here.
+    static QString pickApiVersion(const QString &apiVer);
+    // The node's /self URL at one of its resolved addresses.
+    static QUrl selfUrl(const QString &protocol, const QHostAddress &address, quint16 port,
+                        const QString &version);
+
 signals:
     void nodeDiscovered(QString serviceName, QString hostname, quint16 port,
                         QMap<QString, QString> txt);
@@ -73,8 +80,6 @@ private slots:
     void onServiceRemoved(QMdnsEngine::Service svc);
 
 private:
-    friend class tst_NMOSMdnsBrowser;
-
     // What one added or updated service still needs, by folded instance name.
     struct Node
     {
@@ -113,9 +118,6 @@ private:
     void releaseUnreachable(const QByteArray &address);
     static QByteArray endpointOf(const Node &node);
     static QByteArray addressKey(const QHostAddress &address, quint16 port);
-    static QString pickApiVersion(const QString &apiVer);
-    static QUrl selfUrl(const QString &protocol, const QHostAddress &address, quint16 port,
-                        const QString &version);
 
     QPointer<QMdnsEngine::AbstractServer> server;
     std::unique_ptr<QMdnsEngine::Cache> cache;
