@@ -63,12 +63,12 @@ void NodeListingQueue::startNext()
     while (holds == 0 && runningCount < maxRunning && !order.isEmpty()) {
         const Waiting next = waiting.take(order.dequeue());
         ++runningCount;
-        QNetworkAccessManager *manager = managerForNext();
+        if (!manager)
+            manager = new QNetworkAccessManager(this);
         auto *listing = new NodeListing(manager, next.node, this);
         connect(listing, &NodeListing::finished, this,
-                [this, manager, done = next.done](const NodeListing::Result &result) {
+                [this, done = next.done](const NodeListing::Result &result) {
                     --runningCount;
-                    listingDone(manager);
                     for (const Done &callback : done)
                         callback(result);
                     startNext();
@@ -76,32 +76,4 @@ void NodeListingQueue::startNext()
                         emit idle();
                 });
     }
-}
-
-QNetworkAccessManager *NodeListingQueue::managerForNext()
-{
-    if (!current || currentServed >= listingsPerManager) {
-        if (current && listingsRunningOn.value(current) == 0) {
-            listingsRunningOn.remove(current);
-            current->deleteLater();
-        }
-        current = new QNetworkAccessManager(this);
-        currentServed = 0;
-    }
-    ++currentServed;
-    ++listingsRunningOn[current];
-    return current;
-}
-
-void NodeListingQueue::listingDone(QNetworkAccessManager *manager)
-{
-    if (--listingsRunningOn[manager] > 0)
-        return;
-    if (manager == current && currentServed < listingsPerManager && !order.isEmpty())
-        return;
-    listingsRunningOn.remove(manager);
-    if (manager == current)
-        current = nullptr;
-    // Not inside the signal of one of its replies.
-    manager->deleteLater();
 }

@@ -18,8 +18,8 @@ class QNetworkAccessManager;
 // is listed once for both.
 //
 // The listings ask every node to close its connection after the answer ("Connection: close",
-// see DirectReply), so that no descriptor stays open per node. A network manager owns the
-// replies of a few listings and is dropped once they are done.
+// see DirectReply), so that no descriptor stays open per node. The replies go over sockets
+// of their own; the queue's one network manager only owns them.
 class NodeListingQueue : public QObject
 {
     Q_OBJECT
@@ -31,8 +31,6 @@ public:
     static constexpr int maxRunning = 16;
     // Nodes waiting their turn; one more is refused with a warning.
     static constexpr int maxQueued = 100000;
-    // Listings one network manager serves before it is dropped.
-    static constexpr int listingsPerManager = 8;
 
     explicit NodeListingQueue(QObject *parent = nullptr);
 
@@ -60,16 +58,12 @@ private:
 
     void scheduleStart();
     void startNext();
-    QNetworkAccessManager *managerForNext();
-    void listingDone(QNetworkAccessManager *manager);
 
     QQueue<QString> order;
     QHash<QString, Waiting> waiting;
     int runningCount = 0;
     bool startScheduled = false;
     int holds = 0;
-    // The manager new listings go to, and how many it has been given.
-    QNetworkAccessManager *current = nullptr;
-    int currentServed = 0;
-    QHash<QNetworkAccessManager *, int> listingsRunningOn;
+    // Made at the first listing: the first manager of a process loads the bearer plugins.
+    QNetworkAccessManager *manager = nullptr;
 };

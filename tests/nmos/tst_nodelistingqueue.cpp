@@ -219,11 +219,10 @@ void tst_NodeListingQueue::noConnectionKeptPerNode()
             QStringLiteral("%1 descriptors open, %2 before").arg(openDescriptors()).arg(before)));
 }
 
-// Network managers serve several nodes: a connection a node kept open after its answer would
-// stay with the manager, a descriptor per node.
+// A connection a node kept open after its answer would be a descriptor per node.
 void tst_NodeListingQueue::everyNodeAskedToClose()
 {
-    constexpr int nodeCount = 2 * NodeListingQueue::listingsPerManager + 1;
+    constexpr int nodeCount = 2 * NodeListingQueue::maxRunning + 1;
     std::vector<std::unique_ptr<FakeNode>> nodes;
     for (int i = 0; i < nodeCount; ++i)
         nodes.push_back(smallNode());
