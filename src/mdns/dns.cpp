@@ -49,24 +49,12 @@ QByteArray joinLabels(const QList<QByteArray> &labels)
     return name;
 }
 
-QByteArray foldName(const QByteArray &name)
-{
-    QByteArray folded = name;
-    for (char &c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    if (!folded.endsWith('.') || folded.endsWith("\\."))
-        folded.append('.');
-    return folded;
-}
-
 namespace {
 
-// The length of a name without the dot that ends it, as foldName() tells that dot.
-int lengthWithoutFinalDot(const QByteArray &name)
+// A name's final dot; an escaped dot ends a label, not the name.
+bool endsWithRootDot(const QByteArray &name)
 {
-    return name.endsWith('.') && !name.endsWith("\\.") ? name.size() - 1 : name.size();
+    return name.endsWith('.') && !name.endsWith("\\.");
 }
 
 char folded(char c)
@@ -76,14 +64,27 @@ char folded(char c)
 
 } // namespace
 
+QByteArray foldName(const QByteArray &name)
+{
+    QByteArray result = name;
+    for (char &c : result)
+        c = folded(c);
+    if (!endsWithRootDot(result))
+        result.append('.');
+    return result;
+}
+
 // As foldName(a) == foldName(b), without making either: responders compare every question
 // of every query with their names.
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
-    const int length = lengthWithoutFinalDot(a);
-    if (length != lengthWithoutFinalDot(b))
+    const auto length = [](const QByteArray &name) {
+        return endsWithRootDot(name) ? name.size() - 1 : name.size();
+    };
+    const int size = length(a);
+    if (size != length(b))
         return false;
-    for (int i = 0; i < length; ++i) {
+    for (int i = 0; i < size; ++i) {
         if (folded(a.at(i)) != folded(b.at(i)))
             return false;
     }
