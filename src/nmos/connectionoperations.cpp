@@ -60,9 +60,7 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
         return false;
     int status = 0;
     QString error;
-    const QByteArray body = prefetched.contains(sender.manifestHref)
-        ? prefetchedBody(sender.manifestHref, &status, &error)
-        : blockingGet(networkManager(), sender.manifestHref, &status, &error, NmosReply::sdpLimit);
+    const QByteArray body = commandGet(sender.manifestHref, NmosReply::sdpLimit, &status, &error);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()

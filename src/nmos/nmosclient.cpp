@@ -232,8 +232,11 @@ void NmosClient::prefetch(const QString &url, qint64 sizeLimit)
     });
 }
 
-QByteArray NmosClient::prefetchedBody(const QString &url, int *httpStatus, QString *errorText)
+QByteArray NmosClient::commandGet(const QString &url, qint64 sizeLimit, int *httpStatus,
+                                  QString *errorText)
 {
+    if (!prefetched.contains(url))
+        return blockingGet(networkManager(), url, httpStatus, errorText, sizeLimit);
     const Prefetch entry = prefetched.take(url);
     if (entry.result)
         return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
@@ -253,9 +256,7 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
 {
     int status = 0;
     QString error;
-    const QByteArray body = prefetched.contains(url)
-        ? prefetchedBody(url, &status, &error)
-        : blockingGet(networkManager(), url, &status, &error, NmosReply::listLimit);
+    const QByteArray body = commandGet(url, NmosReply::listLimit, &status, &error);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
         return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};

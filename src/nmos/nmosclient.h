@@ -192,8 +192,10 @@ private:
         std::optional<NmosReply::Result> result;
     };
     void prefetch(const QString &url, qint64 sizeLimit);
-    // Waits, if need be, for the list asked for ahead; as blockingGet tells its answer.
-    QByteArray prefetchedBody(const QString &url, int *httpStatus, QString *errorText);
+    // A GET of the command, as blockingGet tells its answer: what was asked for ahead is
+    // waited for, if need be, instead of asked again.
+    QByteArray commandGet(const QString &url, qint64 sizeLimit, int *httpStatus,
+                          QString *errorText);
     static CachedList readOnWorker(const QByteArray &body, const QString &url);
     static CheckedList checkedResources(const QJsonArray &array, const QString &url, bool indexed);
     QHash<QString, CachedList> cachedLists;
