@@ -111,13 +111,16 @@ QueryPager::Page QueryPager::parse(const QByteArray &body)
     const QJsonArray page = document.array();
     parsed.size = page.size();
     parsed.resources.reserve(page.size());
+    parsed.ids.reserve(page.size());
     for (const QJsonValue &value : page) {
         const QJsonObject resource = value.toObject();
         const QJsonValue id = resource.value(QLatin1String("id"));
-        if (!value.isObject() || !id.isString() || id.toString().isEmpty())
+        if (!value.isObject() || !id.isString() || id.toString().isEmpty()) {
             ++parsed.unreadable;
-        else
-            parsed.resources.append(resource);
+            continue;
+        }
+        parsed.resources.append(resource);
+        parsed.ids.append(id.toString());
     }
     return parsed;
 }
@@ -134,8 +137,9 @@ void QueryPager::onParsed()
                QStringLiteral("GET %1 answered with something other than a JSON array").arg(path));
         return;
     }
-    for (const QJsonObject &resource : page.resources) {
-        const QString id = resource.value(QLatin1String("id")).toString();
+    for (int i = 0; i < page.resources.size(); ++i) {
+        const QJsonObject &resource = page.resources.at(i);
+        const QString &id = page.ids.at(i);
         const auto known = indexById.constFind(id);
         if (known != indexById.constEnd()) {
             listing.resources[*known] = resource;

@@ -78,8 +78,9 @@ private:
     {
         bool isArray = false;
         int size = 0;
-        // The entries with an object and a string id, in the page's order.
+        // The entries with an object and a string id, in the page's order, and those ids.
         QVector<QJsonObject> resources;
+        QVector<QString> ids;
         int unreadable = 0;
     };
     static Page parse(const QByteArray &body);
