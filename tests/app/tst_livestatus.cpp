@@ -45,14 +45,10 @@ struct Rows
     LiveStatus live;
 };
 
-QByteArray receiving(const NodeFixture &tx, const NodeFixture &rx, const QString &senderLabel)
+QByteArray receiving(const NodeFixture &tx, NodeFixture rx, const QString &senderLabel)
 {
-    QJsonArray receivers = rx.list("receivers");
-    QJsonObject mon1 = receivers.at(1).toObject();
-    mon1.insert("subscription",
-                QJsonObject {{"sender_id", tx.id("senders", senderLabel)}, {"active", true}});
-    receivers.replace(1, mon1);
-    return QJsonDocument(receivers).toJson(QJsonDocument::Compact);
+    rx.setReceiving(QStringLiteral("Mon1"), tx.id("senders", senderLabel));
+    return QJsonDocument(rx.list("receivers")).toJson(QJsonDocument::Compact);
 }
 
 } // namespace

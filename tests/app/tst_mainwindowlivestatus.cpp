@@ -223,10 +223,10 @@ void tst_MainWindowLiveStatus::hungNodeDelaysNoConnect()
 
     PatchBench bench;
     bench.access.mdnsDeviceFound(QStringLiteral("Far Studio"), selfUrl(hung.address()));
-    QJsonArray receivers = bench.rxNode.document(bench.rx.address()).value("receivers").toArray();
-    QJsonObject mon1 = receivers.at(1).toObject();
-    mon1.insert("subscription", QJsonObject {{"sender_id", hungSender}, {"active", true}});
-    receivers.replace(1, mon1);
+    NodeFixture patchedNode = bench.rxNode;
+    patchedNode.setReceiving(QStringLiteral("Mon1"), hungSender);
+    const QJsonArray receivers
+        = patchedNode.document(bench.rx.address()).value("receivers").toArray();
     bench.start(QStringLiteral("Cam1"), QStringLiteral("Mon1"));
     bench.rx.respondJson("GET", "/x-nmos/node/v1.3/receivers/",
                          QJsonDocument(receivers).toJson(QJsonDocument::Compact));
@@ -264,17 +264,10 @@ void tst_MainWindowLiveStatus::refreshAskedDuringConnectWaitsForItsEnd()
                  QStringLiteral("Sending (video, audio, data)"));
 
     // What the receiver node lists once its video receiver is patched.
-    const QString mon1 = bench.rxNode.id("receivers", "Mon1");
-    QJsonArray receivers = bench.rxNode.document(bench.rx.address()).value("receivers").toArray();
-    for (int i = 0; i < receivers.size(); ++i) {
-        QJsonObject receiver = receivers.at(i).toObject();
-        if (receiver.value("id").toString() != mon1)
-            continue;
-        receiver.insert(
-            "subscription",
-            QJsonObject {{"sender_id", bench.txNode.id("senders", "Cam1")}, {"active", true}});
-        receivers.replace(i, receiver);
-    }
+    NodeFixture patchedNode = bench.rxNode;
+    patchedNode.setReceiving(QStringLiteral("Mon1"), bench.txNode.id("senders", "Cam1"));
+    const QJsonArray receivers
+        = patchedNode.document(bench.rx.address()).value("receivers").toArray();
     const QByteArray patched = QJsonDocument(receivers).toJson(QJsonDocument::Compact);
 
     StatusRefresher *status = refresher(bench.window);

@@ -32,21 +32,8 @@ struct Nodes : KnownNodes
 NodeFixture receiving(const NodeFixture &tx, const QList<QPair<QString, QString>> &patches)
 {
     NodeFixture rx(QStringLiteral("receiver-node"));
-    QJsonArray receivers = rx.list(QStringLiteral("receivers"));
-    for (const auto &patch : patches) {
-        const QString id = rx.id(QStringLiteral("receivers"), patch.first);
-        for (int i = 0; i < receivers.size(); ++i) {
-            QJsonObject receiver = receivers.at(i).toObject();
-            if (receiver.value("id").toString() != id)
-                continue;
-            receiver.insert(
-                "subscription",
-                QJsonObject {{"sender_id", tx.id(QStringLiteral("senders"), patch.second)},
-                             {"active", true}});
-            receivers.replace(i, receiver);
-        }
-    }
-    rx.setList(QStringLiteral("receivers"), receivers);
+    for (const auto &patch : patches)
+        rx.setReceiving(patch.first, tx.id(QStringLiteral("senders"), patch.second));
     return rx;
 }
 

@@ -128,6 +128,21 @@ void NodeFixture::setList(const QString &name, const QJsonArray &resources)
     doc.insert(name, resources);
 }
 
+void NodeFixture::setReceiving(const QString &receiverLabel, const QString &senderId)
+{
+    const QString receiverId = id(QStringLiteral("receivers"), receiverLabel);
+    QJsonArray receivers = list(QStringLiteral("receivers"));
+    for (int i = 0; i < receivers.size(); ++i) {
+        QJsonObject receiver = receivers.at(i).toObject();
+        if (text(receiver, "id") != receiverId)
+            continue;
+        receiver.insert(QStringLiteral("subscription"),
+                        QJsonObject {{"sender_id", senderId}, {"active", true}});
+        receivers.replace(i, receiver);
+    }
+    setList(QStringLiteral("receivers"), receivers);
+}
+
 void NodeFixture::dropFormats(const QStringList &formatUrns)
 {
     QSet<QString> dropped;

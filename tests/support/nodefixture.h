@@ -33,6 +33,9 @@ public:
 
     QJsonArray list(const QString &name) const;
     void setList(const QString &name, const QJsonArray &resources);
+    // The first receiver with this label reports itself active from this sender, as its node
+    // lists it once patched.
+    void setReceiving(const QString &receiverLabel, const QString &senderId);
     // Leaves out the sources, flows and receivers of these formats and the senders of their
     // flows.
     void dropFormats(const QStringList &formatUrns);
