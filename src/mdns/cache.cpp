@@ -270,10 +270,15 @@ bool Cache::contains(const Record &record) const
 
 void Cache::schedule()
 {
-    if (m_dueQueue.empty())
+    if (m_dueQueue.empty()) {
         m_timer.stop();
-    else
-        m_timer.start(m_dueQueue.begin()->first - Timer::now());
+        return;
+    }
+    // Restarting walks the thread's timer list, and records come in bursts: a timer due no
+    // later than the first entry stays, as firing early only schedules again.
+    const qint64 due = m_dueQueue.begin()->first;
+    if (!m_timer.isActive() || m_timer.deadline() > due)
+        m_timer.start(due - Timer::now());
 }
 
 void Cache::onTimeout()
