@@ -36,6 +36,12 @@ NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint6
                          parent);
 }
 
+NmosReply *NmosReply::getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
+                                   qint64 sizeLimit, QObject *parent)
+{
+    return new NmosReply(manager->get(request(url)), sizeLimit, parent);
+}
+
 NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
                             qint64 sizeLimit, QObject *parent)
 {

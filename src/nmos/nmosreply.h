@@ -51,6 +51,10 @@ public:
 
     static NmosReply *get(QNetworkAccessManager *manager, const QUrl &url, qint64 sizeLimit,
                           QObject *parent = nullptr);
+    // Through the manager's kept-alive connections: for a registry's pages, asked one after
+    // another of one server (over TLS a connection each would cost a handshake each).
+    static NmosReply *getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
+                                   qint64 sizeLimit, QObject *parent = nullptr);
     // PATCH of a JSON body.
     static NmosReply *patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
                             qint64 sizeLimit, QObject *parent = nullptr);

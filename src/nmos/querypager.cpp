@@ -66,7 +66,7 @@ void QueryPager::fetch(const QUrl &url)
 {
     visited.insert(url.toString());
     ++pages;
-    NmosReply *reply = NmosReply::get(manager, url, limits.maxPageBytes, this);
+    NmosReply *reply = NmosReply::getKeptAlive(manager, url, limits.maxPageBytes, this);
     reply->setTransferTimeout(limits.transferTimeoutMs, QStringLiteral("the registry"));
     connect(reply, &NmosReply::finished, this,
             [this, url](const NmosReply::Result &result) { onPage(url, result); });

@@ -82,17 +82,20 @@ void tst_NmosReply::answers()
     QFETCH(int, expectedStatus);
     QFETCH(QByteArray, expectedBody);
 
-    FakeNode node;
-    node.respond("GET", "/r", response);
-    const NmosReply::Result result
-        = resultOf(NmosReply::get(&manager, QUrl(node.url("/r")), NmosReply::documentLimit));
-    QCOMPARE(int(result.error), expectedError);
-    QCOMPARE(result.ok(), expectedError == QNetworkReply::NoError);
-    QCOMPARE(result.errorText.isEmpty(), result.ok());
-    QCOMPARE(result.httpStatus, expectedStatus);
-    if (expectedError != QNetworkReply::RemoteHostClosedError)
-        QCOMPARE(result.body, expectedBody);
-    QCOMPARE(node.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    // On a connection of its own and through the manager's kept-alive ones alike.
+    for (const auto get : {&NmosReply::get, &NmosReply::getKeptAlive}) {
+        FakeNode node;
+        node.respond("GET", "/r", response);
+        const NmosReply::Result result
+            = resultOf(get(&manager, QUrl(node.url("/r")), NmosReply::documentLimit, nullptr));
+        QCOMPARE(int(result.error), expectedError);
+        QCOMPARE(result.ok(), expectedError == QNetworkReply::NoError);
+        QCOMPARE(result.errorText.isEmpty(), result.ok());
+        QCOMPARE(result.httpStatus, expectedStatus);
+        if (expectedError != QNetworkReply::RemoteHostClosedError)
+            QCOMPARE(result.body, expectedBody);
+        QCOMPARE(node.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    }
 }
 
 void tst_NmosReply::jsonBodyAsSent_data()
