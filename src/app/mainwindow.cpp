@@ -67,10 +67,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(buildEndpointRow(tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
+    layout->addWidget(
+        buildEndpointRow(central, tr("Transmitter IP"), &txCombo, &txLight, &txSdpButton));
     txStatus = new ElidedLabel(central);
     layout->addWidget(txStatus);
-    layout->addWidget(buildEndpointRow(tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
+    layout->addWidget(
+        buildEndpointRow(central, tr("Receiver IP"), &rxCombo, &rxLight, &rxSdpButton));
     rxStatus = new ElidedLabel(central);
     layout->addWidget(rxStatus);
     deviceLists = new DeviceLists(txCombo, rxCombo, this);
@@ -79,15 +81,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         [this](QComboBox *combo) { return currentNodeAddress(combo); },
         [this](QComboBox *combo) { return currentResourceId(combo); }, this);
 
-    connectButton = new QPushButton(tr("Connect (Tx->Rx)"), this);
-    disconnectButton = new QPushButton(tr("Disconnect Rx"), this);
-    aboutButton = new QPushButton(tr("About"), this);
-    browseButton = new QPushButton(tr("Browse"), this);
-    registryButton = new QPushButton(tr("Registry\u2026"), this);
-    addDeviceButton = new QPushButton(tr("Add Device"), this);
-    removeDeviceButton = new QPushButton(tr("Remove Device"), this);
-
+    // Each widget made under the parent it stays with: moving a styled widget to another
+    // parent polishes it again.
     auto *buttonRow = new QWidget(central);
+    connectButton = new QPushButton(tr("Connect (Tx->Rx)"), buttonRow);
+    disconnectButton = new QPushButton(tr("Disconnect Rx"), buttonRow);
+    aboutButton = new QPushButton(tr("About"), buttonRow);
+    browseButton = new QPushButton(tr("Browse"), buttonRow);
+    registryButton = new QPushButton(tr("Registry\u2026"), buttonRow);
+    addDeviceButton = new QPushButton(tr("Add Device"), buttonRow);
+    removeDeviceButton = new QPushButton(tr("Remove Device"), buttonRow);
+
     auto *buttons = new QHBoxLayout(buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
@@ -195,17 +199,21 @@ MainWindow::~MainWindow()
     aboutPanel = nullptr;
 }
 
-QWidget *MainWindow::buildEndpointRow(const QString &labelText, QComboBox **combo,
+QWidget *MainWindow::buildEndpointRow(QWidget *parent, const QString &labelText, QComboBox **combo,
                                       LightIndicator **light, QPushButton **sdpButton)
 {
-    auto *row = new QWidget(this);
+    auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
     auto *label = new QLabel(labelText, row);
     *combo = new QComboBox(row);
-    (*combo)->setEditable(true);
+    // Editable through a line edit given to it: setEditable() would also build the list's
+    // popup at once, which its first opening builds anyway.
+    auto *edit = new QLineEdit(*combo);
+    edit->setPalette((*combo)->palette());
+    (*combo)->setLineEdit(edit);
     (*combo)->setMinimumWidth(660);
     (*combo)->setInsertPolicy(QComboBox::NoInsert);
     (*combo)->lineEdit()->setPlaceholderText(tr("e.g. 10.0.0.2"));

@@ -47,8 +47,8 @@ private slots:
     void onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc);
 
 private:
-    QWidget *buildEndpointRow(const QString &labelText, QComboBox **combo, LightIndicator **light,
-                              QPushButton **sdpButton);
+    QWidget *buildEndpointRow(QWidget *parent, const QString &labelText, QComboBox **combo,
+                              LightIndicator **light, QPushButton **sdpButton);
     QString currentNodeAddress(QComboBox *combo);
     QString currentResourceId(QComboBox *combo);
     // The report in the message box of its kind, titled after the command unless it has a
