@@ -1,5 +1,7 @@
 #include "nmos/grainparser.h"
 
+#include "nmos/queryresourcefields.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -42,7 +44,7 @@ GrainParse parseGrain(const QByteArray &message, QueryResourceType expected)
             change.kind = pre == post ? ResourceChange::Sync : ResourceChange::Modified;
         else
             change.kind = hasPost ? ResourceChange::Added : ResourceChange::Removed;
-        change.resource = hasPost ? post.toObject() : pre.toObject();
+        change.resource = queryResourceFields(expected, hasPost ? post.toObject() : pre.toObject());
         parse.changes.append(change);
     }
     return parse;
