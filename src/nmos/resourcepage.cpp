@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 
 #include <algorithm>
 #include <cstring>
@@ -178,121 +177,50 @@ private:
     const char *end;
 };
 
-QString decoded(const char *start, qsizetype size, bool escaped)
-{
-    if (!escaped)
-        return QString::fromUtf8(start, int(size));
-    QString text;
-    const char *run = start;
-    const char *const end = start + size;
-    for (const char *at = start; at < end;) {
-        if (*at != '\\') {
-            ++at;
-            continue;
-        }
-        text += QString::fromUtf8(run, int(at - run));
-        const char c = at[1];
-        at += 2;
-        switch (c) {
-        case 'b':
-            text += QLatin1Char('\b');
-            break;
-        case 'f':
-            text += QLatin1Char('\f');
-            break;
-        case 'n':
-            text += QLatin1Char('\n');
-            break;
-        case 'r':
-            text += QLatin1Char('\r');
-            break;
-        case 't':
-            text += QLatin1Char('\t');
-            break;
-        case 'u':
-            text += QChar(ushort(QByteArray(at, 4).toUShort(nullptr, 16)));
-            at += 4;
-            break;
-        default:
-            text += QLatin1Char(c);
-        }
-        run = at;
-    }
-    return text + QString::fromUtf8(run, int(end - run));
-}
-
-// The value that starts where the scanner stands, as QJsonDocument reads it; undefined
-// when the text is no JSON value.
-QJsonValue value(Scanner &scanner)
-{
-    scanner.skipBlanks();
-    const char *start = scanner.position();
-    if (scanner.next('"')) {
-        const char *text;
-        qsizetype size;
-        bool escaped;
-        if (!scanner.string(&text, &size, &escaped))
-            return QJsonValue::Undefined;
-        return decoded(text, size, escaped);
-    }
-    if (!scanner.skip(2))
-        return QJsonValue::Undefined;
-    const QByteArray raw = QByteArray::fromRawData(start, int(scanner.position() - start));
-    switch (*start) {
-    case '{':
-    case '[': {
-        // Small: a node's endpoints, a device's controls, a subscription.
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
-        if (error.error != QJsonParseError::NoError)
-            return QJsonValue::Undefined;
-        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    }
-    case 't':
-        return true;
-    case 'f':
-        return false;
-    case 'n':
-        return QJsonValue::Null;
-    default:
-        return raw.toDouble();
-    }
-}
-
 bool isField(const QLatin1String &field, const char *key, qsizetype size, bool escaped)
 {
     if (!escaped)
         return field.size() == size && std::memcmp(field.data(), key, size_t(size)) == 0;
-    return decoded(key, size, escaped) == field;
+    const QByteArray quoted = "[\"" + QByteArray(key, int(size)) + "\"]";
+    return QJsonDocument::fromJson(quoted).array().at(0).toString() == field;
 }
 
-// One resource of the page, the scanner at its '{'; false on a syntax error.
+// One resource of the page, the scanner at its '{'; false on a syntax error. The kept
+// members' text is read as one small document: building the object member by member cost
+// twice as much.
 bool resource(Scanner &scanner, const QVector<QLatin1String> &fields, QJsonObject *kept)
 {
     scanner.take('{');
     if (scanner.take('}'))
         return true;
+    QByteArray members("{");
+    members.reserve(512);
     do {
+        scanner.skipBlanks();
+        const char *member = scanner.position();
         const char *key;
         qsizetype size;
         bool escaped;
         if (!scanner.string(&key, &size, &escaped) || !scanner.take(':'))
             return false;
-        const QLatin1String *field
-            = std::find_if(fields.cbegin(), fields.cend(), [&](const QLatin1String &name) {
-                  return isField(name, key, size, escaped);
+        const bool keep
+            = std::any_of(fields.cbegin(), fields.cend(), [&](const QLatin1String &field) {
+                  return isField(field, key, size, escaped);
               });
-        if (field == fields.cend()) {
-            if (!scanner.skip(2))
-                return false;
-            continue;
-        }
-        const QJsonValue read = value(scanner);
-        if (read.isUndefined())
+        if (!scanner.skip(2))
             return false;
-        kept->insert(*field, read);
+        if (!keep)
+            continue;
+        if (members.size() > 1)
+            members += ',';
+        members.append(member, int(scanner.position() - member));
     } while (scanner.take(','));
-    return scanner.take('}');
+    if (!scanner.take('}'))
+        return false;
+    members += '}';
+    QJsonParseError error;
+    *kept = QJsonDocument::fromJson(members, &error).object();
+    return error.error == QJsonParseError::NoError;
 }
 
 } // namespace
