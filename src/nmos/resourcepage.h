@@ -24,3 +24,10 @@ struct ResourcePage
 };
 
 ResourcePage readResourcePage(const QByteArray &text, QueryResourceType type);
+
+class JsonScanner;
+
+// The object where the scanner stands, cut to the fields queryResourceFields() keeps: its
+// kept members' text is read as one small document (building the object member by member
+// cost twice as much). False when the text there is no JSON object.
+bool readKeptFields(JsonScanner &scanner, QueryResourceType type, QJsonObject *kept);
