@@ -2,7 +2,6 @@
 
 #include "app/devicelists.h"
 #include "discovery/registrybrowser.h"
-#include "nmos/queryexchange.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -71,7 +70,7 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
     connect(reader, &RegistryReader::nodeEndpointsChanged, readerSignals,
             [this](const QString &address) { emit nodeEndpointsChanged(address); });
     connect(reader, &RegistryReader::exchangeFailed, readerSignals,
-            [this](const QueryExchangeResult &result) { onExchangeFailed(result); });
+            [this](const NmosReply::Result &result) { onExchangeFailed(result); });
     connect(reader, &RegistryReader::statusTextChanged, readerSignals,
             [this](const QString &text) { setStatus(text); });
     RegistryReader *started = reader;
@@ -89,10 +88,10 @@ void RegistryMode::onFallBack()
     dropReader();
 }
 
-void RegistryMode::onExchangeFailed(const QueryExchangeResult &result)
+void RegistryMode::onExchangeFailed(const NmosReply::Result &result)
 {
     const std::optional<RegistryFailure> failure
-        = registryFailureOf(result.error, result.httpStatus, result.timedOut);
+        = registryFailureOf(result.error, result.httpStatus);
     // A 4xx or an unreadable page is this client's or the data's problem, not the registry
     // being down; the client tries again later.
     if (failure)

@@ -11,7 +11,6 @@ class DeviceLists;
 class QThread;
 class QTimer;
 class RegistryBrowser;
-struct QueryExchangeResult;
 struct RegistryCandidate;
 
 namespace QMdnsEngine {
@@ -49,7 +48,7 @@ signals:
 private:
     void onRegistryChosen(const RegistryCandidate &registry);
     void onFallBack();
-    void onExchangeFailed(const QueryExchangeResult &result);
+    void onExchangeFailed(const NmosReply::Result &result);
     // The registry in use is left: its reader goes and its nodes leave the lists.
     void dropReader();
     // The nodes' entries go into the lists over the next event-loop turns, a bounded number

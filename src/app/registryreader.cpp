@@ -30,7 +30,7 @@ RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
     : QObject(parent), baseUrl(baseUrl)
 {
     qRegisterMetaType<ReadRegistryNodes>();
-    qRegisterMetaType<QueryExchangeResult>();
+    qRegisterMetaType<NmosReply::Result>();
 }
 
 RegistryReader::~RegistryReader() = default;

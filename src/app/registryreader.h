@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/devicelists.h"
+#include "nmos/nmosreply.h"
 #include "nmos/queryresource.h"
 #include "nmos/registrystate.h"
 
@@ -12,7 +13,6 @@
 #include <QVector>
 
 class QueryApiClient;
-struct QueryExchangeResult;
 struct QueryListing;
 
 // One node's entries as the lists take them, with the key that orders the nodes waiting for
@@ -50,7 +50,7 @@ signals:
     void nodesRead(const ReadRegistryNodes &nodes);
     // A grain changed senders or receivers of the node at this address.
     void nodeEndpointsChanged(const QString &nodeAddress);
-    void exchangeFailed(const QueryExchangeResult &result);
+    void exchangeFailed(const NmosReply::Result &result);
     void statusTextChanged(const QString &text);
 
 private:

@@ -1,9 +1,8 @@
 #include "discovery/registryfailure.h"
 
-std::optional<RegistryFailure> registryFailureOf(QNetworkReply::NetworkError error, int httpStatus,
-                                                 bool timedOut)
+std::optional<RegistryFailure> registryFailureOf(QNetworkReply::NetworkError error, int httpStatus)
 {
-    if (timedOut || error == QNetworkReply::TimeoutError)
+    if (error == QNetworkReply::TimeoutError)
         return RegistryFailure::Timeout;
     if (httpStatus >= 500 && httpStatus <= 599)
         return RegistryFailure::ServerError;

@@ -9,7 +9,6 @@
 // cannot read) are the client's or the data's and do not move to another registry.
 enum class RegistryFailure { Refused, Timeout, ServerError };
 
-// The failure kind of a finished exchange; a timed-out reply is one the caller aborted.
-std::optional<RegistryFailure> registryFailureOf(QNetworkReply::NetworkError error, int httpStatus,
-                                                 bool timedOut);
+// The failure kind of a finished exchange (TimeoutError: no answer within the transfer timeout).
+std::optional<RegistryFailure> registryFailureOf(QNetworkReply::NetworkError error, int httpStatus);
 QString registryFailureText(RegistryFailure failure);

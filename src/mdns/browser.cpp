@@ -44,6 +44,14 @@ void Browser::query(const QList<Query> &queries)
 
 bool Browser::isInstance(const QByteArray &name) const
 {
+    // Every record of every response is asked this. A name without escapes or empty labels
+    // is the instance label, a dot and the type as written.
+    if (!name.contains('\\') && !name.startsWith('.') && !name.contains("..")) {
+        const int dot = name.indexOf('.');
+        return dot > 0
+            && sameName(QByteArray::fromRawData(name.constData() + dot + 1, name.size() - dot - 1),
+                        m_type);
+    }
     const QList<QByteArray> labels = splitName(name);
     return labels.size() > 1 && sameName(joinLabels(labels.mid(1)), m_type);
 }
@@ -63,30 +71,33 @@ void Browser::onMessageReceived(const Message &message)
     if (!message.isResponse() || !m_cache)
         return;
     QList<QByteArray> instances;
-    const QList<Record> records = message.records() + message.additionalRecords();
-    for (const Record &record : records) {
-        if (m_enumerating) {
-            if (record.type() == PTR && sameName(record.name(), m_type)) {
-                m_cache->addRecord(record);
-                if (record.ttl() > 0) {
-                    // The same answer often carries the type's instances already.
-                    if (Browser *added = addType(record.target()))
-                        added->onMessageReceived(message);
+    for (const QList<Record> *section : message.answerSections()) {
+        for (const Record &record : *section) {
+            if (m_enumerating) {
+                if (record.type() == PTR && sameName(record.name(), m_type)) {
+                    m_cache->addRecord(record);
+                    if (record.ttl() > 0) {
+                        // The same answer often carries the type's instances already.
+                        if (Browser *added = addType(record.target()))
+                            added->onMessageReceived(message);
+                    }
                 }
+            } else if (record.type() == PTR && sameName(record.name(), m_type)) {
+                m_cache->addRecord(record);
+                if (isInstance(record.target()))
+                    instances.append(record.target());
+            } else if ((record.type() == SRV || record.type() == TXT)
+                       && isInstance(record.name())) {
+                m_cache->addRecord(record);
+                instances.append(record.name());
             }
-        } else if (record.type() == PTR && sameName(record.name(), m_type)) {
-            m_cache->addRecord(record);
-            if (isInstance(record.target()))
-                instances.append(record.target());
-        } else if ((record.type() == SRV || record.type() == TXT) && isInstance(record.name())) {
-            m_cache->addRecord(record);
-            instances.append(record.name());
         }
     }
     QSet<QByteArray> done;
     for (const QByteArray &instance : qAsConst(instances)) {
-        if (!done.contains(foldName(instance))) {
-            done.insert(foldName(instance));
+        const QByteArray key = foldName(instance);
+        if (!done.contains(key)) {
+            done.insert(key);
             updateInstance(instance, message.address());
         }
     }

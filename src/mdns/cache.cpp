@@ -2,7 +2,6 @@
 
 #include "mdns/dns.h"
 
-#include <QDataStream>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -19,39 +18,64 @@ QByteArray nameTypeKey(const QByteArray &foldedName, quint16 type)
     return foldedName + '\0' + QByteArray::number(type);
 }
 
-// The data part of a record's identity, as Record::operator== compares it.
+// Length first, so that no two byte sequences run together into the same key.
+void appendBytes(QByteArray &key, const QByteArray &bytes)
+{
+    const quint32 size = quint32(bytes.size());
+    key.append(reinterpret_cast<const char *>(&size), sizeof size);
+    key.append(bytes);
+}
+
+void appendNumber(QByteArray &key, quint16 number)
+{
+    key.append(reinterpret_cast<const char *>(&number), sizeof number);
+}
+
+// The data part of a record's identity, as Record::operator== compares it. Built directly
+// rather than through a stream, which makes a buffer object each time: every record of
+// every response is looked up by it.
 QByteArray dataKey(const Record &record)
 {
     QByteArray key;
-    QDataStream stream(&key, QIODevice::WriteOnly);
     switch (record.type()) {
     case A:
     case AAAA: {
         const QHostAddress address = record.address();
         if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            stream << quint8(4) << address.toIPv4Address();
+            const quint32 ipv4 = address.toIPv4Address();
+            key.append('4');
+            key.append(reinterpret_cast<const char *>(&ipv4), sizeof ipv4);
         } else {
             const Q_IPV6ADDR bytes = address.toIPv6Address();
-            stream << quint8(6);
-            stream.writeRawData(reinterpret_cast<const char *>(bytes.c), 16);
+            key.append('6');
+            key.append(reinterpret_cast<const char *>(bytes.c), 16);
         }
         break;
     }
     case PTR:
-        stream << foldName(record.target());
+        appendBytes(key, foldName(record.target()));
         break;
     case SRV:
-        stream << record.priority() << record.weight() << record.port()
-               << foldName(record.target());
+        appendNumber(key, record.priority());
+        appendNumber(key, record.weight());
+        appendNumber(key, record.port());
+        appendBytes(key, foldName(record.target()));
         break;
-    case TXT:
-        stream << record.attributes();
+    case TXT: {
+        const QMap<QByteArray, QByteArray> attributes = record.attributes();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            appendBytes(key, it.key());
+            appendBytes(key, it.value());
+        }
         break;
+    }
     case NSEC:
-        stream << foldName(record.target()) << record.nsecTypes();
+        appendBytes(key, foldName(record.target()));
+        for (const quint16 type : record.nsecTypes())
+            appendNumber(key, type);
         break;
     default:
-        stream << record.data();
+        key = record.data();
         break;
     }
     return key;
@@ -270,10 +294,15 @@ bool Cache::contains(const Record &record) const
 
 void Cache::schedule()
 {
-    if (m_dueQueue.empty())
+    if (m_dueQueue.empty()) {
         m_timer.stop();
-    else
-        m_timer.start(m_dueQueue.begin()->first - Timer::now());
+        return;
+    }
+    // Restarting walks the thread's timer list, and records come in bursts: a timer due no
+    // later than the first entry stays, as firing early only schedules again.
+    const qint64 due = m_dueQueue.begin()->first;
+    if (!m_timer.isActive() || m_timer.deadline() > due)
+        m_timer.start(due - Timer::now());
 }
 
 void Cache::onTimeout()

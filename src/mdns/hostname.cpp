@@ -120,11 +120,12 @@ void Hostname::announce()
 bool Hostname::conflicts(const Message &message) const
 {
     const QList<Record> ours = addressRecords();
-    const QList<Record> records = message.records() + message.additionalRecords();
-    for (const Record &record : records) {
-        if ((record.type() == A || record.type() == AAAA) && record.ttl() > 0
-            && sameName(record.name(), m_hostname) && !ours.contains(record))
-            return true;
+    for (const QList<Record> *section : message.answerSections()) {
+        for (const Record &record : *section) {
+            if ((record.type() == A || record.type() == AAAA) && record.ttl() > 0
+                && sameName(record.name(), m_hostname) && !ours.contains(record))
+                return true;
+        }
     }
     return false;
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QMetaType>
 
+#include <array>
+
 namespace QMdnsEngine {
 
 /// A DNS message with the address it came from or goes to.
@@ -38,6 +40,12 @@ public:
     void addAuthorityRecord(const Record &record) { m_authority.append(record); }
     QList<Record> additionalRecords() const { return m_additional; }
     void addAdditionalRecord(const Record &record) { m_additional.append(record); }
+    /// The answer and additional sections, in that order, for reading both without joining
+    /// them into a list of copies.
+    std::array<const QList<Record> *, 2> answerSections() const
+    {
+        return {&m_records, &m_additional};
+    }
 
     /// True when this query lists \a record as a known answer with at least half of its TTL
     /// left, so a responder must not send it (RFC 6762 section 7.1).

@@ -188,11 +188,12 @@ void Provider::announce()
 bool Provider::conflicts(const Message &message) const
 {
     const QList<Record> ours = serviceRecords();
-    const QList<Record> records = message.records() + message.additionalRecords();
-    for (const Record &record : records) {
-        if ((record.type() == SRV || record.type() == TXT) && record.ttl() > 0
-            && sameName(record.name(), instanceName()) && !ours.contains(record))
-            return true;
+    for (const QList<Record> *section : message.answerSections()) {
+        for (const Record &record : *section) {
+            if ((record.type() == SRV || record.type() == TXT) && record.ttl() > 0
+                && sameName(record.name(), instanceName()) && !ours.contains(record))
+                return true;
+        }
     }
     return false;
 }

@@ -77,10 +77,7 @@ void Resolver::query(bool withKnownAnswers)
 
 void Resolver::onQueryTimeout()
 {
-    // Ask again with doubling intervals until some answer came; the cache's refresh
-    // queries keep known addresses alive after that.
-    if (m_answered)
-        return;
+    // Asked again with doubling intervals until some answer comes.
     query(true);
     m_queryInterval = qMin(m_queryInterval * 2, MaximumQueryInterval);
     m_queryTimer.start(m_queryInterval);
@@ -93,7 +90,10 @@ void Resolver::onAddressRecord(Record record, const Message &message)
     record.setAddress(withScope(record.address(), message));
     m_cache->addRecord(record);
     if (record.ttl() > 0) {
-        m_answered = true;
+        // Some answer came: the cache's refresh queries keep the address alive from here.
+        // Stopped at once, as every timer running in the thread lengthens each start and
+        // stop of the others, and a plant has a resolver per host.
+        m_queryTimer.stop();
         report(record.address());
     }
 }

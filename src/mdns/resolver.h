@@ -50,7 +50,6 @@ private:
     QPointer<ResolverHub> m_hub;
     // Addresses reported and not expired since.
     QSet<QHostAddress> m_reported;
-    bool m_answered = false;
 };
 
 } // namespace QMdnsEngine

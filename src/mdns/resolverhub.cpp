@@ -62,14 +62,15 @@ void ResolverHub::onMessageReceived(const Message &message)
 {
     if (!message.isResponse() || m_resolvers.isEmpty())
         return;
-    const QList<Record> records = message.records() + message.additionalRecords();
-    for (const Record &record : records) {
-        if (!isAddress(record))
-            continue;
-        const auto resolvers = resolversOf(record.name());
-        for (const QPointer<Resolver> &resolver : resolvers) {
-            if (resolver)
-                resolver->onAddressRecord(record, message);
+    for (const QList<Record> *section : message.answerSections()) {
+        for (const Record &record : *section) {
+            if (!isAddress(record))
+                continue;
+            const auto resolvers = resolversOf(record.name());
+            for (const QPointer<Resolver> &resolver : resolvers) {
+                if (resolver)
+                    resolver->onAddressRecord(record, message);
+            }
         }
     }
 }

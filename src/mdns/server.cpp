@@ -130,11 +130,14 @@ bool Server::join(QUdpSocket &socket, QSet<int> &joined, const QHostAddress &gro
 
 void Server::readDatagrams(QUdpSocket *socket)
 {
-    // Reading without parsing keeps up with any sender; the rest waits for its turn.
-    for (int read = 0; read < MaximumQueued && socket->hasPendingDatagrams(); ++read) {
+    // Reading without parsing keeps up with any sender; the rest waits for its turn. A read
+    // finding nothing ends it: asking first whether a datagram waits costs a system call for
+    // every datagram.
+    for (int read = 0; read < MaximumQueued; ++read) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (datagram.isValid())
-            enqueue(datagram);
+        if (!datagram.isValid())
+            break;
+        enqueue(datagram);
     }
     if (m_queued > 0 && !m_processTimer.isActive())
         m_processTimer.start();

@@ -19,6 +19,8 @@ public:
     void start(qint64 msec);
     void stop();
     bool isActive() const { return m_deadline >= 0; }
+    /// When an active timer fires, on the library's clock.
+    qint64 deadline() const { return m_deadline; }
 
     /// Milliseconds on the library's monotonic clock.
     static qint64 now();

@@ -166,14 +166,19 @@ void DirectReply::abort()
 
 qint64 DirectReply::bytesAvailable() const
 {
-    return content.size() + QNetworkReply::bytesAvailable();
+    return content.size() - contentRead + QNetworkReply::bytesAvailable();
 }
 
 qint64 DirectReply::readData(char *data, qint64 maxSize)
 {
-    const qint64 count = qMin<qint64>(maxSize, content.size());
-    std::memcpy(data, content.constData(), size_t(count));
-    content.remove(0, int(count));
+    // readAll() asks in 16 KB pieces: taking each off the front would move the rest every time.
+    const qint64 count = qMin<qint64>(maxSize, content.size() - contentRead);
+    std::memcpy(data, content.constData() + contentRead, size_t(count));
+    contentRead += int(count);
+    if (contentRead == content.size()) {
+        content.clear();
+        contentRead = 0;
+    }
     return count;
 }
 
@@ -300,6 +305,8 @@ void DirectReply::deliver(const QByteArray &data)
 {
     if (data.isEmpty() || isFinished())
         return;
+    content.remove(0, contentRead);
+    contentRead = 0;
     content += data;
     emit readyRead();
 }
@@ -350,6 +357,7 @@ void DirectReply::fail(QNetworkReply::NetworkError code, const QString &text)
     socket->disconnect(this);
     socket->abort();
     content.clear();
+    contentRead = 0;
     setError(code, text);
     emit errorOccurred(code);
     setFinished(true);

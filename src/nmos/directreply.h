@@ -56,7 +56,8 @@ private:
     QTcpSocket *socket = nullptr;
     QByteArray message;
     QByteArray buffer; // received and not yet parsed
-    QByteArray content; // body bytes not yet read by the user
+    QByteArray content; // body bytes, read by the user up to contentRead
+    int contentRead = 0;
     Stage stage = Stage::Head;
     qint64 remaining = 0; // of the body, or of the current chunk
 };

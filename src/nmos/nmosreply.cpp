@@ -10,13 +10,23 @@
 
 namespace {
 
-QString timeoutText()
+QString noAnswerText(const QString &peer, int timeoutMs)
 {
-    return QStringLiteral("No answer from the node within %1 seconds")
-        .arg(NmosClient::transferTimeoutMs / 1000);
+    const QString time = timeoutMs % 1000 == 0 ? QStringLiteral("%1 seconds").arg(timeoutMs / 1000)
+                                               : QStringLiteral("%1 ms").arg(timeoutMs);
+    return QStringLiteral("No answer from %1 within %2").arg(peer, time);
 }
 
 } // namespace
+
+QByteArray NmosReply::Result::header(const QByteArray &name) const
+{
+    for (const auto &pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+            return pair.second;
+    }
+    return {};
+}
 
 NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint64 sizeLimit,
                           QObject *parent)
@@ -26,14 +36,32 @@ NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint6
                          parent);
 }
 
+NmosReply *NmosReply::getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
+                                   qint64 sizeLimit, QObject *parent)
+{
+    return new NmosReply(manager->get(request(url)), sizeLimit, parent);
+}
+
 NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
                             qint64 sizeLimit, QObject *parent)
 {
-    QNetworkRequest patchRequest = request(url);
-    patchRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return send(manager, "PATCH", url, json, sizeLimit, parent);
+}
+
+NmosReply *NmosReply::post(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
+                           qint64 sizeLimit, QObject *parent)
+{
+    return send(manager, "POST", url, json, sizeLimit, parent);
+}
+
+NmosReply *NmosReply::send(QNetworkAccessManager *manager, const QByteArray &verb, const QUrl &url,
+                           const QByteArray &json, qint64 sizeLimit, QObject *parent)
+{
+    QNetworkRequest jsonRequest = request(url);
+    jsonRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // Not through the manager, which would send head and body as two writes (see
     // DirectReply); the manager still owns the reply as it owns its own.
-    return new NmosReply(new DirectReply("PATCH", patchRequest, json, manager), sizeLimit, parent);
+    return new NmosReply(new DirectReply(verb, jsonRequest, json, manager), sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)
@@ -47,7 +75,8 @@ QNetworkRequest NmosReply::request(const QUrl &url)
 }
 
 NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *parent)
-    : QObject(parent), reply(networkReply), sizeLimit(sizeLimit)
+    : QObject(parent), reply(networkReply), sizeLimit(sizeLimit),
+      timeoutText(noAnswerText(QStringLiteral("the node"), NmosClient::transferTimeoutMs))
 {
     static const int resultType = qRegisterMetaType<NmosReply::Result>();
     Q_UNUSED(resultType)
@@ -65,8 +94,14 @@ NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *par
 
     transferTimer.setSingleShot(true);
     connect(&transferTimer, &QTimer::timeout, this,
-            [this] { stop(QNetworkReply::TimeoutError, timeoutText()); });
+            [this] { stop(QNetworkReply::TimeoutError, timeoutText); });
     transferTimer.start(NmosClient::transferTimeoutMs);
+}
+
+void NmosReply::setTransferTimeout(int timeoutMs, const QString &peer)
+{
+    timeoutText = noAnswerText(peer, timeoutMs);
+    transferTimer.start(timeoutMs);
 }
 
 NmosReply::~NmosReply()
@@ -130,6 +165,7 @@ void NmosReply::onReplyFinished()
             ownErrorText = tooLargeText(sizeLimit);
         }
         result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.headers = reply->rawHeaderPairs();
         result.error = ownError != QNetworkReply::NoError ? ownError : reply->error();
         if (ownError != QNetworkReply::NoError)
             result.errorText = ownErrorText;

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSslError>
 #include <QString>
@@ -14,14 +15,14 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 class QUrl;
 
-// One HTTP exchange with a node, asynchronous. The request leaves at once; finished() is
-// emitted exactly once, always from the event loop (never inside get() or patch()), and the
+// One HTTP exchange with a node or a registry, asynchronous. The request leaves at once; finished()
+// is emitted exactly once, always from the event loop (never inside get() or patch()), and the
 // reply deletes itself right after it, so nothing piles up while a caller waits for long.
 // Deleting the reply (or its parent) before that aborts the exchange without finished().
 //
-// An exchange fails after NmosClient::transferTimeoutMs, and as soon as the answer grows
-// past its size limit. No compressed answer is asked for, so the limit counts the bytes as
-// they arrive.
+// An exchange fails after NmosClient::transferTimeoutMs (or its own timeout), and as soon as the
+// answer grows past its size limit. No compressed answer is asked for, so the limit counts the
+// bytes as they arrive.
 class NmosReply : public QObject
 {
     Q_OBJECT
@@ -36,8 +37,11 @@ public:
         int httpStatus = 0; // 0 when no HTTP answer came
         QByteArray body; // as received, also with an error status; empty when cut short
         QString errorText = QStringLiteral("Operation canceled"); // empty without error
+        QList<QPair<QByteArray, QByteArray>> headers; // as received
 
         bool ok() const { return error == QNetworkReply::NoError; }
+        // Case-insensitive; empty when absent.
+        QByteArray header(const QByteArray &name) const;
     };
 
     // Size limits of answers.
@@ -47,10 +51,20 @@ public:
 
     static NmosReply *get(QNetworkAccessManager *manager, const QUrl &url, qint64 sizeLimit,
                           QObject *parent = nullptr);
+    // Through the manager's kept-alive connections: for a registry's pages, asked one after
+    // another of one server (over TLS a connection each would cost a handshake each).
+    static NmosReply *getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
+                                   qint64 sizeLimit, QObject *parent = nullptr);
     // PATCH of a JSON body.
     static NmosReply *patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
                             qint64 sizeLimit, QObject *parent = nullptr);
+    static NmosReply *post(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
+                           qint64 sizeLimit, QObject *parent = nullptr);
     ~NmosReply() override;
+
+    // In place of NmosClient::transferTimeoutMs, counted from now; peer names who did not
+    // answer in the error text ("the registry").
+    void setTransferTimeout(int timeoutMs, const QString &peer);
 
     // "Answer larger than 1 MB", the error text of an answer over the limit.
     static QString tooLargeText(qint64 sizeLimit);
@@ -61,6 +75,8 @@ signals:
 private:
     NmosReply(QNetworkReply *reply, qint64 sizeLimit, QObject *parent);
     static QNetworkRequest request(const QUrl &url);
+    static NmosReply *send(QNetworkAccessManager *manager, const QByteArray &verb, const QUrl &url,
+                           const QByteArray &json, qint64 sizeLimit, QObject *parent);
 
     void onMetaDataChanged();
     void onReadyRead();
@@ -71,6 +87,7 @@ private:
     const qint64 sizeLimit;
     QByteArray body;
     QTimer transferTimer;
+    QString timeoutText;
     QNetworkReply::NetworkError ownError = QNetworkReply::NoError;
     QString ownErrorText;
     QList<QSslError> sslErrors;

@@ -77,8 +77,12 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
     static const int resultType = qRegisterMetaType<NodeListing::Result>();
     Q_UNUSED(resultType)
 
+    // The address is read once: the lists' URLs differ in their last path segment only.
+    const QUrl senders = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(Senders)));
+    const QString base = senders.path().chopped(sendersPath.size());
     for (int list = 0; list < ListCount; ++list) {
-        const QUrl url = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(List(list))));
+        QUrl url = senders;
+        url.setPath(base + listPaths[list]);
         NmosReply *reply = NmosReply::get(manager, url, NmosReply::listLimit, this);
         connect(reply, &NmosReply::finished, this, [this, list](const NmosReply::Result &result) {
             onListed(static_cast<List>(list), result);

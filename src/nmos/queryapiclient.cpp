@@ -15,7 +15,7 @@ QueryApiClient::QueryApiClient(const QUrl &baseUrl, const QueryLimits &limits, c
       manager(manager ? manager : new QNetworkAccessManager(this))
 {
     qRegisterMetaType<QueryListing>();
-    qRegisterMetaType<QueryExchangeResult>();
+    qRegisterMetaType<NmosReply::Result>();
     for (QueryResourceType type : allQueryResourceTypes()) {
         TypeState &state = states[type];
         state.timer = new QTimer(this);

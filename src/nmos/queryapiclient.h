@@ -53,7 +53,7 @@ signals:
     void listed(const QueryListing &listing);
     void changed(QueryResourceType type, const QVector<ResourceChange> &changes);
     // An exchange with the registry failed; the caller judges whether to move on.
-    void exchangeFailed(const QueryExchangeResult &result);
+    void exchangeFailed(const NmosReply::Result &result);
     void statusTextChanged(const QString &text);
 
 private:

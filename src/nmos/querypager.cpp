@@ -65,13 +65,13 @@ void QueryPager::fetch(const QUrl &url)
 {
     visited.insert(url.toString());
     ++pages;
-    auto *exchange
-        = QueryExchange::get(manager, url, limits.maxPageBytes, limits.transferTimeoutMs, this);
-    connect(exchange, &QueryExchange::finished, this,
-            [this, url](const QueryExchangeResult &result) { onPage(url, result); });
+    NmosReply *reply = NmosReply::getKeptAlive(manager, url, limits.maxPageBytes, this);
+    reply->setTransferTimeout(limits.transferTimeoutMs, QStringLiteral("the registry"));
+    connect(reply, &NmosReply::finished, this,
+            [this, url](const NmosReply::Result &result) { onPage(url, result); });
 }
 
-void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
+void QueryPager::onPage(const QUrl &url, const NmosReply::Result &result)
 {
     const QString path = queryResourcePath(listing.type);
     // "A 501 MUST be returned where pagination is attempted against a Query API which does
@@ -86,7 +86,7 @@ void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
     if (!result.ok() || result.httpStatus / 100 != 2) {
         listing.exchangeFailed = true;
         listing.failure = result;
-        const QString why = result.httpStatus && !result.timedOut
+        const QString why = result.httpStatus && result.error != QNetworkReply::TimeoutError
             ? QStringLiteral("HTTP status %1").arg(result.httpStatus)
             : result.errorText;
         finish(false, QStringLiteral("GET %1 failed: %2").arg(path, why));
@@ -102,7 +102,7 @@ void QueryPager::onPage(const QUrl &url, const QueryExchangeResult &result)
 void QueryPager::onParsed()
 {
     const QUrl url = pageUrl;
-    const QueryExchangeResult result = pageAnswer;
+    const NmosReply::Result result = pageAnswer;
     pageAnswer = {};
     const QString path = queryResourcePath(listing.type);
     const ResourcePage page = parser->result();
@@ -163,7 +163,7 @@ void QueryPager::onParsed()
     listing.alreadyRead = listing.resources.size();
 }
 
-QUrl QueryPager::nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,
+QUrl QueryPager::nextUrl(const QUrl &url, const NmosReply::Result &result, int pageSize,
                          QString *problem) const
 {
     // "Query API clients MUST detect whether pagination is being used by examining the HTTP

@@ -2,7 +2,6 @@
 
 #include "nmos/nmosclient.h"
 #include "nmos/nmosreply.h"
-#include "nmos/queryexchange.h"
 #include "nmos/queryresource.h"
 #include "nmos/resourcepage.h"
 
@@ -43,7 +42,7 @@ struct QueryListing
     // Set when an exchange failed, with its outcome: the caller judges whether the registry
     // is down.
     bool exchangeFailed = false;
-    QueryExchangeResult failure;
+    NmosReply::Result failure;
     // The last page's X-Paging-Until, where one was sent: the cursor for update polling.
     QByteArray pagingUntil;
 };
@@ -75,10 +74,10 @@ signals:
 
 private:
     void fetch(const QUrl &url);
-    void onPage(const QUrl &url, const QueryExchangeResult &result);
+    void onPage(const QUrl &url, const NmosReply::Result &result);
     void onParsed();
     void finish(bool complete, const QString &why = QString());
-    QUrl nextUrl(const QUrl &url, const QueryExchangeResult &result, int pageSize,
+    QUrl nextUrl(const QUrl &url, const NmosReply::Result &result, int pageSize,
                  QString *problem) const;
 
     QNetworkAccessManager *manager;
@@ -94,6 +93,6 @@ private:
     int pages = 0;
     // The page being parsed: its address and answer.
     QUrl pageUrl;
-    QueryExchangeResult pageAnswer;
+    NmosReply::Result pageAnswer;
     QFutureWatcher<ResourcePage> *parser;
 };

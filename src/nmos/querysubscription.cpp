@@ -1,7 +1,6 @@
 #include "nmos/querysubscription.h"
 
 #include "nmos/grainparser.h"
-#include "nmos/queryexchange.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,11 +35,14 @@ void QuerySubscription::start()
                             {QStringLiteral("secure"), baseUrl.scheme() == QLatin1String("https")},
                             {QStringLiteral("resource_path"), queryResourcePath(type)},
                             {QStringLiteral("params"), QJsonObject()}};
-    auto *exchange = QueryExchange::post(manager, url, body, maxSubscriptionBytes, timeoutMs, this);
-    connect(exchange, &QueryExchange::finished, this, &QuerySubscription::onCreated);
+    NmosReply *reply
+        = NmosReply::post(manager, url, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                          maxSubscriptionBytes, this);
+    reply->setTransferTimeout(timeoutMs, QStringLiteral("the registry"));
+    connect(reply, &NmosReply::finished, this, &QuerySubscription::onCreated);
 }
 
-void QuerySubscription::onCreated(const QueryExchangeResult &result)
+void QuerySubscription::onCreated(const NmosReply::Result &result)
 {
     const QString path = queryResourcePath(type);
     if (!result.ok() || result.httpStatus / 100 != 2) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nmos/grainparser.h"
+#include "nmos/nmosreply.h"
 #include "nmos/queryresource.h"
 
 #include <QFutureWatcher>
@@ -13,7 +14,6 @@
 class QNetworkAccessManager;
 class QTimer;
 class QWebSocket;
-struct QueryExchangeResult;
 
 // One WebSocket subscription to a resource list of a Query API ("Behaviour - Querying"):
 // POST /subscriptions with persist false, then the socket at the answer's ws_href. Grains
@@ -41,7 +41,7 @@ signals:
     void dropped(const QString &reason);
 
 private:
-    void onCreated(const QueryExchangeResult &result);
+    void onCreated(const NmosReply::Result &result);
     void onMessage(const QString &message);
     void parseNext();
     void onParsed();

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int rotateIntervalMs = 9000;
 constexpr int pauseMs = 60000;
-constexpr qreal hintHeight = 19;
 
 const QColor flatPanel(31, 58, 95);
 const QColor descriptionColor(235, 241, 248);
@@ -37,7 +36,8 @@ QPen thinPen(const QColor &color)
 
 } // namespace
 
-ProductAdRotator::ProductAdRotator(QWidget *parent) : QWidget(parent)
+ProductAdRotator::ProductAdRotator(QWidget *parent, const QVector<ProductAd> &entries)
+    : QWidget(parent), ads(entries.isEmpty() ? productCatalogue() : entries)
 {
     setObjectName(QStringLiteral("productAdRotator"));
     setCursor(Qt::PointingHandCursor);
@@ -45,13 +45,10 @@ ProductAdRotator::ProductAdRotator(QWidget *parent) : QWidget(parent)
     setMaximumHeight(132);
     setToolTip(QStringLiteral("Open product information on ") + vendorWebHost());
 
-    for (const ProductAd &ad : productCatalogue())
-        ads.append(ad);
-
+    rotateTimer.setObjectName(QStringLiteral("rotateTimer"));
+    pauseTimer.setObjectName(QStringLiteral("pauseTimer"));
     connect(&rotateTimer, &QTimer::timeout, this, [this] {
-        if (ads.isEmpty())
-            return;
-        currentIndex = (currentIndex + 1) % ads.size();
+        current = (current + 1) % ads.size();
         update();
     });
     pauseTimer.setSingleShot(true);
@@ -73,40 +70,6 @@ QSize ProductAdRotator::sizeHint() const
 QSize ProductAdRotator::minimumSizeHint() const
 {
     return {420, 92};
-}
-
-QFont ProductAdRotator::headlineFont() const
-{
-    QFont headline = font();
-    headline.setWeight(QFont::Bold);
-    headline.setPointSize(16);
-    return headline;
-}
-
-QFont ProductAdRotator::descriptionFont() const
-{
-    QFont body = font();
-    body.setPointSize(9);
-    return body;
-}
-
-QRectF ProductAdRotator::descriptionRect(const QRectF &textArea) const
-{
-    const qreal top = textArea.top() + QFontMetricsF(headlineFont(), this).height();
-    return {textArea.left(), top, textArea.width(), hintTop(textArea) - top};
-}
-
-qreal ProductAdRotator::hintTop(const QRectF &textArea)
-{
-    return textArea.bottom() - hintHeight;
-}
-
-QRectF ProductAdRotator::navButtonRect(const QRectF &area, int index) const
-{
-    const qreal side = qMin(22.0, qMax(0.19 * area.height(), 18.0));
-    const qreal top = area.bottom() - 10 - side;
-    const qreal left = area.right() - 14 - (3 - index) * side - (2 - index) * 4;
-    return {left, top, side, side};
 }
 
 void ProductAdRotator::drawArrow(QPainter &painter, const QRectF &button, bool pointsLeft)
@@ -132,30 +95,30 @@ void ProductAdRotator::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    const QRectF area = QRectF(contentsRect()).adjusted(1, 1, -1, -1);
+    const ProductAdLayout parts = layout();
     const QPointF pos = event->localPos();
     const int count = ads.size();
     const bool paused = pauseTimer.isActive();
 
-    if (navButtonRect(area, 0).contains(pos)) {
-        currentIndex = (currentIndex - 1 + count) % count;
+    if (parts.navButtonRect(0).contains(pos)) {
+        current = (current - 1 + count) % count;
         if (!paused)
             rotateTimer.start(rotateIntervalMs);
         update();
         event->accept();
-    } else if (navButtonRect(area, 1).contains(pos)) {
+    } else if (parts.navButtonRect(1).contains(pos)) {
         rotateTimer.stop();
         pauseTimer.start(pauseMs);
         update();
         event->accept();
-    } else if (navButtonRect(area, 2).contains(pos)) {
-        currentIndex = (currentIndex + 1) % count;
+    } else if (parts.navButtonRect(2).contains(pos)) {
+        current = (current + 1) % count;
         update();
         if (!paused)
             rotateTimer.start(rotateIntervalMs);
         event->accept();
     } else {
-        QDesktopServices::openUrl(QUrl(ads.at(currentIndex).link, QUrl::TolerantMode));
+        QDesktopServices::openUrl(QUrl(ads.at(current).link, QUrl::TolerantMode));
         QWidget::mousePressEvent(event);
     }
 }
@@ -165,8 +128,9 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF area = QRectF(contentsRect()).adjusted(1, 1, -1, -1);
-    const ProductAd &ad = ads.at(currentIndex);
+    const ProductAdLayout parts = layout();
+    const QRectF area = parts.area();
+    const ProductAd &ad = ads.at(current);
 
     QPainterPath frame;
     frame.addRoundedRect(area, 6, 6);
@@ -185,8 +149,7 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
     }
 
     // The picture shows undimmed on the left; the text runs over a dark gradient.
-    const qreal pictureWidth = qMin(0.32 * area.width(), 1.45 * area.height());
-    const QRectF shade = area.adjusted(pictureWidth, 0, 0, 0);
+    const QRectF shade = area.adjusted(parts.pictureWidth(), 0, 0, 0);
     QLinearGradient gradient(shade.topLeft(), shade.topRight());
     gradient.setColorAt(0.0, QColor(0, 0, 0, 205));
     gradient.setColorAt(0.52, QColor(0, 0, 0, 130));
@@ -198,17 +161,14 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
 
-    const QRectF textArea = area.adjusted(pictureWidth, 11, -20, -10);
-
-    const QFont headline = headlineFont();
-    painter.setFont(headline);
+    painter.setFont(parts.headlineFont());
     painter.setPen(Qt::white);
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop, ad.title);
+    painter.drawText(parts.textArea(), Qt::AlignLeft | Qt::AlignTop, ad.title);
 
     // As many whole lines as fit between the headline and the hint line, two at the smallest
     // height; a longer description ends in an ellipsis rather than losing its descenders.
-    const QFont body = descriptionFont();
-    const QRectF description = descriptionRect(textArea);
+    const QFont body = parts.descriptionFont();
+    const QRectF description = parts.descriptionRect();
     const qreal lineSpacing = QFontMetricsF(body, this).lineSpacing();
     const int lineCount = qMax(1, int(description.height() / lineSpacing));
     painter.setFont(body);
@@ -226,22 +186,20 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
     hint.setUnderline(true);
     painter.setFont(hint);
     painter.setPen(hintColor);
-    QRectF hintRect(textArea.left(), hintTop(textArea), textArea.width(), hintHeight);
-    hintRect.setRight(qMin(hintRect.right(), navButtonRect(area, 0).left() - 8));
-    painter.drawText(hintRect, Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(parts.hintRect(), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Click anywhere to open product details on ")
                          + vendorWebHost());
 
     painter.setBrush(QColor(0, 0, 0, 120));
     painter.setPen(thinPen(QColor(255, 255, 255, 110)));
     for (int index = 0; index < 3; ++index)
-        painter.drawRoundedRect(navButtonRect(area, index), 4, 4);
+        painter.drawRoundedRect(parts.navButtonRect(index), 4, 4);
 
     painter.setBrush(pauseTimer.isActive() ? QColor(Qt::white) : glyphColor);
     painter.setPen(Qt::NoPen);
-    drawArrow(painter, navButtonRect(area, 0), true);
+    drawArrow(painter, parts.navButtonRect(0), true);
 
-    const QRectF pause = navButtonRect(area, 1);
+    const QRectF pause = parts.navButtonRect(1);
     const qreal side = pause.width();
     const qreal barWidth = 0.14 * side;
     const qreal barHeight = 0.46 * side;
@@ -252,5 +210,5 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(firstLeft, barTop, barWidth, barHeight), 1, 1);
     painter.drawRoundedRect(QRectF(firstLeft + barWidth + gap, barTop, barWidth, barHeight), 1, 1);
 
-    drawArrow(painter, navButtonRect(area, 2), false);
+    drawArrow(painter, parts.navButtonRect(2), false);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "productad.h"
+#include "productadlayout.h"
 
-#include <QRectF>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -13,33 +13,31 @@ class QPainter;
 
 // The product banner: one catalogue entry at a time, painted over its background picture,
 // with previous, pause and next buttons in the bottom right corner. It moves on every 9 s;
-// a click outside the buttons opens the entry's web page.
+// a click outside the buttons opens the entry's web page. Its timers are children named
+// "rotateTimer" and "pauseTimer".
 class ProductAdRotator : public QWidget
 {
 public:
-    explicit ProductAdRotator(QWidget *parent);
+    explicit ProductAdRotator(QWidget *parent, const QVector<ProductAd> &ads = {});
     ~ProductAdRotator() override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The entries shown in turn: the product catalogue unless others were given.
+    const QVector<ProductAd> &entries() const { return ads; }
+    int currentIndex() const { return current; }
+    ProductAdLayout layout() const { return ProductAdLayout(*this); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    friend struct ProductAdRotatorAccess; // tests
-
-    QRectF navButtonRect(const QRectF &area, int index) const;
-    QFont headlineFont() const;
-    QFont descriptionFont() const;
-    // Between the headline and the hint line of the text area.
-    QRectF descriptionRect(const QRectF &textArea) const;
-    static qreal hintTop(const QRectF &textArea);
-    void drawArrow(QPainter &painter, const QRectF &button, bool pointsLeft);
+    static void drawArrow(QPainter &painter, const QRectF &button, bool pointsLeft);
 
     QVector<ProductAd> ads;
-    QTimer rotateTimer;
-    QTimer pauseTimer;
-    int currentIndex = 0;
+    QTimer rotateTimer {this};
+    QTimer pauseTimer {this};
+    int current = 0;
 };

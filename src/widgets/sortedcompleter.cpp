@@ -97,17 +97,23 @@ private:
             return;
         std::vector<Entry> fresh = sourceEntries(first, last);
         beginResetModel();
-        std::vector<Entry> merged;
-        merged.reserve(entries.size() + fresh.size());
-        auto kept = entries.begin();
-        for (Entry &entry : fresh) {
-            const auto next = std::upper_bound(kept, entries.end(), entry, byKey);
-            std::move(kept, next, std::back_inserter(merged));
-            merged.push_back(std::move(entry));
-            kept = next;
+        if (fresh.size() == 1) {
+            // A box fills a row at a time: in place, without a second copy of the entries.
+            entries.insert(std::upper_bound(entries.begin(), entries.end(), fresh.front(), byKey),
+                           std::move(fresh.front()));
+        } else {
+            std::vector<Entry> merged;
+            merged.reserve(entries.size() + fresh.size());
+            auto kept = entries.begin();
+            for (Entry &entry : fresh) {
+                const auto next = std::upper_bound(kept, entries.end(), entry, byKey);
+                std::move(kept, next, std::back_inserter(merged));
+                merged.push_back(std::move(entry));
+                kept = next;
+            }
+            std::move(kept, entries.end(), std::back_inserter(merged));
+            entries.swap(merged);
         }
-        std::move(kept, entries.end(), std::back_inserter(merged));
-        entries.swap(merged);
         endResetModel();
     }
 

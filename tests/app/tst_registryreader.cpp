@@ -1,6 +1,5 @@
 #include "app/registryreader.h"
 
-#include "nmos/queryexchange.h"
 #include "support/fakeregistry.h"
 
 #include <QJsonArray>

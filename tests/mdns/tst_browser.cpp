@@ -48,6 +48,8 @@ private slots:
     void removedOnGoodbye();
     void removedOnExpiry();
     void otherTypesIgnored();
+    void instanceNames_data();
+    void instanceNames();
     void typeEnumeration();
     void typesBeyondTheBoundDropTheIdlest();
 };
@@ -253,6 +255,34 @@ void tst_Browser::otherTypesIgnored()
     query.setResponse(false);
     server.deliver(query);
     QCOMPARE(added.count(), 0);
+}
+
+void tst_Browser::instanceNames_data()
+{
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("plain") << StudioA << true;
+    QTest::newRow("type in other case") << QByteArray("studio-a._NMOS-node._TCP.local") << true;
+    QTest::newRow("escaped dot in the label")
+        << QByteArray("studio\\.a._nmos-node._tcp.local.") << true;
+    QTest::newRow("empty label") << QByteArray("studio-a.._nmos-node._tcp.local.") << true;
+    QTest::newRow("two labels before the type")
+        << QByteArray("a.b._nmos-node._tcp.local.") << false;
+    QTest::newRow("the type itself") << NodeType << false;
+    QTest::newRow("another type") << QByteArray("studio-a._http._tcp.local.") << false;
+}
+
+void tst_Browser::instanceNames()
+{
+    QFETCH(QByteArray, instance);
+    QFETCH(bool, listed);
+    FakeServer server;
+    Browser browser(&server, NodeType);
+    QSignalSpy added(&browser, &Browser::serviceAdded);
+    server.deliver(records::response({records::ptr(NodeType, instance)},
+                                     {records::srv(instance, "studio-a.local.", 8080),
+                                      records::txt(instance, nodeTxt("v1.3"))}));
+    QCOMPARE(added.count(), listed ? 1 : 0);
 }
 
 void tst_Browser::typeEnumeration()

@@ -34,7 +34,8 @@ class tst_NmosReply : public QObject
 private slots:
     void answers_data();
     void answers();
-    void patchAsSent();
+    void jsonBodyAsSent_data();
+    void jsonBodyAsSent();
     void finishesOnceFromTheEventLoop();
     void freedAsItFinishes();
     void deletedReplyAbortsWithoutFinished();
@@ -42,7 +43,8 @@ private slots:
     void sizeLimit();
     void tooLargeText_data();
     void tooLargeText();
-    void silentNodeTimesOut();
+    void silentPeerTimesOut_data();
+    void silentPeerTimesOut();
 
 private:
     QNetworkAccessManager manager;
@@ -80,30 +82,48 @@ void tst_NmosReply::answers()
     QFETCH(int, expectedStatus);
     QFETCH(QByteArray, expectedBody);
 
-    FakeNode node;
-    node.respond("GET", "/r", response);
-    const NmosReply::Result result
-        = resultOf(NmosReply::get(&manager, QUrl(node.url("/r")), NmosReply::documentLimit));
-    QCOMPARE(int(result.error), expectedError);
-    QCOMPARE(result.ok(), expectedError == QNetworkReply::NoError);
-    QCOMPARE(result.errorText.isEmpty(), result.ok());
-    QCOMPARE(result.httpStatus, expectedStatus);
-    if (expectedError != QNetworkReply::RemoteHostClosedError)
-        QCOMPARE(result.body, expectedBody);
-    QCOMPARE(node.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    // On a connection of its own and through the manager's kept-alive ones alike.
+    for (const auto get : {&NmosReply::get, &NmosReply::getKeptAlive}) {
+        FakeNode node;
+        node.respond("GET", "/r", response);
+        const NmosReply::Result result
+            = resultOf(get(&manager, QUrl(node.url("/r")), NmosReply::documentLimit, nullptr));
+        QCOMPARE(int(result.error), expectedError);
+        QCOMPARE(result.ok(), expectedError == QNetworkReply::NoError);
+        QCOMPARE(result.errorText.isEmpty(), result.ok());
+        QCOMPARE(result.httpStatus, expectedStatus);
+        if (expectedError != QNetworkReply::RemoteHostClosedError)
+            QCOMPARE(result.body, expectedBody);
+        QCOMPARE(node.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    }
 }
 
-void tst_NmosReply::patchAsSent()
+void tst_NmosReply::jsonBodyAsSent_data()
 {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::newRow("patch") << QByteArray("PATCH");
+    QTest::newRow("post") << QByteArray("POST");
+}
+
+void tst_NmosReply::jsonBodyAsSent()
+{
+    QFETCH(QByteArray, verb);
     FakeNode node;
-    node.respondJson("PATCH", "/staged", R"({"ok":true})", 200);
-    const NmosReply::Result result = resultOf(NmosReply::patch(
-        &manager, QUrl(node.url("/staged")), R"({"a":1})", NmosReply::documentLimit));
+    HttpResponse answer = HttpResponse::json(R"({"ok":true})", 200);
+    answer.addHeader("X-Paging-Limit", "10");
+    node.respond(verb, "/staged", answer);
+    const QUrl url(node.url("/staged"));
+    NmosReply *reply = verb == "POST"
+        ? NmosReply::post(&manager, url, R"({"a":1})", NmosReply::documentLimit)
+        : NmosReply::patch(&manager, url, R"({"a":1})", NmosReply::documentLimit);
+    const NmosReply::Result result = resultOf(reply);
     QVERIFY(result.ok());
     QCOMPARE(result.httpStatus, 200);
     QCOMPARE(result.body, QByteArray(R"({"ok":true})"));
+    QCOMPARE(result.header("x-paging-limit"), QByteArray("10"));
+    QCOMPARE(result.header("X-Absent"), QByteArray());
     const HttpRequest &request = node.requests().first();
-    QCOMPARE(request.method, QByteArray("PATCH"));
+    QCOMPARE(request.method, verb);
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(request.body, QByteArray(R"({"a":1})"));
 }
@@ -216,16 +236,30 @@ void tst_NmosReply::tooLargeText()
     QCOMPARE(NmosReply::tooLargeText(limit), expected);
 }
 
-void tst_NmosReply::silentNodeTimesOut()
+void tst_NmosReply::silentPeerTimesOut_data()
 {
+    QTest::addColumn<int>("timeoutMs"); // 0: the default
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("node") << 0 << QStringLiteral("No answer from the node within 5 seconds");
+    QTest::newRow("registry_own_timeout")
+        << 300 << QStringLiteral("No answer from the registry within 300 ms");
+}
+
+void tst_NmosReply::silentPeerTimesOut()
+{
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, expected);
     FakeNode node;
     HttpResponse silence;
     silence.delivery = HttpResponse::Delivery::NeverAnswer;
     node.respond("GET", "/silent", silence);
-    const NmosReply::Result result
-        = resultOf(NmosReply::get(&manager, QUrl(node.url("/silent")), NmosReply::documentLimit));
+    NmosReply *reply
+        = NmosReply::get(&manager, QUrl(node.url("/silent")), NmosReply::documentLimit);
+    if (timeoutMs)
+        reply->setTransferTimeout(timeoutMs, QStringLiteral("the registry"));
+    const NmosReply::Result result = resultOf(reply);
     QCOMPARE(result.error, QNetworkReply::TimeoutError);
-    QCOMPARE(result.errorText, QStringLiteral("No answer from the node within 5 seconds"));
+    QCOMPARE(result.errorText, expected);
 }
 
 QTEST_MAIN(tst_NmosReply)

@@ -260,7 +260,7 @@ void tst_QueryPager::boundsAndFailures()
         limits);
     QVERIFY(!listing.complete);
     QVERIFY(listing.exchangeFailed);
-    QVERIFY(listing.failure.tooLarge);
+    QCOMPARE(listing.failure.error, QNetworkReply::UnknownContentError);
 
     listing = run([](const HttpRequest &) { return HttpResponse::json("{}", 503); });
     QVERIFY(listing.exchangeFailed);

@@ -1,7 +1,7 @@
 #include "widgets/productadrotator.h"
 
-#include "support/productadrotatoraccess.h"
 #include "widgets/appidentity.h"
+#include "widgets/productcatalogue.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -41,15 +41,28 @@ private slots:
     void descriptionHoldsTwoWholeLines();
 
 private:
-    using Access = ProductAdRotatorAccess;
-
-    static QRectF area(const ProductAdRotator &r)
-    {
-        return QRectF(r.contentsRect()).adjusted(1, 1, -1, -1);
-    }
     static QPoint centreOf(const ProductAdRotator &r, int button)
     {
-        return Access::navButtonRect(r, area(r), button).center().toPoint();
+        return r.layout().navButtonRect(button).center().toPoint();
+    }
+    static QTimer &rotateTimer(ProductAdRotator &r)
+    {
+        return *r.findChild<QTimer *>(QStringLiteral("rotateTimer"));
+    }
+    static QTimer &pauseTimer(ProductAdRotator &r)
+    {
+        return *r.findChild<QTimer *>(QStringLiteral("pauseTimer"));
+    }
+    // One tick of the repeating rotation timer, without waiting for it.
+    static void fireRotation(ProductAdRotator &r)
+    {
+        QMetaObject::invokeMethod(&rotateTimer(r), "timeout", Qt::DirectConnection);
+    }
+    // The single-shot pause timer running out: it stops, then times out.
+    static void endPause(ProductAdRotator &r)
+    {
+        pauseTimer(r).stop();
+        QMetaObject::invokeMethod(&pauseTimer(r), "timeout", Qt::DirectConnection);
     }
 
     UrlCatcher catcher;
@@ -76,12 +89,12 @@ void tst_ProductAdRotator::construction()
     QCOMPARE(r.toolTip(), QStringLiteral("Open product information on www.velmora.example"));
     QCOMPARE(r.sizeHint(), QSize(900, 104));
     QCOMPARE(r.minimumSizeHint(), QSize(420, 92));
-    QCOMPARE(Access::ads(r).size(), 8);
-    QCOMPARE(Access::currentIndex(r), 0);
-    QVERIFY(Access::rotateTimer(r).isActive());
-    QCOMPARE(Access::rotateTimer(r).interval(), 9000);
-    QVERIFY(!Access::pauseTimer(r).isActive());
-    QVERIFY(Access::pauseTimer(r).isSingleShot());
+    QCOMPARE(r.entries().size(), 8);
+    QCOMPARE(r.currentIndex(), 0);
+    QVERIFY(rotateTimer(r).isActive());
+    QCOMPARE(rotateTimer(r).interval(), 9000);
+    QVERIFY(!pauseTimer(r).isActive());
+    QVERIFY(pauseTimer(r).isSingleShot());
 }
 
 void tst_ProductAdRotator::navButtonRect_data()
@@ -108,8 +121,8 @@ void tst_ProductAdRotator::navButtonRect()
 
     ProductAdRotator r(nullptr);
     r.resize(900, height);
-    QCOMPARE(area(r).height(), qreal(height - 2));
-    const QRectF rect = Access::navButtonRect(r, area(r), index);
+    QCOMPARE(r.layout().area().height(), qreal(height - 2));
+    const QRectF rect = r.layout().navButtonRect(index);
     QCOMPARE(rect.left(), expected.left());
     QCOMPARE(rect.top(), expected.top());
     QCOMPARE(rect.width(), expected.width());
@@ -122,8 +135,8 @@ void tst_ProductAdRotator::rotationWrapsAround()
 {
     ProductAdRotator r(nullptr);
     for (int tick = 1; tick <= 8; ++tick) {
-        Access::fireRotation(r);
-        QCOMPARE(Access::currentIndex(r), tick % 8);
+        fireRotation(r);
+        QCOMPARE(r.currentIndex(), tick % 8);
     }
 }
 
@@ -148,9 +161,9 @@ void tst_ProductAdRotator::stepsWrapBothWays()
     ProductAdRotator r(nullptr);
     r.resize(900, 105);
     for (int i = 0; i < start; ++i)
-        Access::fireRotation(r);
+        fireRotation(r);
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, button));
-    QCOMPARE(Access::currentIndex(r), expected);
+    QCOMPARE(r.currentIndex(), expected);
     QVERIFY(catcher.opened.isEmpty());
 }
 
@@ -158,11 +171,11 @@ void tst_ProductAdRotator::stepRestartsRotation()
 {
     ProductAdRotator r(nullptr);
     r.resize(900, 105);
-    Access::rotateTimer(r).start(50); // as if the rotation were about to fire
+    rotateTimer(r).start(50); // as if the rotation were about to fire
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, 2));
-    QVERIFY(Access::rotateTimer(r).isActive());
-    QCOMPARE(Access::rotateTimer(r).interval(), 9000);
-    QVERIFY(Access::rotateTimer(r).remainingTime() > 8000);
+    QVERIFY(rotateTimer(r).isActive());
+    QCOMPARE(rotateTimer(r).interval(), 9000);
+    QVERIFY(rotateTimer(r).remainingTime() > 8000);
 }
 
 void tst_ProductAdRotator::pauseAndResume()
@@ -170,22 +183,22 @@ void tst_ProductAdRotator::pauseAndResume()
     ProductAdRotator r(nullptr);
     r.resize(900, 132);
     // The first pause bar's inside, clear of its anti-aliased edges.
-    const QRectF pause = Access::navButtonRect(r, area(r), 1);
+    const QRectF pause = r.layout().navButtonRect(1);
     const QPoint bar(qFloor(pause.center().x() - 0.06 * pause.width() - 0.07 * pause.width()),
                      qFloor(pause.center().y()));
     const QColor idle(225, 236, 248);
     QCOMPARE(r.grab().toImage().pixelColor(bar), idle);
 
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, 1));
-    QVERIFY(!Access::rotateTimer(r).isActive());
-    QVERIFY(Access::pauseTimer(r).isActive());
-    QCOMPARE(Access::pauseTimer(r).interval(), 60000);
+    QVERIFY(!rotateTimer(r).isActive());
+    QVERIFY(pauseTimer(r).isActive());
+    QCOMPARE(pauseTimer(r).interval(), 60000);
     QCOMPARE(r.grab().toImage().pixelColor(bar), QColor(Qt::white));
     QVERIFY(catcher.opened.isEmpty());
 
-    Access::endPause(r);
-    QVERIFY(Access::rotateTimer(r).isActive());
-    QCOMPARE(Access::rotateTimer(r).interval(), 9000);
+    endPause(r);
+    QVERIFY(rotateTimer(r).isActive());
+    QCOMPARE(rotateTimer(r).interval(), 9000);
     QCOMPARE(r.grab().toImage().pixelColor(bar), idle);
 }
 
@@ -196,14 +209,14 @@ void tst_ProductAdRotator::stepWhilePausedKeepsRotationStopped()
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, 1));
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, 2));
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, 2));
-    QCOMPARE(Access::currentIndex(r), 2);
-    QVERIFY(!Access::rotateTimer(r).isActive());
+    QCOMPARE(r.currentIndex(), 2);
+    QVERIFY(!rotateTimer(r).isActive());
     QTest::mouseClick(&r, Qt::LeftButton, {}, centreOf(r, 0));
-    QCOMPARE(Access::currentIndex(r), 1);
-    QVERIFY(!Access::rotateTimer(r).isActive());
-    Access::endPause(r);
-    QVERIFY(Access::rotateTimer(r).isActive());
-    QCOMPARE(Access::currentIndex(r), 1);
+    QCOMPARE(r.currentIndex(), 1);
+    QVERIFY(!rotateTimer(r).isActive());
+    endPause(r);
+    QVERIFY(rotateTimer(r).isActive());
+    QCOMPARE(r.currentIndex(), 1);
 }
 
 void tst_ProductAdRotator::clicks_data()
@@ -238,16 +251,16 @@ void tst_ProductAdRotator::clicks()
 
     ProductAdRotator r(nullptr);
     r.resize(900, height);
-    Access::fireRotation(r);
-    Access::fireRotation(r);
-    const QString link = Access::ads(r).at(2).link;
-    const QPointF origin = nearButtons ? Access::navButtonRect(r, area(r), 0).topLeft() : QPointF();
+    fireRotation(r);
+    fireRotation(r);
+    const QString link = r.entries().at(2).link;
+    const QPointF origin = nearButtons ? r.layout().navButtonRect(0).topLeft() : QPointF();
     QTest::mouseClick(&r, rightButton ? Qt::RightButton : Qt::LeftButton, {},
                       (origin + where).toPoint());
 
     if (opens) {
         QCOMPARE(catcher.opened, QList<QUrl> {QUrl(link)});
-        QCOMPARE(Access::currentIndex(r), 2);
+        QCOMPARE(r.currentIndex(), 2);
     } else {
         QVERIFY(catcher.opened.isEmpty());
     }
@@ -258,8 +271,11 @@ void tst_ProductAdRotator::missingBackgroundGivesFlatPanel()
     ProductAdRotator r(nullptr);
     r.resize(900, 105);
     const QImage withPicture = r.grab().toImage();
-    Access::ads(r)[0].background = QStringLiteral(":/adbackgrounds/missing.png");
-    const QImage flat = r.grab().toImage();
+    QVector<ProductAd> ads = productCatalogue();
+    ads[0].background = QStringLiteral(":/adbackgrounds/missing.png");
+    ProductAdRotator missing(nullptr, ads);
+    missing.resize(900, 105);
+    const QImage flat = missing.grab().toImage();
 
     const QColor panel(31, 58, 95);
     QVERIFY(withPicture.pixelColor(40, 50) != panel);
@@ -287,12 +303,13 @@ void tst_ProductAdRotator::descriptionHoldsTwoWholeLines()
     QFETCH(int, height);
     ProductAdRotator r(nullptr);
     r.resize(900, height);
-    const QRectF textArea = area(r).adjusted(0, 11, -20, -10);
-    const QRectF description = Access::descriptionRect(r, textArea);
-    const QFontMetricsF metrics(Access::descriptionFont(r), &r);
+    const ProductAdLayout parts = r.layout();
+    const QRectF description = parts.descriptionRect();
+    const QFontMetricsF metrics(parts.descriptionFont(), &r);
     QVERIFY2(description.height() >= metrics.lineSpacing() + metrics.height(),
              qPrintable(QString::number(description.height())));
-    QVERIFY(description.bottom() <= Access::hintTop(textArea));
+    QVERIFY(description.bottom() <= parts.hintRect().top());
+    QVERIFY(description.top() >= parts.textArea().top());
 }
 
 QTEST_MAIN(tst_ProductAdRotator)

@@ -1,5 +1,7 @@
 #include "httpserver.h"
 
+#include "acceptwatch.h"
+
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -88,7 +90,10 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    return server->listen(address, port);
+    if (!server->listen(address, port))
+        return false;
+    AcceptWatch::take(server);
+    return true;
 }
 
 void HttpServer::useTls(const QList<QSslCertificate> &chain, const QSslKey &key)
