@@ -10,9 +10,10 @@ namespace ApplicationSetup {
 // Names, style and style sheet: all that the window's first paint depends on.
 void apply(QApplication &app);
 
-// The application icon's images (up to 1024 x 1024) are decoded when the icon is made, so it
-// is set only once the window has been painted: the operator sees the window without waiting
-// for them. Windows shown before get it then as well; an icon already set is kept.
+// The application icon's images (up to 1024 x 1024) are decoded in the thread pool once the
+// window has been painted, and the icon is set when they are: the operator sees the window
+// without waiting for them, and its thread does not wait for them at all. Windows shown before get
+// it then as well; an icon already set is kept.
 void setIconAfterFirstPaint(QWidget *window);
 
 } // namespace ApplicationSetup

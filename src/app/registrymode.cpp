@@ -73,7 +73,14 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this](const NmosReply::Result &result) { onExchangeFailed(result); });
     connect(reader, &RegistryReader::statusTextChanged, readerSignals,
             [this](const QString &text) { setStatus(text); });
-    QMetaObject::invokeMethod(reader, &RegistryReader::start, Qt::QueuedConnection);
+    RegistryReader *started = reader;
+    QMetaObject::invokeMethod(
+        reader,
+        [started] {
+            started->holdSubscriptionsUntilShown();
+            started->start();
+        },
+        Qt::QueuedConnection);
 }
 
 void RegistryMode::onFallBack()
@@ -138,6 +145,8 @@ void RegistryMode::showPendingNodes()
     }
     if (!pendingNodes.isEmpty())
         pendingTimer->start();
+    else
+        QMetaObject::invokeMethod(reader, &RegistryReader::nodesShown, Qt::QueuedConnection);
 }
 
 void RegistryMode::setStatus(const QString &text)

@@ -42,6 +42,7 @@ void RegistryReader::start()
     connect(client, &QueryApiClient::changed, this, &RegistryReader::onChanged);
     connect(client, &QueryApiClient::exchangeFailed, this, &RegistryReader::exchangeFailed);
     connect(client, &QueryApiClient::statusTextChanged, this, &RegistryReader::statusTextChanged);
+    client->setSubscriptionsHeld(holdingSubscriptions);
     client->start();
 }
 
@@ -69,7 +70,12 @@ void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceCha
 void RegistryReader::touch(const QSet<QString> &nodeIds, bool byListing)
 {
     touched.unite(nodeIds);
-    if (touched.isEmpty() || buildScheduled || (byListing && client->isListing()))
+    if (byListing && client->isListing())
+        return;
+    // A listing that brought no node holds nothing back.
+    if (touched.isEmpty() && !buildScheduled && !nodesOut)
+        releaseSubscriptions();
+    if (touched.isEmpty() || buildScheduled)
         return;
     buildScheduled = true;
     QTimer::singleShot(0, this, &RegistryReader::buildTouched);
@@ -89,5 +95,20 @@ void RegistryReader::buildTouched()
                 listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))};
     };
     const ReadRegistryNodes nodes = QtConcurrent::blockingMapped<ReadRegistryNodes>(nodeIds, build);
+    nodesOut = true;
     emit nodesRead(nodes);
+}
+
+void RegistryReader::nodesShown()
+{
+    nodesOut = false;
+    releaseSubscriptions();
+}
+
+void RegistryReader::releaseSubscriptions()
+{
+    if (!holdingSubscriptions)
+        return;
+    holdingSubscriptions = false;
+    client->setSubscriptionsHeld(false);
 }

@@ -39,6 +39,12 @@ public:
 
     // In the reader's thread.
     void start();
+    // Before start(): the first subscriptions wait until the window has shown the first
+    // listing's nodes (nodesShown()). Made at once, the registry's first grains, the whole
+    // plant again, took the cores the window needed to fill its lists.
+    void holdSubscriptionsUntilShown() { holdingSubscriptions = true; }
+    // The window has shown every node read so far.
+    void nodesShown();
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
@@ -56,10 +62,14 @@ private:
     // at once.
     void touch(const QSet<QString> &nodeIds, bool byListing);
     void buildTouched();
+    void releaseSubscriptions();
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
     RegistryState state;
     QSet<QString> touched;
     bool buildScheduled = false;
+    bool holdingSubscriptions = false;
+    // Nodes were read that the window has not said it has shown.
+    bool nodesOut = false;
 };

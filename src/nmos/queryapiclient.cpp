@@ -55,6 +55,12 @@ bool QueryApiClient::isListing() const
                        [](const TypeState &state) { return state.pager != nullptr; });
 }
 
+void QueryApiClient::setSubscriptionsHeld(bool held)
+{
+    subscriptionsHeld = held;
+    subscribeListed();
+}
+
 void QueryApiClient::list(QueryResourceType type, bool full)
 {
     TypeState &state = states[type];
@@ -104,7 +110,7 @@ void QueryApiClient::onListed(const QueryListing &listing, bool full)
 
 void QueryApiClient::subscribeListed()
 {
-    if (isListing())
+    if (subscriptionsHeld || isListing())
         return;
     for (QueryResourceType type : allQueryResourceTypes()) {
         if (std::exchange(states[type].toSubscribe, false))

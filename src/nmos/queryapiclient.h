@@ -15,8 +15,8 @@ class QuerySubscription;
 
 // Reads the plant from one Query API (IS-04 v1.3): every resource list of
 // allQueryResourceTypes() page by page, then live through a WebSocket subscription per list,
-// each made once no list is being read (a registry's first grains repeat the whole list,
-// and making them held up the pages of the lists still being read),
+// each made once no list is being read and subscriptions are not held (a registry's first grains
+// repeat the whole list, and making them held up the pages of the lists still being read),
 // reconnecting with back-off when a socket drops (each reconnection lists anew, so nothing
 // missed meanwhile is lost). Without subscriptions it polls in update order.
 class QueryApiClient : public QObject
@@ -44,6 +44,8 @@ public:
     QString statusText() const { return status; }
     // Some list is being read page by page.
     bool isListing() const;
+    // While held, no subscription is made; released, those of the lists read are made.
+    void setSubscriptionsHeld(bool held);
 
 signals:
     // A listing; a complete one is the whole list, an incomplete one only adds and updates.
@@ -82,4 +84,5 @@ private:
     QNetworkAccessManager *manager;
     QHash<QueryResourceType, TypeState> states;
     QString status;
+    bool subscriptionsHeld = false;
 };

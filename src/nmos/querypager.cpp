@@ -1,8 +1,7 @@
 #include "nmos/querypager.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "nmos/resourcepage.h"
+
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,7 +39,7 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 QueryPager::QueryPager(QNetworkAccessManager *manager, const QUrl &baseUrl, QueryResourceType type,
                        const QueryLimits &limits, const QByteArray &updatedSince, QObject *parent)
     : QObject(parent), manager(manager), baseUrl(baseUrl), limits(limits),
-      updatedSince(updatedSince), parser(new QFutureWatcher<Page>(this))
+      updatedSince(updatedSince), parser(new QFutureWatcher<ResourcePage>(this))
 {
     listing.type = type;
     connect(parser, &QFutureWatcherBase::finished, this, &QueryPager::onParsed);
@@ -97,32 +96,7 @@ void QueryPager::onPage(const QUrl &url, const NmosReply::Result &result)
     // One page at a time: the next one's address depends on this one's size.
     pageUrl = url;
     pageAnswer = result;
-    parser->setFuture(QtConcurrent::run(&QueryPager::parse, result.body));
-}
-
-QueryPager::Page QueryPager::parse(const QByteArray &body)
-{
-    Page parsed;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return parsed;
-    parsed.isArray = true;
-    const QJsonArray page = document.array();
-    parsed.size = page.size();
-    parsed.resources.reserve(page.size());
-    parsed.ids.reserve(page.size());
-    for (const QJsonValue &value : page) {
-        const QJsonObject resource = value.toObject();
-        const QJsonValue id = resource.value(QLatin1String("id"));
-        if (!value.isObject() || !id.isString() || id.toString().isEmpty()) {
-            ++parsed.unreadable;
-            continue;
-        }
-        parsed.resources.append(resource);
-        parsed.ids.append(id.toString());
-    }
-    return parsed;
+    parser->setFuture(QtConcurrent::run(&readResourcePage, result.body, listing.type));
 }
 
 void QueryPager::onParsed()
@@ -131,7 +105,7 @@ void QueryPager::onParsed()
     const NmosReply::Result result = pageAnswer;
     pageAnswer = {};
     const QString path = queryResourcePath(listing.type);
-    const Page page = parser->result();
+    const ResourcePage page = parser->result();
     if (!page.isArray) {
         finish(false,
                QStringLiteral("GET %1 answered with something other than a JSON array").arg(path));

@@ -3,6 +3,7 @@
 #include "nmos/nmosclient.h"
 #include "nmos/nmosreply.h"
 #include "nmos/queryresource.h"
+#include "nmos/resourcepage.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -31,7 +32,7 @@ struct QueryLimits
 struct QueryListing
 {
     QueryResourceType type = QueryResourceType::Nodes;
-    // Each id once.
+    // Each id once, with the fields queryResourceFields() keeps.
     QVector<QJsonObject> resources;
     // The first this many resources came, as they are, in the listing's earlier pages.
     int alreadyRead = 0;
@@ -72,18 +73,6 @@ signals:
     void finished(const QueryListing &listing);
 
 private:
-    // A page's answer, parsed.
-    struct Page
-    {
-        bool isArray = false;
-        int size = 0;
-        // The entries with an object and a string id, in the page's order, and those ids.
-        QVector<QJsonObject> resources;
-        QVector<QString> ids;
-        int unreadable = 0;
-    };
-    static Page parse(const QByteArray &body);
-
     void fetch(const QUrl &url);
     void onPage(const QUrl &url, const NmosReply::Result &result);
     void onParsed();
@@ -105,5 +94,5 @@ private:
     // The page being parsed: its address and answer.
     QUrl pageUrl;
     NmosReply::Result pageAnswer;
-    QFutureWatcher<Page> *parser;
+    QFutureWatcher<ResourcePage> *parser;
 };

@@ -47,7 +47,8 @@ struct ResourceChange
     enum Kind { Sync, Added, Modified, Removed };
     Kind kind = Sync;
     QString id;
-    // The resource as it is now; for a removal, as it was.
+    // The resource as it is now (for a removal, as it was), with the fields
+    // queryResourceFields() keeps.
     QJsonObject resource;
 };
 

@@ -356,9 +356,11 @@ void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
     QTRY_VERIFY(tx->findText(bench.txEntry("Cam3")) >= 0);
     QVERIFY(!asked());
 
+    // As every node does, the patch changes the receiver's version with its subscription.
     QJsonObject patched = bench.receiver("Mon1");
     patched.insert("subscription",
                    QJsonObject {{"sender_id", bench.sender("Cam1").value("id")}, {"active", true}});
+    patched.insert("version", QStringLiteral("1798668777:1"));
     bench.registry.sendGrain("/receivers", {{bench.receiver("Mon1"), patched}});
     QTRY_VERIFY(asked());
 }

@@ -53,8 +53,11 @@ struct ReaderOnThread
     QObject receiver;
     QList<DeviceLists::RegistryNode> read;
 
-    explicit ReaderOnThread(const QUrl &url) : reader(new RegistryReader(url))
+    explicit ReaderOnThread(const QUrl &url, bool holdSubscriptions = false)
+        : reader(new RegistryReader(url))
     {
+        if (holdSubscriptions)
+            reader->holdSubscriptionsUntilShown();
         reader->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, reader, &QObject::deleteLater);
         QObject::connect(reader, &RegistryReader::nodesRead, &receiver,
@@ -92,6 +95,7 @@ private slots:
     void laterChangesComeLater();
     void relabelAndRemovalReachTheEntries();
     void stoppedWhileListing();
+    void subscriptionsWaitUntilTheNodesAreShown();
 };
 
 void tst_RegistryReader::listsTheNodesEntries()
@@ -170,6 +174,18 @@ void tst_RegistryReader::stoppedWhileListing()
     QPointer<RegistryReader> reader = run->reader;
     run.reset();
     QVERIFY(reader.isNull());
+}
+
+// Registry mode holds the first subscriptions until the window has shown the first listing.
+void tst_RegistryReader::subscriptionsWaitUntilTheNodesAreShown()
+{
+    FakeRegistry registry;
+    listPlant(registry);
+    ReaderOnThread run(registry.baseUrl(), true);
+    QTRY_VERIFY(!run.read.isEmpty());
+    QCOMPARE(registry.openSockets("/senders"), 0);
+    QMetaObject::invokeMethod(run.reader, &RegistryReader::nodesShown, Qt::QueuedConnection);
+    QTRY_VERIFY(registry.openSockets("/senders") == 1 && registry.openSockets("/receivers") == 1);
 }
 
 QTEST_MAIN(tst_RegistryReader)

@@ -10,7 +10,7 @@ const QString id = QStringLiteral("b58aae65-1913-4f7b-aae2-2377446dd639");
 
 QJsonObject senderNamed(const QString &label)
 {
-    return {{"id", id}, {"label", label}};
+    return {{"id", id}, {"label", label}, {"description", "not kept"}};
 }
 
 QByteArray grain(const QJsonArray &data, const QString &topic = QStringLiteral("/senders/"))
@@ -49,6 +49,12 @@ void tst_GrainParser::events_data()
     QTest::newRow("modified_relabel") << grain(
         {QJsonObject {{"path", id}, {"pre", senderNamed("a")}, {"post", senderNamed("b")}}})
                                       << int(ResourceChange::Modified) << "b";
+    // One object in two texts, members in another order and escaped, is a repetition.
+    QTest::newRow("sync_other_text") << QByteArray(
+        R"({"grain":{"data":[{"pre":{"id":")" + id.toUtf8() + R"(","label":"a"},"path":")"
+        + id.toUtf8() + R"(","post":{"l\u0061bel":"a", "id":")" + id.toUtf8()
+        + R"("}}],"topic":"/senders/"},"grain_type":"event"})")
+                                     << int(ResourceChange::Sync) << "a";
 }
 
 void tst_GrainParser::events()
@@ -62,6 +68,8 @@ void tst_GrainParser::events()
     QCOMPARE(int(parse.changes.first().kind), kind);
     QCOMPARE(parse.changes.first().id, id);
     QCOMPARE(parse.changes.first().resource.value("label").toString(), label);
+    // Only what the application reads is kept.
+    QVERIFY(parse.changes.first().resource.keys().toSet().subtract({"id", "label"}).isEmpty());
 }
 
 void tst_GrainParser::errors_data()
@@ -72,6 +80,12 @@ void tst_GrainParser::errors_data()
 
     QTest::newRow("error_not_json") << QByteArray("{") << true << 0;
     QTest::newRow("error_array") << QByteArray("[]") << true << 0;
+    QTest::newRow("error_trailing_text")
+        << grain({QJsonObject {{"path", id}, {"post", senderNamed("a")}}}) + "]" << true << 0;
+    QTest::newRow("error_event_not_json")
+        << QByteArray(R"({"grain_type":"event","grain":{"topic":"/senders/","data":[{"path":)"
+                      R"("a","post":{"id":"a","label":01}}]}})")
+        << true << 0;
     QTest::newRow("error_other_topic")
         << grain({QJsonObject {{"path", id}, {"post", senderNamed("a")}}}, "/flows/") << true << 0;
     QTest::newRow("error_data_not_array")

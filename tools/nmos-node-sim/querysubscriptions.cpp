@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -156,22 +157,35 @@ void QuerySubscriptions::onNewConnection()
         connect(socket, &QWebSocket::disconnected, this,
                 [this, socket, id] { onSocketGone(socket, id); });
 
-        // The first messages bring the whole list as unchanged resources, written from each
-        // resource's own text.
-        QByteArrayList sync;
-        const QHash<QString, RegistryStore::Entry> &entries = store.entries(subscription->kind);
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            sync.append("{\"path\":\"" + it.key().toUtf8() + "\",\"pre\":" + it->text
-                        + ",\"post\":" + it->text + '}');
-            if (sync.size() == syncEventsPerGrain) {
-                send(socket, *subscription, sync);
-                sync.clear();
-            }
-        }
-        // A grain holds at least one event (queryapi-subscriptions-websocket.json).
-        if (!sync.isEmpty())
-            send(socket, *subscription, sync);
+        // The first messages bring the whole list as unchanged resources.
+        sendSync(socket, id, store.entries(subscription->kind).keys(), 0);
     }
+}
+
+void QuerySubscriptions::sendSync(QWebSocket *socket, const QString &subscriptionId,
+                                  const QStringList &ids, int first)
+{
+    const auto subscription = subscriptions.constFind(subscriptionId);
+    if (subscription == subscriptions.constEnd() || !subscription->sockets.contains(socket))
+        return;
+    // Written from each resource's own text as it is now; one that left meanwhile is left out
+    // (its removal went out as a change).
+    const QHash<QString, RegistryStore::Entry> &entries = store.entries(subscription->kind);
+    QByteArrayList sync;
+    int next = first;
+    for (; next < ids.size() && sync.size() < syncEventsPerGrain; ++next) {
+        const auto entry = entries.constFind(ids.at(next));
+        if (entry != entries.constEnd())
+            sync.append("{\"path\":\"" + entry.key().toUtf8() + "\",\"pre\":" + entry->text
+                        + ",\"post\":" + entry->text + '}');
+    }
+    // A grain holds at least one event (queryapi-subscriptions-websocket.json).
+    if (!sync.isEmpty())
+        send(socket, *subscription, sync);
+    if (next < ids.size())
+        QTimer::singleShot(0, socket, [this, socket, subscriptionId, ids, next] {
+            sendSync(socket, subscriptionId, ids, next);
+        });
 }
 
 void QuerySubscriptions::onChanged(ResourceKind kind, const QJsonArray &events)
@@ -215,14 +229,30 @@ void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscripti
         {QStringLiteral("topic"),
          subscription.json.value(QLatin1String("resource_path")).toString() + QLatin1Char('/')},
         {QStringLiteral("data"), QJsonArray()}};
-    // The events go in as text: {...,"grain":{...,"data":[<events>]}}.
-    QByteArray message = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
-    QByteArray grainText = QJsonDocument(grain).toJson(QJsonDocument::Compact);
+    // The events go in as text, written once into the message:
+    // {...,"grain":{...,"data":[<events>]}}.
+    const QByteArray envelopeText = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    const QByteArray grainText = QJsonDocument(grain).toJson(QJsonDocument::Compact);
     const QByteArray emptyData = "\"data\":[]";
-    grainText.replace(grainText.indexOf(emptyData), emptyData.size(),
-                      "\"data\":[" + events.join(',') + ']');
-    message.chop(1);
-    message += ",\"grain\":" + grainText + '}';
+    const int data = grainText.indexOf(emptyData);
+    qsizetype size = envelopeText.size() + grainText.size() + 16;
+    for (const QByteArray &event : events)
+        size += event.size() + 1;
+    QByteArray message;
+    message.reserve(int(size));
+    message.append(envelopeText.constData(), envelopeText.size() - 1);
+    message += ",\"grain\":";
+    message.append(grainText.constData(), data);
+    message += "\"data\":[";
+    for (const QByteArray &event : events) {
+        if (&event != &events.first())
+            message += ',';
+        message += event;
+    }
+    message += ']';
+    message.append(grainText.constData() + data + emptyData.size(),
+                   grainText.size() - data - emptyData.size());
+    message += '}';
     socket->sendTextMessage(QString::fromUtf8(message));
 }
 

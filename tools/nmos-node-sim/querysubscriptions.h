@@ -17,9 +17,10 @@ class QWebSocketServer;
 class RegistryStore;
 
 // The Query API's WebSocket subscriptions ("Behaviour - Querying"): created by POST
-// /subscriptions, each served on its own ws_href. A socket gets the subscribed list at once
-// as sync grains (a thousand resources each), then a grain for every change. A subscription without
-// persist ends with its last socket.
+// /subscriptions, each served on its own ws_href. A socket gets the subscribed list first as
+// sync grains (a thousand resources each, one per event-loop turn, so that a large list's
+// first grains are on their way while the rest are written), and a grain for every change.
+// A subscription without persist ends with its last socket.
 class QuerySubscriptions : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,9 @@ private:
     };
 
     void onNewConnection();
+    // The sync grain of these resources from the first on, then the next one's turn.
+    void sendSync(QWebSocket *socket, const QString &subscriptionId, const QStringList &ids,
+                  int first);
     void onChanged(ResourceKind kind, const QJsonArray &events);
     void send(QWebSocket *socket, const Subscription &subscription, const QJsonArray &events);
     // events: each one's compact JSON.
