@@ -69,7 +69,8 @@ void tst_GrainParser::events()
     QCOMPARE(parse.changes.first().id, id);
     QCOMPARE(parse.changes.first().resource.value("label").toString(), label);
     // Only what the application reads is kept.
-    QVERIFY(parse.changes.first().resource.keys().toSet().subtract({"id", "label"}).isEmpty());
+    const QStringList keys = parse.changes.first().resource.keys();
+    QVERIFY(QSet<QString>(keys.cbegin(), keys.cend()).subtract({"id", "label"}).isEmpty());
 }
 
 void tst_GrainParser::errors_data()
