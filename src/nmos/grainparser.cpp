@@ -3,6 +3,10 @@
 #include "nmos/keptfields.h"
 #include "nmos/strictjson.h"
 
+#include <QJsonDocument>
+
+#include <string>
+
 namespace {
 
 using simdjson::dom::element;
@@ -52,8 +56,11 @@ void readEvent(element value, QueryResourceType type, GrainParse *parse)
     change.id = QString::fromUtf8(id.data(), int(id.size()));
     if (hasPre && hasPost) {
         // A registry's synchronisation repeats one text; other texts may still be one object.
-        const bool same = simdjson::minify(pre) == simdjson::minify(post)
-            || toJsonValue(pre) == toJsonValue(post);
+        const std::string preText = simdjson::minify(pre);
+        const std::string postText = simdjson::minify(post);
+        const bool same = preText == postText
+            || QJsonDocument::fromJson(QByteArray::fromStdString(preText))
+                == QJsonDocument::fromJson(QByteArray::fromStdString(postText));
         change.kind = same ? ResourceChange::Sync : ResourceChange::Modified;
     } else {
         change.kind = hasPost ? ResourceChange::Added : ResourceChange::Removed;

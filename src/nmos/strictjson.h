@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonValue>
 
 #include <simdjson.h>
 
@@ -10,7 +9,3 @@
 // faster than QJsonDocument, so only the few values the application keeps become Qt values.
 // Each thread has a parser of its own; the root stays valid until the thread's next read.
 simdjson::error_code readStrictJson(const QByteArray &text, simdjson::dom::element *root);
-
-// A value of the tree as Qt holds it; a repeated member name keeps its last value, as
-// QJsonDocument has it.
-QJsonValue toJsonValue(simdjson::dom::element value);
