@@ -74,9 +74,10 @@ void readEvent(element value, QueryResourceType type, GrainParse *parse)
 GrainParse parseGrain(const QByteArray &message, QueryResourceType expected)
 {
     GrainParse parse;
+    simdjson::dom::parser parser;
     element root;
     object top;
-    if (readStrictJson(message, &root) || root.get_object().get(top)) {
+    if (readStrictJson(parser, message, &root) || root.get_object().get(top)) {
         parse.error = QStringLiteral("a message that is not a JSON object");
         return parse;
     }

@@ -6,9 +6,10 @@
 ResourcePage readResourcePage(const QByteArray &text, QueryResourceType type)
 {
     ResourcePage page;
+    simdjson::dom::parser parser;
     simdjson::dom::element root;
     simdjson::dom::array entries;
-    if (readStrictJson(text, &root) || root.get_array().get(entries))
+    if (readStrictJson(parser, text, &root) || root.get_array().get(entries))
         return page;
     page.isArray = true;
     for (const simdjson::dom::element entry : entries) {
