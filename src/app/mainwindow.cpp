@@ -36,6 +36,7 @@
 namespace {
 constexpr int aboutPanelShowMs = 2500;
 constexpr int manualDeviceProbeDelayMs = 4000;
+constexpr int discoveryAfterPaintLimitMs = 1000;
 // A check waits until the text has been still this long, so that no request goes to the
 // partial addresses met while typing.
 constexpr int checkSettleMs = 300;
@@ -121,7 +122,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
     nodeMerge = new NodeMerge(deviceLists, this);
-    startRegistryMode();
 
     setCentralWidget(central);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),
@@ -143,10 +143,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(connectButton, &QPushButton::clicked, this, &MainWindow::doConnect);
     connect(disconnectButton, &QPushButton::clicked, this, &MainWindow::doDisconnect);
 
-    mdnsBrowser = new NMOSMdnsBrowser(this);
-    liveStatus->followDiscovery(mdnsBrowser);
-    connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
-    mdnsBrowser->start();
+    registryStatus->setFullText(tr("No registry found yet: peer-to-peer discovery"));
+    // The multicast sockets and browsers would cost the window's first paint a few ms.
+    QTimer::singleShot(0, this, &MainWindow::startDiscoveryWhenShown);
 
     manualDevices = new ManualDeviceStore(settings, this);
     manualDevices->load();
@@ -186,6 +185,38 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     };
     for (const auto &[part, name] : parts)
         part->setObjectName(QLatin1String(name));
+}
+
+void MainWindow::startDiscoveryWhenShown()
+{
+    if (!isVisible() || painted) {
+        startDiscovery();
+        return;
+    }
+    discoveryAfterPaint = true;
+    QTimer::singleShot(discoveryAfterPaintLimitMs, this, &MainWindow::startDiscovery);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    painted = true;
+    if (!discoveryAfterPaint)
+        return;
+    discoveryAfterPaint = false;
+    // After this paint has reached the screen.
+    QTimer::singleShot(0, this, &MainWindow::startDiscovery);
+}
+
+void MainWindow::startDiscovery()
+{
+    if (registryMode)
+        return;
+    startRegistryMode();
+    mdnsBrowser = new NMOSMdnsBrowser(this);
+    liveStatus->followDiscovery(mdnsBrowser);
+    connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
+    mdnsBrowser->start();
 }
 
 MainWindow::~MainWindow()

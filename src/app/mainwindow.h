@@ -22,6 +22,7 @@ struct PatchReport;
 class QComboBox;
 class RegistryMode;
 class QFrame;
+class QPaintEvent;
 class QPushButton;
 class QSettings;
 class QTimer;
@@ -33,6 +34,9 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void checkTx();
@@ -63,6 +67,11 @@ private:
     // Lists the device's senders and receivers once its node has answered.
     void probeManualDevice(const ManualDevice &device);
     void checkForUpdates();
+    // The registry mode and the peer-to-peer browser, once.
+    void startDiscovery();
+    // After the window's first paint when it is shown and not painted yet (a second at
+    // most: a window shown minimised may not paint), at once otherwise.
+    void startDiscoveryWhenShown();
     void buildAboutPanel();
 
     using NodeProbe = bool (NmosClient::*)(const QString &);
@@ -73,6 +82,8 @@ private:
     void startRegistryMode();
 
     NMOSMdnsBrowser *mdnsBrowser = nullptr;
+    bool painted = false;
+    bool discoveryAfterPaint = false;
     NmosClient *nmosClient = nullptr;
     QSettings *settings = nullptr;
     BrowserWindow *browserWindow = nullptr;

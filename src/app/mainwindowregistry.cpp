@@ -22,7 +22,6 @@ void MainWindow::startRegistryMode()
             &ElidedLabel::setFullText);
     connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
             &LiveStatus::nodeChanged);
-    registryStatus->setFullText(tr("No registry found yet: peer-to-peer discovery"));
     const QString url = settings->value(registryUrlKey).toString();
     QString error;
     if (!url.isEmpty() && !registryMode->setRegistryUrl(url, &error)) {
@@ -33,6 +32,7 @@ void MainWindow::startRegistryMode()
 
 void MainWindow::doChooseRegistry()
 {
+    startDiscovery();
     RegistryDialog dialog(
         settings->value(registryUrlKey).toString(),
         [this](const QString &url, QString *errorText) {

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/endpointchoice.h"
+#include "discovery/nmosmdnsbrowser.h"
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
 #include "support/logcapture.h"
@@ -45,6 +46,28 @@ QStringList buttonTexts(QLayout *layout)
     }
     return texts;
 }
+// Whether the window's discovery browser existed at its first paint.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(QWidget *window) : window(window) { window->installEventFilter(this); }
+
+    bool painted = false;
+    bool discoveryAtPaint = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            discoveryAtPaint = window->findChild<NMOSMdnsBrowser *>() != nullptr;
+        }
+        return false;
+    }
+
+private:
+    QWidget *window;
+};
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -70,6 +93,9 @@ private slots:
     void pickChecksAtOnce();
 
     void selectionReaders();
+
+    void discoveryStartsAfterFirstPaint_data();
+    void discoveryStartsAfterFirstPaint();
 
 private:
     struct Side
@@ -390,6 +416,34 @@ void tst_MainWindow::selectionReaders()
     rx->setCurrentIndex(1);
     QCOMPARE(EndpointChoice::of(rx).nodeAddress, QStringLiteral("plain"));
     QCOMPARE(EndpointChoice::of(rx).resourceId, QString());
+}
+
+void tst_MainWindow::discoveryStartsAfterFirstPaint_data()
+{
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<bool>("onScreen");
+    QTest::newRow("never_shown") << false << false;
+    QTest::newRow("shown") << true << true;
+    // Shown but never painted (as a window shown minimised may be): it starts all the same.
+    QTest::newRow("shown_without_paint") << true << false;
+}
+
+// The multicast sockets and browsers are made once the window has painted, so that they do
+// not hold up its first paint; a window that is not shown or does not paint still discovers.
+void tst_MainWindow::discoveryStartsAfterFirstPaint()
+{
+    QFETCH(bool, show);
+    QFETCH(bool, onScreen);
+    MainWindow window;
+    FirstPaintWatch watch(&window);
+    QVERIFY(!window.findChild<NMOSMdnsBrowser *>());
+    if (!onScreen)
+        window.setUpdatesEnabled(false);
+    if (show)
+        window.show();
+    QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
+    QCOMPARE(watch.painted, onScreen);
+    QVERIFY(!watch.discoveryAtPaint);
 }
 
 QTEST_MAIN(tst_MainWindow)

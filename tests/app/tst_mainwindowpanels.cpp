@@ -56,7 +56,6 @@ void tst_MainWindowPanels::aboutPanelHiddenAfterLatestShow()
     QFrame *panel = access.aboutPanel();
     QTimer *timer = access.aboutHideTimer();
     access.expireAboutHideTimer();
-    const int timers = window.findChildren<QTimer *>().size();
 
     access.aboutButton()->click();
     QVERIFY(panel->isVisible());
@@ -64,6 +63,7 @@ void tst_MainWindowPanels::aboutPanelHiddenAfterLatestShow()
     // Far enough below 2500 that a coarse timer's rounding (up to 5 %) cannot hide a restart.
     QTRY_VERIFY(timer->remainingTime() < 2250);
     const int leftAfterFirst = timer->remainingTime();
+    const int timers = window.findChildren<QTimer *>().size();
 
     access.aboutButton()->click();
     QVERIFY(timer->remainingTime() > leftAfterFirst);

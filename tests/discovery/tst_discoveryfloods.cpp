@@ -186,8 +186,8 @@ void tst_DiscoveryFloods::flood()
     ServiceModel *model = nullptr;
     if (target == "main") {
         mainWindow = std::make_unique<MainWindow>();
-        discovery = mainWindow->findChild<NMOSMdnsBrowser *>();
-        QVERIFY(discovery);
+        // The window starts discovery once the event loop runs.
+        QTRY_VERIFY((discovery = mainWindow->findChild<NMOSMdnsBrowser *>()));
         watched = discovery;
     } else if (target.startsWith("window")) {
         window = std::make_unique<BrowserWindow>();
