@@ -7,11 +7,10 @@
 #include <QString>
 #include <QVector>
 
-// One page of a Query API resource list, read straight from its JSON text: a large plant's
-// pages are hundreds of megabytes, and building each page's whole document to keep a few
-// fields of each resource took most of the listing's time. The text must be strict JSON
-// (RFC 8259) throughout; of each resource only the fields queryResourceFields() keeps are
-// read into values.
+// One page of a Query API resource list: a large plant's pages are hundreds of megabytes,
+// and building each page's whole QJsonDocument to keep a few fields of each resource took
+// most of the listing's time. The text must be strict JSON (RFC 8259) throughout; of each
+// resource only the fields queryResourceFields() keeps are made Qt values.
 struct ResourcePage
 {
     // False when the text is not JSON or not an array: nothing else is then set.
@@ -24,10 +23,3 @@ struct ResourcePage
 };
 
 ResourcePage readResourcePage(const QByteArray &text, QueryResourceType type);
-
-class JsonScanner;
-
-// The object where the scanner stands, cut to the fields queryResourceFields() keeps: its
-// kept members' text is read as one small document (building the object member by member
-// cost twice as much). False when the text there is no JSON object.
-bool readKeptFields(JsonScanner &scanner, QueryResourceType type, QJsonObject *kept);

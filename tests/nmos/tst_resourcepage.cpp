@@ -103,6 +103,7 @@ void tst_ResourcePage::refusesWhatIsNoJsonArray_data()
     QTest::newRow("unknown_escape") << QByteArray(R"([{"id":"x\q"}])");
     QTest::newRow("short_unicode_escape") << QByteArray(R"([{"id":"x\u12"}])");
     QTest::newRow("raw_control_character") << QByteArray("[{\"id\":\"x\ty\"}]");
+    QTest::newRow("not_utf8") << QByteArray("[{\"id\":\"x\xff\"}]");
     QTest::newRow("unterminated_text") << QByteArray(R"([{"id":"x)");
     QTest::newRow("unclosed_kept_object") << QByteArray(R"([{"id":"x","api":{"endpoints":[]})");
     QTest::newRow("too_deep") << QByteArray("[{\"id\":\"x\",\"tags\":" + QByteArray(2000, '[')

@@ -26,7 +26,7 @@ field() {
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 # Read off the linked shared libraries by dpkg-shlibdeps.
-for library in libc6 libstdc++6 libqt5core5a libqt5network5 libqt5widgets5; do
+for library in libc6 libstdc++6 libqt5core5a libqt5network5 libqt5widgets5 'libsimdjson[0-9]*'; do
     field Depends | grep -q "\b$library\b" || fail "Depends lacks $library: $(field Depends)"
 done
 
