@@ -120,6 +120,13 @@ int main(int argc, char *argv[])
     Bench bench(config);
     const double rtt = bench.measureRoundTripMs();
     err << "Round trip " << rtt << " ms" << Qt::endl;
+    // First, while this process is small: measured after the plants, both programs took some
+    // 20 ms longer to start (the minimal one 33 ms instead of 13), which hid their difference.
+    StartupResult startup;
+    if (runs("startup")) {
+        err << "Start-up" << Qt::endl;
+        startup = bench.runStartup(5);
+    }
     QList<QPair<PlantLayout, PlantResult>> plants;
     if (runs("discovery")) {
         for (const PlantLayout &layout : plantsToRun(parser.isSet(quick))) {
@@ -147,11 +154,6 @@ int main(int argc, char *argv[])
             = registryPlant(parser.isSet(quick), std::max(1, parser.value(pageLimit).toInt()));
         err << "Registry plant " << layout.name << Qt::endl;
         registries.append({layout, bench.runRegistryPlant(layout)});
-    }
-    StartupResult startup;
-    if (runs("startup")) {
-        err << "Start-up" << Qt::endl;
-        startup = bench.runStartup(5);
     }
 
     if (runs("discovery"))
