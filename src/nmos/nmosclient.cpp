@@ -24,6 +24,17 @@ int requestDepth = 0;
 
 const QString depthExceededText = QStringLiteral("Reentrant call depth exceeded");
 
+// False, with the reason, when as many blocking exchanges as allowed already wait: nothing
+// more is then sent or waited for.
+bool depthAllows(QString *errorText)
+{
+    if (requestDepth < NmosClient::maxRequestDepth)
+        return true;
+    if (errorText)
+        *errorText = depthExceededText;
+    return false;
+}
+
 class DepthGuard
 {
 public:
@@ -94,11 +105,8 @@ int NmosClient::currentRequestDepth()
 QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString &url,
                                    int *httpStatus, QString *errorText, qint64 sizeLimit)
 {
-    if (requestDepth >= maxRequestDepth) {
-        if (errorText)
-            *errorText = depthExceededText;
+    if (!depthAllows(errorText))
         return {};
-    }
     DepthGuard depth;
     return bodyOf(
         waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit)),
@@ -108,11 +116,8 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
                                const QJsonObject &body, int *httpStatus, QString *errorText)
 {
-    if (requestDepth >= maxRequestDepth) {
-        if (errorText)
-            *errorText = depthExceededText;
+    if (!depthAllows(errorText))
         return false;
-    }
     DepthGuard depth;
 
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -240,10 +245,8 @@ QByteArray NmosClient::commandGet(const QString &url, qint64 sizeLimit, int *htt
     const Prefetch entry = prefetched.take(url);
     if (entry.result)
         return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
-    if (requestDepth >= maxRequestDepth) {
+    if (!depthAllows(errorText)) {
         delete entry.reply;
-        if (errorText)
-            *errorText = depthExceededText;
         return {};
     }
     DepthGuard depth;
