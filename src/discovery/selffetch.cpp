@@ -70,7 +70,7 @@ void SelfFetch::onFinished()
 {
     onReadyRead();
     if (m_tooLarge) {
-        m_error = QStringLiteral("Answer larger than %1 MB").arg(MaximumSize / (1024 * 1024));
+        m_error = NmosReply::tooLargeText(MaximumSize);
     } else if (m_reply->error() == QNetworkReply::OperationCanceledError) {
         m_error = QStringLiteral("No answer from the node within %1 seconds")
                       .arg(TransferTimeoutMs / 1000);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nmos/directreply.h"
+#include "nmos/nmosreply.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,7 +25,7 @@ public:
     /// (RFC 6298 section 2).
     static constexpr int ConnectTimeoutMs = 2000;
     static constexpr int TransferTimeoutMs = 5000;
-    static constexpr qint64 MaximumSize = 1024 * 1024;
+    static constexpr qint64 MaximumSize = NmosReply::documentLimit;
     /// A node on the local network answers its self resource within milliseconds.
     static constexpr int SlowAfterMs = 250;
 
