@@ -6,7 +6,7 @@
 
 #include <simdjson.h>
 
-// A resource of a read page or grain cut to the fields queryResourceFields() keeps: the kept
+// A resource of a read page or grain cut to the fields queryResourceFieldNames() names: the kept
 // members' text is read as one small document (building the object value by value from the
 // tree cost twice as much).
 QJsonObject keptResourceFields(QueryResourceType type, simdjson::dom::object resource);

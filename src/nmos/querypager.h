@@ -32,7 +32,7 @@ struct QueryLimits
 struct QueryListing
 {
     QueryResourceType type = QueryResourceType::Nodes;
-    // Each id once, with the fields queryResourceFields() keeps.
+    // Each id once, with the fields queryResourceFieldNames() names.
     QVector<QJsonObject> resources;
     // The first this many resources came, as they are, in the listing's earlier pages.
     int alreadyRead = 0;

@@ -48,7 +48,7 @@ struct ResourceChange
     Kind kind = Sync;
     QString id;
     // The resource as it is now (for a removal, as it was), with the fields
-    // queryResourceFields() keeps.
+    // queryResourceFieldNames() names.
     QJsonObject resource;
 };
 

@@ -32,14 +32,3 @@ const QVector<QLatin1String> &queryResourceFieldNames(QueryResourceType type)
     }
     return flows;
 }
-
-QJsonObject queryResourceFields(QueryResourceType type, const QJsonObject &resource)
-{
-    QJsonObject kept;
-    for (const QLatin1String &field : queryResourceFieldNames(type)) {
-        const auto value = resource.constFind(field);
-        if (value != resource.constEnd())
-            kept.insert(field, *value);
-    }
-    return kept;
-}

@@ -10,7 +10,7 @@
 // One page of a Query API resource list: a large plant's pages are hundreds of megabytes,
 // and building each page's whole QJsonDocument to keep a few fields of each resource took
 // most of the listing's time. The text must be strict JSON (RFC 8259) throughout; of each
-// resource only the fields queryResourceFields() keeps are made Qt values.
+// resource only the fields queryResourceFieldNames() names are made Qt values.
 struct ResourcePage
 {
     // False when the text is not JSON or not an array: nothing else is then set.

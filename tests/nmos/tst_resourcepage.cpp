@@ -5,6 +5,22 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace {
+
+// The kept fields as read from the whole document.
+QJsonObject keptFieldsOf(QueryResourceType type, const QJsonObject &resource)
+{
+    QJsonObject kept;
+    for (const QLatin1String &field : queryResourceFieldNames(type)) {
+        const auto value = resource.constFind(field);
+        if (value != resource.constEnd())
+            kept.insert(field, *value);
+    }
+    return kept;
+}
+
+} // namespace
+
 class tst_ResourcePage : public QObject
 {
     Q_OBJECT
@@ -66,7 +82,7 @@ void tst_ResourcePage::readsWhatTheDocumentHolds()
     for (const QJsonValue &value : document) {
         const QJsonValue id = value.toObject().value(QLatin1String("id"));
         if (id.isString() && !id.toString().isEmpty()) {
-            expected.append(queryResourceFields(type, value.toObject()));
+            expected.append(keptFieldsOf(type, value.toObject()));
             ids.append(id.toString());
         }
     }
