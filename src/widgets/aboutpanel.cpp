@@ -1,9 +1,9 @@
 #include "aboutpanel.h"
 
 #include "appidentity.h"
+#include "pngresource.h"
 
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -15,11 +15,7 @@ QFrame *createAboutPanel(QWidget *parent)
 
     auto *icon = new QLabel(panel);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    // Read as the PNG it is: finding the format would load every image format plugin first,
-    // while the panel holds up the start-up.
-    QImageReader reader(QStringLiteral(":/img/Patchdeck_Icon_128x128.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    icon->setPixmap(QPixmap::fromImage(reader.read()));
+    icon->setPixmap(pngResource(QStringLiteral(":/img/Patchdeck_Icon_128x128.png")));
 
     auto *name = new QLabel(QString::fromLatin1(AppIdentity::applicationName), panel);
     name->setObjectName(QStringLiteral("aboutName"));

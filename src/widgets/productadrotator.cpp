@@ -1,6 +1,7 @@
 #include "productadrotator.h"
 
 #include "appidentity.h"
+#include "pngresource.h"
 #include "productcatalogue.h"
 #include "wrappedtext.h"
 
@@ -137,7 +138,7 @@ void ProductAdRotator::paintEvent(QPaintEvent *)
 
     painter.save();
     painter.setClipPath(frame);
-    const QPixmap picture(ad.background);
+    const QPixmap picture = pngResource(ad.background);
     if (picture.isNull()) {
         painter.fillPath(frame, flatPanel);
     } else {

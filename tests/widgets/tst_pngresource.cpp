@@ -1,0 +1,66 @@
+#include "widgets/aboutpanel.h"
+#include "widgets/pngresource.h"
+#include "widgets/productadrotator.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPixmap>
+#include <QtTest>
+
+class tst_PngResource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAndKeeps();
+    void missingIsNull();
+    void startUpPaintsLoadNoImagePlugin();
+
+private:
+    static bool imagePluginLoaded();
+};
+
+// The image format plugins are the only libraries under an "imageformats" folder.
+bool tst_PngResource::imagePluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains("/imageformats/");
+}
+
+void tst_PngResource::readsAndKeeps()
+{
+    const QString path = QStringLiteral(":/img/Patchdeck_Icon_128x128.png");
+    const QPixmap first = pngResource(path);
+    QCOMPARE(first.size(), QSize(128, 128));
+    QCOMPARE(pngResource(path).cacheKey(), first.cacheKey());
+    QCOMPARE(pngResource(QStringLiteral(":/adbackgrounds/streamgate.png")).size(),
+             QSize(1920, 105));
+}
+
+void tst_PngResource::missingIsNull()
+{
+    QVERIFY(pngResource(QStringLiteral(":/adbackgrounds/missing.png")).isNull());
+}
+
+// Loading the plugins and their libraries held up the window's first paint.
+void tst_PngResource::startUpPaintsLoadNoImagePlugin()
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+        QSKIP("needs /proc/self/maps");
+    QWidget owner;
+    QFrame *panel = createAboutPanel(&owner);
+    panel->grab();
+    ProductAdRotator banner(nullptr);
+    banner.resize(900, 104);
+    QVERIFY(!banner.grab().isNull());
+    QVERIFY(!imagePluginLoaded());
+
+    // The check itself: an image read the usual way loads them.
+    QVERIFY(!QPixmap(QStringLiteral(":/adbackgrounds/syncmaster.png")).isNull());
+    QVERIFY(imagePluginLoaded());
+}
+
+QTEST_MAIN(tst_PngResource)
+#include "tst_pngresource.moc"
