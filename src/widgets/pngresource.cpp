@@ -1,5 +1,6 @@
 #include "pngresource.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -10,7 +11,11 @@ QPixmap pngResource(const QString &path)
     QPixmap pixmap;
     if (QPixmapCache::find(path, &pixmap))
         return pixmap;
-    QImageReader reader(path, "png");
+    // Opened first: a reader given a missing path warns where QPixmap stays quiet.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return pixmap;
+    QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     pixmap = QPixmap::fromImage(reader.read());
     if (!pixmap.isNull())

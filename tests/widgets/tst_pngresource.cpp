@@ -1,3 +1,4 @@
+#include "support/logcapture.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/pngresource.h"
 #include "widgets/productadrotator.h"
@@ -39,9 +40,12 @@ void tst_PngResource::readsAndKeeps()
              QSize(1920, 105));
 }
 
+// A catalogue entry without its picture is painted flat, without a word in the log.
 void tst_PngResource::missingIsNull()
 {
+    LogCapture log;
     QVERIFY(pngResource(QStringLiteral(":/adbackgrounds/missing.png")).isNull());
+    QCOMPARE(log.messages(QtWarningMsg), QStringList());
 }
 
 // Loading the plugins and their libraries held up the window's first paint.

@@ -30,6 +30,17 @@ double median(QVector<double> values)
     return values.at(values.size() / 2);
 }
 
+FirstFrameTimes medians(const QVector<FirstFrameTimes> &samples)
+{
+    QVector<double> painting;
+    QVector<double> shown;
+    for (const FirstFrameTimes &sample : samples) {
+        painting.append(sample.paintingMs);
+        shown.append(sample.shownMs);
+    }
+    return {median(painting), median(shown)};
+}
+
 } // namespace
 
 Bench::Bench(const BenchConfig &config) : config(config) { }
@@ -110,19 +121,22 @@ double Bench::measureRoundTripMs()
     return rttMs;
 }
 
-double Bench::childStartupMs(const QString &program, const QStringList &arguments)
+FirstFrameTimes Bench::childStartup(const QString &program, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QEventLoop loop;
     QElapsedTimer clock;
-    double shownMs = -1;
+    FirstFrameTimes times;
     QByteArray output;
     // Woken by the child's output itself: a polling wait would add its period.
     QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
         output += child.readAllStandardOutput();
-        if (output.contains("shown") && shownMs < 0) {
-            shownMs = clock.nsecsElapsed() / 1e6;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (output.contains("painting") && times.paintingMs < 0)
+            times.paintingMs = ms;
+        if (output.contains("shown") && times.shownMs < 0) {
+            times.shownMs = ms;
             loop.quit();
         }
     });
@@ -134,22 +148,18 @@ double Bench::childStartupMs(const QString &program, const QStringList &argument
     loop.exec();
     if (!child.waitForFinished(slackS * 1000))
         child.kill();
-    return shownMs;
+    return times;
 }
 
 StartupResult Bench::runStartup(int runs)
 {
     Watchdog::instance().arm(runs * 2 * slackS, QStringLiteral("start-up"));
-    StartupResult result;
-    QVector<double> window;
-    QVector<double> minimal;
+    QVector<FirstFrameTimes> window;
+    QVector<FirstFrameTimes> minimal;
     // Alternating, so that both see the same machine.
     for (int i = 0; i < runs; ++i) {
-        window.append(childStartupMs(config.self, {QStringLiteral("--startup-probe")}));
-        minimal.append(childStartupMs(config.minimalWindow, {}));
+        window.append(childStartup(config.self, {QStringLiteral("--startup-probe")}));
+        minimal.append(childStartup(config.minimalWindow, {}));
     }
-    result.windowMs = median(window);
-    result.minimalMs = median(minimal);
-    result.runs = runs;
-    return result;
+    return {medians(window), medians(minimal), runs};
 }

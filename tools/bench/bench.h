@@ -48,7 +48,7 @@ private:
     QString logPath(const QString &name) const;
     QStringList plantArguments(const PlantLayout &layout) const;
     static QStringList endpointArguments(int endpoints);
-    double childStartupMs(const QString &program, const QStringList &arguments);
+    FirstFrameTimes childStartup(const QString &program, const QStringList &arguments);
 
     BenchConfig config;
     GuiMonitor monitor;

@@ -91,9 +91,16 @@ struct ConnectResult
     QString note;
 };
 
+// Process start to one program's first frame, medians.
+struct FirstFrameTimes
+{
+    double paintingMs = -1; // the window's own first paint event
+    double shownMs = -1; // that frame done, children and all
+};
+
 struct StartupResult
 {
-    double windowMs = -1; // median, process start to the first paint
-    double minimalMs = -1;
+    FirstFrameTimes window;
+    FirstFrameTimes minimal;
     int runs = 0;
 };

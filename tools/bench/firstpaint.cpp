@@ -7,6 +7,16 @@
 
 #include <cstdio>
 
+namespace {
+
+void mark(const char *line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 FirstPaint::FirstPaint(QWidget *window) : QObject(window)
 {
     window->installEventFilter(this);
@@ -16,9 +26,12 @@ bool FirstPaint::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && !painted) {
         painted = true;
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        mark("painting\n");
+        // Runs once the event loop is back, after the frame has been painted and flushed.
+        QTimer::singleShot(0, qApp, [] {
+            mark("shown\n");
+            QCoreApplication::quit();
+        });
     }
     return QObject::eventFilter(watched, event);
 }

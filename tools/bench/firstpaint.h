@@ -4,8 +4,10 @@
 
 class QWidget;
 
-// Prints "shown" on standard output at a window's first paint, the moment an operator first
-// sees it, and ends the application.
+// Marks a window's first frame on standard output and then ends the application: "painting"
+// when the window's own first paint event arrives, "shown" once that frame is done. Nothing
+// is on the screen in between: the window's children are painted after the window itself,
+// and the frame goes out only when all of them are.
 class FirstPaint : public QObject
 {
     Q_OBJECT

@@ -125,7 +125,8 @@ int main(int argc, char *argv[])
     StartupResult startup;
     if (runs("startup")) {
         err << "Start-up" << Qt::endl;
-        startup = bench.runStartup(5);
+        // Each run takes some 40 ms; the machine's noise needs many for a steady median.
+        startup = bench.runStartup(31);
     }
     QList<QPair<PlantLayout, PlantResult>> plants;
     if (runs("discovery")) {

@@ -153,13 +153,19 @@ void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &
 
 void startup(QTextStream &out, const StartupResult &startup)
 {
+    const FirstFrameTimes &window = startup.window;
+    const FirstFrameTimes &minimal = startup.minimal;
     out << "### Start-up\n\n"
-        << "Process start to the first paint of the window, median of " << startup.runs
-        << " alternating runs.\n\n"
-        << "| program | start-up | ratio |\n|---|---|---|\n"
-        << "| minimal QMainWindow program | " << number(startup.minimalMs, 1) << " ms | 1.00x |\n"
-        << "| the main window | " << number(startup.windowMs, 1) << " ms | "
-        << ratio(startup.windowMs, startup.minimalMs) << " |\n\n";
+        << "Process start to the window's first frame, medians of " << startup.runs
+        << " alternating runs. \"Shown\" is when that frame is done, children and all, and "
+           "goes to the screen; \"first paint\" is when the window's own paint event starts "
+           "it.\n\n"
+        << "| program | shown | ratio | first paint | ratio |\n|---|---|---|---|---|\n"
+        << "| minimal QMainWindow program | " << number(minimal.shownMs, 1) << " ms | 1.00x | "
+        << number(minimal.paintingMs, 1) << " ms | 1.00x |\n"
+        << "| the main window | " << number(window.shownMs, 1) << " ms | "
+        << ratio(window.shownMs, minimal.shownMs) << " | " << number(window.paintingMs, 1)
+        << " ms | " << ratio(window.paintingMs, minimal.paintingMs) << " |\n\n";
 }
 
 } // namespace Report
