@@ -1,6 +1,7 @@
 #include "app/applicationsetup.h"
 
 #include "widgets/appidentity.h"
+#include "widgets/pngresource.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,7 +22,7 @@ QList<QImage> applicationIconImages()
 {
     QList<QImage> images;
     for (const int size : {128, 256, 512, 1024})
-        images.append(QImage(QStringLiteral(":/img/Patchdeck_Icon_%1x%1.png").arg(size), "PNG"));
+        images.append(pngResourceImage(QStringLiteral(":/img/Patchdeck_Icon_%1x%1.png").arg(size)));
     return images;
 }
 

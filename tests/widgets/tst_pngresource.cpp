@@ -1,10 +1,13 @@
+#include "app/applicationsetup.h"
 #include "support/logcapture.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/pngresource.h"
 #include "widgets/productadrotator.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
+#include <QIcon>
 #include <QPixmap>
 #include <QtTest>
 
@@ -48,7 +51,8 @@ void tst_PngResource::missingIsNull()
     QCOMPARE(log.messages(QtWarningMsg), QStringList());
 }
 
-// Loading the plugins and their libraries held up the window's first paint.
+// Loading the plugins and their libraries held up the window's first paint; the icon's
+// images, decoded after it, need them no more.
 void tst_PngResource::startUpPaintsLoadNoImagePlugin()
 {
     if (!QFile::exists(QStringLiteral("/proc/self/maps")))
@@ -59,6 +63,10 @@ void tst_PngResource::startUpPaintsLoadNoImagePlugin()
     ProductAdRotator banner(nullptr);
     banner.resize(900, 104);
     QVERIFY(!banner.grab().isNull());
+    QWidget window;
+    ApplicationSetup::setIconAfterFirstPaint(&window);
+    window.show();
+    QTRY_VERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!imagePluginLoaded());
 
     // The check itself: an image read the usual way loads them.
