@@ -72,8 +72,7 @@ void SelfFetch::onFinished()
     if (m_tooLarge) {
         m_error = NmosReply::tooLargeText(MaximumSize);
     } else if (m_reply->error() == QNetworkReply::OperationCanceledError) {
-        m_error = QStringLiteral("No answer from the node within %1 seconds")
-                      .arg(TransferTimeoutMs / 1000);
+        m_error = NmosReply::noAnswerText(QStringLiteral("the node"), TransferTimeoutMs);
     } else if (m_reply->error() != QNetworkReply::NoError) {
         m_error = m_reply->errorString();
     }

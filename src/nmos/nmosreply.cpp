@@ -8,17 +8,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-namespace {
-
-QString noAnswerText(const QString &peer, int timeoutMs)
-{
-    const QString time = timeoutMs % 1000 == 0 ? QStringLiteral("%1 seconds").arg(timeoutMs / 1000)
-                                               : QStringLiteral("%1 ms").arg(timeoutMs);
-    return QStringLiteral("No answer from %1 within %2").arg(peer, time);
-}
-
-} // namespace
-
 QByteArray NmosReply::Result::header(const QByteArray &name) const
 {
     for (const auto &pair : headers) {
@@ -124,6 +113,13 @@ QString NmosReply::tooLargeText(qint64 sizeLimit)
     else
         size = QStringLiteral("%1 bytes").arg(sizeLimit);
     return QStringLiteral("Answer larger than %1").arg(size);
+}
+
+QString NmosReply::noAnswerText(const QString &peer, int timeoutMs)
+{
+    const QString time = timeoutMs % 1000 == 0 ? QStringLiteral("%1 seconds").arg(timeoutMs / 1000)
+                                               : QStringLiteral("%1 ms").arg(timeoutMs);
+    return QStringLiteral("No answer from %1 within %2").arg(peer, time);
 }
 
 void NmosReply::onMetaDataChanged()

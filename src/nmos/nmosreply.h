@@ -68,6 +68,8 @@ public:
 
     // "Answer larger than 1 MB", the error text of an answer over the limit.
     static QString tooLargeText(qint64 sizeLimit);
+    // "No answer from the node within 5 seconds", the error text of a timed-out exchange.
+    static QString noAnswerText(const QString &peer, int timeoutMs);
 
 signals:
     void finished(const NmosReply::Result &result);
