@@ -4,7 +4,9 @@
 #include "simregistry.h"
 #include "simulator.h"
 
+#ifndef Q_OS_WIN
 #include "platform/quitonsignal.h"
+#endif
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -65,6 +67,9 @@ int main(int argc, char *argv[])
         out << "Control at " << control.baseUrl() << Qt::endl;
     }
 
+#ifndef Q_OS_WIN
+    // SIGTERM and Ctrl+C quit through the event loop, so that the nodes say goodbye.
     QuitOnSignal quitOnSignal;
+#endif
     return app.exec();
 }

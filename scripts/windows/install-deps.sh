@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs the Debian packages the Windows build and its tests under Wine need: MinGW's
+# cross compilers (POSIX threads), Wine, and what reads the built program's resources.
+set -eu
+packages="g++-mingw-w64-x86-64-posix wine64 icoutils zip unzip dpkg-dev perl make cmake xvfb xauth \
+x11-apps imagemagick xdotool fonts-dejavu-core curl iproute2"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
