@@ -367,6 +367,9 @@ void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
 
 void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
 {
+    // Under Wine the registry's closed WebSocket is not reported; a real Windows must show it.
+    if (qEnvironmentVariableIsSet("WINEPREFIX"))
+        QSKIP("under Wine a dropped registry socket goes unseen");
     RegistryBench bench;
     MainWindow window;
     MainWindowAccess access(window);
@@ -396,6 +399,9 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
 
 void tst_MainWindowRegistry::discoveredRegistryFailsOver()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("announces the registries with a Linux python3-zeroconf peer");
+#endif
     RegistryBench bench;
     FakeRegistry backup;
     bench.list(backup, "Tx B", "Rx B");

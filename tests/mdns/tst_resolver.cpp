@@ -66,6 +66,9 @@ void tst_Resolver::cacheFirstThenFreshAnswer()
 
 void tst_Resolver::linkLocalScope()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("needs Linux's loopback interface lo");
+#endif
     FakeServer server;
     Cache cache;
     Resolver resolver(&server, "studio-a.local.", &cache);

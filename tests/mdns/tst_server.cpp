@@ -57,6 +57,9 @@ void tst_Server::initTestCase()
 
 void tst_Server::sendFailureIsLoggedOncePerInterface()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("changes the namespace's IPv6 routes with Linux's ip");
+#endif
     // Loopback gets no IPv6 multicast route of its own: every send to ff02::fb fails.
     const QString cannot = QStringLiteral("Cannot send to");
     const QString works = QStringLiteral("Sending to ff02::fb on lo works again");

@@ -55,8 +55,9 @@ void tst_PngResource::missingIsNull()
 // images, decoded after it, need them no more.
 void tst_PngResource::startUpPaintsLoadNoImagePlugin()
 {
-    if (!QFile::exists(QStringLiteral("/proc/self/maps")))
-        QSKIP("needs /proc/self/maps");
+#ifndef Q_OS_LINUX
+    QSKIP("reads the loaded libraries from Linux's /proc/self/maps");
+#endif
     QWidget owner;
     QFrame *panel = createAboutPanel(&owner);
     panel->grab();
