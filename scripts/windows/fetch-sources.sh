@@ -25,6 +25,7 @@ set -- -o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root
 apt-get "$@" update -qq
 cd "$dest"
-apt-get "$@" source -qq "qtbase-opensource-src=$qtbase_version" \
-    "qtwebsockets-opensource-src=$qtwebsockets_version" "simdjson=$simdjson_version"
+apt-get "$@" source "qtbase-opensource-src=$qtbase_version" \
+    "qtwebsockets-opensource-src=$qtwebsockets_version" "simdjson=$simdjson_version" \
+    >source.log 2>&1 || { cat source.log >&2; exit 1; }
 echo "$source_versions" >fetched
