@@ -45,13 +45,13 @@ QList<Record> DeviceLists::withoutHeldBack(const QList<Record> &records,
     return listed;
 }
 
-void DeviceLists::addSenders(const QList<NmosClient::SenderConnection> &records)
+void DeviceLists::addSenders(const QList<SenderConnection> &records)
 {
     transmitterEntries.add(withoutHeldBack(records, &HeldBack::senders));
     changed();
 }
 
-void DeviceLists::addReceivers(const QList<NmosClient::ReceiverConnection> &records)
+void DeviceLists::addReceivers(const QList<ReceiverConnection> &records)
 {
     receiverEntries.add(withoutHeldBack(records, &HeldBack::receivers));
     changed();
@@ -108,8 +108,8 @@ void DeviceLists::addDiscoveredAddress(const QString &address)
 }
 
 void DeviceLists::addManualNode(const QString &address, bool answered,
-                                const QList<NmosClient::SenderConnection> &senders,
-                                const QList<NmosClient::ReceiverConnection> &receivers)
+                                const QList<SenderConnection> &senders,
+                                const QList<ReceiverConnection> &receivers)
 {
     if (discovered.contains(address) || !answered)
         return;
@@ -118,12 +118,12 @@ void DeviceLists::addManualNode(const QString &address, bool answered,
     manual.insert(address);
 }
 
-const NmosClient::SenderConnection *DeviceLists::sender(const QString &text) const
+const SenderConnection *DeviceLists::sender(const QString &text) const
 {
     return transmitterEntries.find(text);
 }
 
-const NmosClient::ReceiverConnection *DeviceLists::receiver(const QString &text) const
+const ReceiverConnection *DeviceLists::receiver(const QString &text) const
 {
     return receiverEntries.find(text);
 }

@@ -40,14 +40,14 @@ public:
     {
         QString nodeId;
         QString address;
-        QList<NmosClient::SenderConnection> senders;
-        QList<NmosClient::ReceiverConnection> receivers;
+        QList<SenderConnection> senders;
+        QList<ReceiverConnection> receivers;
     };
 
     DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject *parent = nullptr);
 
-    void addSenders(const QList<NmosClient::SenderConnection> &records);
-    void addReceivers(const QList<NmosClient::ReceiverConnection> &records);
+    void addSenders(const QList<SenderConnection> &records);
+    void addReceivers(const QList<ReceiverConnection> &records);
     // Takes every entry with this node address out of both boxes; a manual device at the
     // address counts as not listed any more.
     void removeNode(const QString &address);
@@ -58,8 +58,8 @@ public:
     // A manual device's entries; answered: the node has senders or receivers. Nothing is
     // added once discovery has reported the address.
     void addManualNode(const QString &address, bool answered,
-                       const QList<NmosClient::SenderConnection> &senders,
-                       const QList<NmosClient::ReceiverConnection> &receivers);
+                       const QList<SenderConnection> &senders,
+                       const QList<ReceiverConnection> &receivers);
     // Manual devices whose node answered with senders or receivers.
     const QSet<QString> &manualAddresses() const { return manual; }
 
@@ -74,8 +74,8 @@ public:
     void clearRegistry();
 
     // The entry whose text this is, or null.
-    const NmosClient::SenderConnection *sender(const QString &text) const;
-    const NmosClient::ReceiverConnection *receiver(const QString &text) const;
+    const SenderConnection *sender(const QString &text) const;
+    const ReceiverConnection *receiver(const QString &text) const;
     int senderCount() const { return transmitterEntries.size(); }
     int receiverCount() const { return receiverEntries.size(); }
 
@@ -109,8 +109,8 @@ private:
     // Entries of other sources at an address the registry lists, by text.
     struct HeldBack
     {
-        QHash<QString, NmosClient::SenderConnection> senders;
-        QHash<QString, NmosClient::ReceiverConnection> receivers;
+        QHash<QString, SenderConnection> senders;
+        QHash<QString, ReceiverConnection> receivers;
     };
 
     void claimAddress(const QString &address);
@@ -120,8 +120,8 @@ private:
     QList<Record> withoutHeldBack(const QList<Record> &records,
                                   QHash<QString, Record> HeldBack::*held);
 
-    EntryList<NmosClient::SenderConnection> transmitterEntries;
-    EntryList<NmosClient::ReceiverConnection> receiverEntries;
+    EntryList<SenderConnection> transmitterEntries;
+    EntryList<ReceiverConnection> receiverEntries;
     QSet<QString> discovered;
     QSet<QString> manual;
     QHash<QString, ListedRegistryNode> registryNodes;

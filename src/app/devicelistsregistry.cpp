@@ -62,8 +62,8 @@ void keepOwned(const EntryList<Record> &entries, const QString &address,
 void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
 {
     finishRemovals();
-    QList<NmosClient::SenderConnection> newSenders;
-    QList<NmosClient::ReceiverConnection> newReceivers;
+    QList<SenderConnection> newSenders;
+    QList<ReceiverConnection> newReceivers;
     QList<QString> updated;
     for (const RegistryNode &node : nodes) {
         const auto known = registryNodes.constFind(node.nodeId);
@@ -104,8 +104,8 @@ void DeviceLists::clearRegistry()
     receiverEntries.removeAddresses(addresses);
     registryNodes.clear();
     registryAddresses.clear();
-    QList<NmosClient::SenderConnection> senders;
-    QList<NmosClient::ReceiverConnection> receivers;
+    QList<SenderConnection> senders;
+    QList<ReceiverConnection> receivers;
     for (const HeldBack &held : qAsConst(heldBack)) {
         senders += held.senders.values();
         receivers += held.receivers.values();
@@ -133,9 +133,9 @@ void DeviceLists::claimAddress(const QString &address)
     if (registryAddresses[address]++ > 0)
         return;
     HeldBack &held = heldBack[address];
-    for (const NmosClient::SenderConnection &record : transmitterEntries.recordsAt(address))
+    for (const SenderConnection &record : transmitterEntries.recordsAt(address))
         held.senders.insert(record.displayText, record);
-    for (const NmosClient::ReceiverConnection &record : receiverEntries.recordsAt(address))
+    for (const ReceiverConnection &record : receiverEntries.recordsAt(address))
         held.receivers.insert(record.displayText, record);
     // At once: the registry's entries of the node may have the same texts.
     transmitterEntries.removeAddress(address);

@@ -6,8 +6,8 @@
 #include <QComboBox>
 
 namespace {
-const char senderConnectionType[] = "NmosClient::SenderConnection";
-const char receiverConnectionType[] = "NmosClient::ReceiverConnection";
+const char senderConnectionType[] = "SenderConnection";
+const char receiverConnectionType[] = "ReceiverConnection";
 constexpr int maxShownChars = 80;
 } // namespace
 
@@ -19,11 +19,11 @@ EndpointChoice EndpointChoice::of(const QComboBox *combo)
         const QVariant data = combo->itemData(index, Qt::UserRole);
         const char *type = data.typeName();
         if (type && qstrcmp(type, receiverConnectionType) == 0) {
-            const auto record = data.value<NmosClient::ReceiverConnection>();
+            const auto record = data.value<ReceiverConnection>();
             return {record.address, record.id, {}, record.connectionApi};
         }
         if (type && qstrcmp(type, senderConnectionType) == 0) {
-            const auto record = data.value<NmosClient::SenderConnection>();
+            const auto record = data.value<SenderConnection>();
             return {record.address, record.id, {}, record.connectionApi};
         }
     }

@@ -50,7 +50,7 @@ private:
 
 // The entries of one device box: items in case-sensitive text order (QStandardItemModel's
 // sort order), at most one per text, each with its record as Qt::UserRole data, and an index
-// by text and by node address. Record is NmosClient::SenderConnection or ReceiverConnection.
+// by text and by node address. Record is SenderConnection or ReceiverConnection.
 //
 // Additions and removals by address are queued and carried out in order, a budget's worth
 // at a time, so that a node with a hundred thousand entries goes into the box (or out of it)

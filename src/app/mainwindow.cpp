@@ -59,8 +59,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     checkForUpdates();
 
-    qRegisterMetaType<NmosClient::SenderConnection>("SenderConnection");
-    qRegisterMetaType<NmosClient::ReceiverConnection>("ReceiverConnection");
+    qRegisterMetaType<SenderConnection>("SenderConnection");
+    qRegisterMetaType<ReceiverConnection>("ReceiverConnection");
 
     buildAboutPanel();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nmos/endpointrecords.h"
 #include "nmos/nmosreply.h"
 
 #include <QByteArray>
@@ -30,41 +31,6 @@ class NmosClient : public QObject
     Q_OBJECT
 
 public:
-    // One video sender of a transmitter node, as listed for the operator.
-    struct SenderConnection
-    {
-        QString id;
-        QString label;
-        QString manifestHref;
-        QString address;
-        QString displayText;
-        // The device's Connection API as a registry names it; empty: the node address's.
-        QString connectionApi = {};
-
-        bool operator==(const SenderConnection &other) const
-        {
-            return id == other.id && label == other.label && manifestHref == other.manifestHref
-                && address == other.address && displayText == other.displayText
-                && connectionApi == other.connectionApi;
-        }
-    };
-
-    // One video receiver of a receiver node, as listed for the operator.
-    struct ReceiverConnection
-    {
-        QString id;
-        QString label;
-        QString address;
-        QString displayText;
-        QString connectionApi = {};
-
-        bool operator==(const ReceiverConnection &other) const
-        {
-            return id == other.id && label == other.label && address == other.address
-                && displayText == other.displayText && connectionApi == other.connectionApi;
-        }
-    };
-
     enum FormatKind { Video = 0, Audio = 1, Data = 2 };
 
     // A sender chosen for patching or for showing its SDP, with the audio and data senders
@@ -203,6 +169,3 @@ private:
     QHash<QString, Prefetch> prefetched;
     int listCacheScopes = 0;
 };
-
-Q_DECLARE_METATYPE(NmosClient::SenderConnection)
-Q_DECLARE_METATYPE(NmosClient::ReceiverConnection)

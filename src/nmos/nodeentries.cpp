@@ -32,9 +32,9 @@ QString displayText(const QString &nodeName, const QString &shownAddress, const 
 
 namespace NodeEntries {
 
-QList<NmosClient::SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
-                                                 const QString &address, const QString &nodeName,
-                                                 const QString &shownAddress)
+QList<SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
+                                     const QString &address, const QString &nodeName,
+                                     const QString &shownAddress)
 {
     QSet<QString> videoFlowIds;
     for (const QJsonValue &flow : flows) {
@@ -42,7 +42,7 @@ QList<NmosClient::SenderConnection> videoSenders(const QJsonArray &flows, const 
             videoFlowIds.insert(text(flow, "id"));
     }
 
-    QList<NmosClient::SenderConnection> connections;
+    QList<SenderConnection> connections;
     QSet<QString> usedLabels;
     for (const QJsonValue &sender : senders) {
         if (!videoFlowIds.contains(text(sender, "flow_id")))
@@ -57,12 +57,10 @@ QList<NmosClient::SenderConnection> videoSenders(const QJsonArray &flows, const 
     return connections;
 }
 
-QList<NmosClient::ReceiverConnection> videoReceivers(const QJsonArray &receivers,
-                                                     const QString &address,
-                                                     const QString &nodeName,
-                                                     const QString &shownAddress)
+QList<ReceiverConnection> videoReceivers(const QJsonArray &receivers, const QString &address,
+                                         const QString &nodeName, const QString &shownAddress)
 {
-    QList<NmosClient::ReceiverConnection> connections;
+    QList<ReceiverConnection> connections;
     QSet<QString> usedLabels;
     for (const QJsonValue &receiver : receivers) {
         const QString label = text(receiver, "label");

@@ -14,16 +14,14 @@ namespace NodeEntries {
 
 // The video senders: those whose flow is a video flow; of several with one label the first
 // wins, and senders of other formats use up no label. In the order of "/senders/".
-QList<NmosClient::SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
-                                                 const QString &address, const QString &nodeName,
-                                                 const QString &shownAddress);
+QList<SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
+                                     const QString &address, const QString &nodeName,
+                                     const QString &shownAddress);
 
 // The video receivers. The label is taken before the format is tested: a receiver of any
 // format uses up its label, so an earlier audio receiver hides a later video receiver of the
 // same label. In the order of "/receivers/".
-QList<NmosClient::ReceiverConnection> videoReceivers(const QJsonArray &receivers,
-                                                     const QString &address,
-                                                     const QString &nodeName,
-                                                     const QString &shownAddress);
+QList<ReceiverConnection> videoReceivers(const QJsonArray &receivers, const QString &address,
+                                         const QString &nodeName, const QString &shownAddress);
 
 } // namespace NodeEntries

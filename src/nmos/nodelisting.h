@@ -35,8 +35,8 @@ public:
         // The node's "/senders/" ("/receivers/") is a non-empty array.
         bool hasSenders = false;
         bool hasReceivers = false;
-        QList<NmosClient::SenderConnection> senders;
-        QList<NmosClient::ReceiverConnection> receivers;
+        QList<SenderConnection> senders;
+        QList<ReceiverConnection> receivers;
     };
 
     static constexpr int requestsPerNode = 3;

@@ -23,13 +23,13 @@ struct RegistryResources
 // the device lists none.
 struct RegistrySender
 {
-    NmosClient::SenderConnection connection;
+    SenderConnection connection;
     QString nodeId;
 };
 
 struct RegistryReceiver
 {
-    NmosClient::ReceiverConnection connection;
+    ReceiverConnection connection;
     QString nodeId;
 };
 

@@ -445,7 +445,7 @@ void tst_ConnectWorkflow::connectWhileLongListGoesIn()
     QComboBox *box = bench.access.txCombo();
     const QString shown = box->currentText();
     const int listed = box->count();
-    QList<NmosClient::SenderConnection> records;
+    QList<SenderConnection> records;
     for (int i = 0; i < 3 * DeviceLists::rowsPerTurn; ++i) {
         const QString label = QStringLiteral("Cam %1").arg(i, 5, 10, QLatin1Char('0'));
         // Around the picked entry, so that rows go in above it and below it.

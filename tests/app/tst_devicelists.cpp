@@ -14,13 +14,13 @@ QString entry(const QString &address, const QString &label)
     return QStringLiteral("Node (%1-%2)").arg(address, label);
 }
 
-NmosClient::SenderConnection senderRecord(const QString &address, const QString &label,
-                                          const QString &id = QStringLiteral("s"))
+SenderConnection senderRecord(const QString &address, const QString &label,
+                              const QString &id = QStringLiteral("s"))
 {
     return {id, label, {}, address, entry(address, label)};
 }
 
-NmosClient::ReceiverConnection receiverRecord(const QString &address, const QString &label)
+ReceiverConnection receiverRecord(const QString &address, const QString &label)
 {
     return {QStringLiteral("r"), label, address, entry(address, label)};
 }
@@ -31,7 +31,7 @@ DeviceLists::RegistryNode registryNode(const QString &step)
     const QString address = step.section(' ', 2, 2);
     DeviceLists::RegistryNode node {step.section(' ', 1, 1), address, {}, {}};
     for (const QString &sender : step.section(' ', 3).split(',', Qt::SkipEmptyParts)) {
-        NmosClient::SenderConnection record
+        SenderConnection record
             = senderRecord(address, sender.section('=', 1), sender.section('=', 0, 0));
         record.connectionApi = QStringLiteral("http://%1/x-nmos/connection/v1.1/").arg(address);
         node.senders.append(record);
@@ -48,10 +48,10 @@ QStringList texts(const QComboBox &box)
 }
 
 // More entries than one turn takes, labelled in a scattered order, with one text twice.
-QList<NmosClient::SenderConnection> longList(const QString &address)
+QList<SenderConnection> longList(const QString &address)
 {
     const int count = 3 * DeviceLists::rowsPerTurn + 7;
-    QList<NmosClient::SenderConnection> records;
+    QList<SenderConnection> records;
     for (int i = 0; i < count; ++i)
         records.append(senderRecord(
             address, QStringLiteral("Cam %1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')),
@@ -60,10 +60,10 @@ QList<NmosClient::SenderConnection> longList(const QString &address)
     return records;
 }
 
-QStringList sortedTexts(const QList<NmosClient::SenderConnection> &records)
+QStringList sortedTexts(const QList<SenderConnection> &records)
 {
     QStringList items;
-    for (const NmosClient::SenderConnection &record : records)
+    for (const SenderConnection &record : records)
         items.append(record.displayText);
     items.sort();
     items.removeDuplicates();
@@ -329,7 +329,7 @@ void tst_DeviceLists::rules()
     QCOMPARE(manual, expectedManual);
     QCOMPARE(lists.senderCount(), tx.count());
     for (int i = 0; i < tx.count(); ++i)
-        QCOMPARE(tx.itemData(i).value<NmosClient::SenderConnection>().displayText, tx.itemText(i));
+        QCOMPARE(tx.itemData(i).value<SenderConnection>().displayText, tx.itemText(i));
 }
 
 void tst_DeviceLists::recordsByText()
@@ -409,7 +409,7 @@ void tst_DeviceLists::knownNodes()
 
     const auto sender = [](const QString &id, const QString &address, const QString &shown,
                            const QString &node, const QString &label) {
-        return NmosClient::SenderConnection {
+        return SenderConnection {
             id, label, {}, address, QStringLiteral("%1 (%2-%3)").arg(node, shown, label)};
     };
     // A node name may itself hold brackets and dashes; a node spoken to over https shows its
@@ -459,8 +459,8 @@ void tst_DeviceLists::longListInTurns()
     setUp(rx);
     DeviceLists lists(&tx, &rx);
     // Entries of another node before and after the long list's.
-    const QList<NmosClient::SenderConnection> other {senderRecord(b, "Cam1"),
-                                                     senderRecord("10.0.0.0:80", "Cam1")};
+    const QList<SenderConnection> other {senderRecord(b, "Cam1"),
+                                         senderRecord("10.0.0.0:80", "Cam1")};
     lists.addSenders(other);
     if (pick)
         tx.setCurrentIndex(tx.findText(entry(b, "Cam1")));
@@ -472,7 +472,7 @@ void tst_DeviceLists::longListInTurns()
     QSignalSpy activated(&tx, QOverload<int>::of(&QComboBox::activated));
     QSignalSpy settled(&lists, &DeviceLists::settled);
 
-    const QList<NmosClient::SenderConnection> records = longList(a);
+    const QList<SenderConnection> records = longList(a);
     lists.addSenders(records);
     QVERIFY(!lists.isSettled());
     QVERIFY(tx.count() > other.size());
@@ -530,14 +530,14 @@ void tst_DeviceLists::longListChangedMidway()
     setUp(tx);
     setUp(rx);
     DeviceLists lists(&tx, &rx);
-    const QList<NmosClient::SenderConnection> other {senderRecord(b, "Cam1")};
+    const QList<SenderConnection> other {senderRecord(b, "Cam1")};
     lists.addSenders(other);
     tx.setCurrentIndex(0);
     tx.setEditText(QStringLiteral("10.0.0.9"));
     BoxWatch watch(&tx);
     QSignalSpy settled(&lists, &DeviceLists::settled);
 
-    const QList<NmosClient::SenderConnection> records = longList(a);
+    const QList<SenderConnection> records = longList(a);
     lists.addSenders(records);
     QVERIFY(!lists.isSettled());
     for (const QString &step : qAsConst(steps)) {
@@ -552,7 +552,7 @@ void tst_DeviceLists::longListChangedMidway()
     }
     if (!lists.isSettled())
         QVERIFY(settled.wait());
-    QList<NmosClient::SenderConnection> expected = other;
+    QList<SenderConnection> expected = other;
     if (listed)
         expected += records;
     if (registered)
@@ -576,8 +576,8 @@ void tst_DeviceLists::registryLeavesInTurns()
     setUp(rx);
     DeviceLists lists(&tx, &rx);
     const QString b = QStringLiteral("10.0.0.2:80");
-    QList<NmosClient::SenderConnection> heldSenders {senderRecord(b, "Cam1")};
-    QList<NmosClient::ReceiverConnection> heldReceivers;
+    QList<SenderConnection> heldSenders {senderRecord(b, "Cam1")};
+    QList<ReceiverConnection> heldReceivers;
     QList<DeviceLists::RegistryNode> nodes;
     for (int n = 0; n < DeviceLists::rowsPerTurn / 4; ++n) {
         const QString address = QStringLiteral("10.0.1.%1:80").arg(n);
@@ -606,7 +606,7 @@ void tst_DeviceLists::registryLeavesInTurns()
     QVERIFY(settled.wait());
     QCOMPARE(texts(tx), sortedTexts(heldSenders));
     QStringList receiverTexts;
-    for (const NmosClient::ReceiverConnection &record : qAsConst(heldReceivers))
+    for (const ReceiverConnection &record : qAsConst(heldReceivers))
         receiverTexts.append(record.displayText);
     receiverTexts.sort();
     QCOMPARE(texts(rx), receiverTexts);

@@ -24,12 +24,10 @@ struct Rows
             {&txCombo, &txLight, &txStatus}, {&rxCombo, &rxLight, &rxStatus}, &lists,
             [](QComboBox *combo) {
                 const QVariant data = combo->currentData();
-                return data.isValid() ? data.value<NmosClient::ReceiverConnection>().address
+                return data.isValid() ? data.value<ReceiverConnection>().address
                                       : combo->currentText();
             },
-            [](QComboBox *combo) {
-                return combo->currentData().value<NmosClient::ReceiverConnection>().id;
-            })
+            [](QComboBox *combo) { return combo->currentData().value<ReceiverConnection>().id; })
     {
         txCombo.setEditable(true);
         rxCombo.setEditable(true);

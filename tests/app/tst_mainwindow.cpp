@@ -263,11 +263,9 @@ void tst_MainWindow::checkProbesSelectedRecord()
     const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
     QVariant record;
     if (tx)
-        record = QVariant::fromValue(
-            NmosClient::SenderConnection {"s1", "Cam1", "", node.address(), display});
+        record = QVariant::fromValue(SenderConnection {"s1", "Cam1", "", node.address(), display});
     else
-        record = QVariant::fromValue(
-            NmosClient::ReceiverConnection {"r1", "Cam1", node.address(), display});
+        record = QVariant::fromValue(ReceiverConnection {"r1", "Cam1", node.address(), display});
     s.combo->addItem(display, record);
     s.combo->setCurrentIndex(0); // the operator picks it
     access.settleChecks();
@@ -369,9 +367,8 @@ void tst_MainWindow::pickChecksAtOnce()
     QComboBox *combo = access.txCombo();
     combo->addItem(QStringLiteral("- pick one -"));
     const QString display = QStringLiteral("Studio A (%1-Cam1)").arg(node.address());
-    combo->addItem(display,
-                   QVariant::fromValue(
-                       NmosClient::SenderConnection {"s1", "Cam1", "", node.address(), display}));
+    combo->addItem(
+        display, QVariant::fromValue(SenderConnection {"s1", "Cam1", "", node.address(), display}));
     combo->setCurrentIndex(0);
     access.settleChecks();
 
@@ -396,9 +393,8 @@ void tst_MainWindow::selectionReaders()
     QCOMPARE(EndpointChoice::of(tx).nodeAddress, QStringLiteral("10.0.0.9:80"));
     QCOMPARE(EndpointChoice::of(tx).resourceId, QString());
 
-    tx->addItem(
-        "Node (10.0.0.2:80-Cam1)",
-        QVariant::fromValue(NmosClient::SenderConnection {"s1", "Cam1", "", "10.0.0.2:80", "x"}));
+    tx->addItem("Node (10.0.0.2:80-Cam1)",
+                QVariant::fromValue(SenderConnection {"s1", "Cam1", "", "10.0.0.2:80", "x"}));
     tx->setCurrentIndex(0);
     QCOMPARE(EndpointChoice::of(tx).nodeAddress, QStringLiteral("10.0.0.2:80"));
     QCOMPARE(EndpointChoice::of(tx).resourceId, QStringLiteral("s1"));
@@ -406,9 +402,8 @@ void tst_MainWindow::selectionReaders()
     QCOMPARE(EndpointChoice::of(tx).nodeAddress, QStringLiteral("10.0.0.7"));
     QCOMPARE(EndpointChoice::of(tx).resourceId, QString());
 
-    rx->addItem(
-        "Node (10.0.0.3:80-Mon1)",
-        QVariant::fromValue(NmosClient::ReceiverConnection {"r1", "Mon1", "10.0.0.3:80", "x"}));
+    rx->addItem("Node (10.0.0.3:80-Mon1)",
+                QVariant::fromValue(ReceiverConnection {"r1", "Mon1", "10.0.0.3:80", "x"}));
     rx->addItem("plain item", QStringLiteral("not a record"));
     rx->setCurrentIndex(0);
     QCOMPARE(EndpointChoice::of(rx).nodeAddress, QStringLiteral("10.0.0.3:80"));

@@ -166,8 +166,8 @@ void tst_ManualDevices::startupProbe()
     QCOMPARE(probed, expectedProbed);
     QSet<QString> listed;
     for (int i = 0; i < access.txCombo()->count(); ++i)
-        listed.insert(nameOfKey.value(
-            access.txCombo()->itemData(i).value<NmosClient::SenderConnection>().address));
+        listed.insert(
+            nameOfKey.value(access.txCombo()->itemData(i).value<SenderConnection>().address));
     QStringList listedNames = listed.values();
     listedNames.sort();
     QCOMPARE(listedNames, expectedListed);
@@ -297,10 +297,10 @@ void tst_ManualDevices::removeTakesEveryEntryOfTheDevice()
     const QString key = QStringLiteral("10.0.0.6:8080");
 
     auto sender = [](const QString &id, const QString &address) {
-        return NmosClient::SenderConnection {id, id, "", address, id};
+        return SenderConnection {id, id, "", address, id};
     };
     auto receiver = [](const QString &id, const QString &address) {
-        return NmosClient::ReceiverConnection {id, id, address, id};
+        return ReceiverConnection {id, id, address, id};
     };
     DeviceLists *lists = access.deviceLists();
     lists->addManualNode(key, true, {sender("manual cam", key)}, {receiver("manual mon", key)});
@@ -344,10 +344,10 @@ void tst_ManualDevices::removeWhileTheListChanges()
     MainWindowAccess access(window);
     const QString key = QStringLiteral("10.0.0.6:8080");
     QComboBox *tx = access.txCombo();
-    access.deviceLists()->addManualNode(
-        key, true, {NmosClient::SenderConnection {"s1", "s1", "", key, "manual cam"}}, {});
+    access.deviceLists()->addManualNode(key, true,
+                                        {SenderConnection {"s1", "s1", "", key, "manual cam"}}, {});
     access.deviceLists()->addSenders(
-        {NmosClient::SenderConnection {"s2", "s2", "", slowNode.address(), "slow node"}});
+        {SenderConnection {"s2", "s2", "", slowNode.address(), "slow node"}});
     tx->setCurrentIndex(0);
     access.settleChecks();
     slowNode.clearRequests();

@@ -124,7 +124,7 @@ void tst_NodeMerge::discoveredNodesListedOnce()
 
     QCOMPARE(texts(lists.tx), entries("Studio Tx", tx.address(), txLabels));
     QCOMPARE(texts(lists.rx), entries("Studio Rx", rx.address(), rxLabels));
-    const auto sender = lists.tx.itemData(0).value<NmosClient::SenderConnection>();
+    const auto sender = lists.tx.itemData(0).value<SenderConnection>();
     QCOMPARE(sender.id, NodeFixture("transmitter-node").id("senders", "Cam1"));
     QCOMPARE(sender.address, tx.address());
     QCOMPARE(sender.manifestHref, tx.url(manifestPath(sender.id)));

@@ -22,7 +22,7 @@ const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
 
 using Override = QPair<QByteArray, HttpResponse>; // path, answer
 
-QStringList senderTexts(const QList<NmosClient::SenderConnection> &records)
+QStringList senderTexts(const QList<SenderConnection> &records)
 {
     QStringList texts;
     for (const auto &record : records)
@@ -32,7 +32,7 @@ QStringList senderTexts(const QList<NmosClient::SenderConnection> &records)
     return texts;
 }
 
-QStringList receiverTexts(const QList<NmosClient::ReceiverConnection> &records)
+QStringList receiverTexts(const QList<ReceiverConnection> &records)
 {
     QStringList texts;
     for (const auto &record : records)
@@ -99,7 +99,7 @@ void tst_NodeListing::videoSenders()
     const NodeListing::Result result = listed({fake.address(), "Studio Tx", fake.address()});
 
     QStringList labels;
-    for (const NmosClient::SenderConnection &sender : result.senders) {
+    for (const SenderConnection &sender : result.senders) {
         labels.append(sender.label);
         QCOMPARE(sender.id, node.id("senders", sender.label));
         QCOMPARE(sender.address, fake.address());
@@ -145,7 +145,7 @@ void tst_NodeListing::videoReceivers()
     const NodeListing::Result result = listed({fake.address(), "Studio Rx", fake.address()});
 
     QStringList labels;
-    for (const NmosClient::ReceiverConnection &receiver : result.receivers) {
+    for (const ReceiverConnection &receiver : result.receivers) {
         labels.append(receiver.label);
         QCOMPARE(receiver.address, fake.address());
         QCOMPARE(receiver.displayText,
@@ -215,11 +215,11 @@ void tst_NodeListing::sameEntriesAsBlockingCalls()
         ? NodeEntries::videoSenders(read(QLatin1String("/flows/")),
                                     read(QLatin1String("/senders/")), fake.address(), "Studio",
                                     fake.address())
-        : QList<NmosClient::SenderConnection>();
+        : QList<SenderConnection>();
     const auto receivers = hasReceivers
         ? NodeEntries::videoReceivers(read(QLatin1String("/receivers/")), fake.address(), "Studio",
                                       fake.address())
-        : QList<NmosClient::ReceiverConnection>();
+        : QList<ReceiverConnection>();
     QCOMPARE(hasSenders, expectedHasSenders);
     QCOMPARE(hasReceivers, expectedHasReceivers);
     fake.clearRequests();
