@@ -67,7 +67,8 @@ void tst_ConnectWorkflow::connect_data()
     QTest::addColumn<QStringList>("expectedPatches"); // receiver labels, in order
     QTest::addColumn<QStringList>("expectedSenders"); // sender labels of those patches
     // "kind|text"; empty: no message. In the text {video}, {audio} and {data} stand for the error
-    // texts of a PATCH to the video, audio and data receivers.
+    // texts of a PATCH to the video, audio and data receivers, {rx} for the receiver node's
+    // address.
     QTest::addColumn<QString>("expectedMessage");
 
     const QStringList all {"Mon1", "Mon Audio", "Mon Timecode"};
@@ -116,8 +117,8 @@ void tst_ConnectWorkflow::connect_data()
         << "Cam1"
         << "Mon1"
         << "audio_500_data_301" << all << cam1
-        << "information|Patch failed on audio:\n{audio}\nPatch failed on ancillary:\nHTTP status "
-           "301\n";
+        << "information|Patch failed on audio:\n{audio}\nPatch failed on ancillary:\n{rx}: HTTP "
+           "status 301\n";
     QTest::newRow("error_video_fails")
         << "Cam1"
         << "Mon1"
@@ -227,7 +228,8 @@ void tst_ConnectWorkflow::connect()
         const QString text = expectedMessage.section('|', 1)
                                  .replace("{video}", bench.patchError(bench.rx, videoPath))
                                  .replace("{audio}", bench.patchError(bench.rx, audioPath))
-                                 .replace("{data}", bench.patchError(bench.rx, dataPath));
+                                 .replace("{data}", bench.patchError(bench.rx, dataPath))
+                                 .replace("{rx}", bench.rx.address());
         expectedModals.append(messageBox(expectedMessage.section('|', 0, 0), "Connect", text));
     }
     QCOMPARE(modals.seen(), expectedModals);
@@ -346,7 +348,7 @@ void tst_ConnectWorkflow::failureCauses_data()
     QTest::newRow("error_patch_400_error_body")
         << "%1" << fixture
         << HttpResponse::json(R"({"code":400,"error":"Bad SDP","debug":null})", 400)
-        << "critical|Patch failed on video:\nHTTP status 400: Bad SDP";
+        << "critical|Patch failed on video:\n%1: HTTP status 400: Bad SDP";
     QTest::newRow("error_not_a_node_address") << "127.0.0.1:18090/steal?x=" << fixture << fixture
                                               << notFound
             + "\n\n\"127.0.0.1:18090/steal?x=\" is not a node address (host, host:port, IPv6 "
