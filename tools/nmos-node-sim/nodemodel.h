@@ -42,7 +42,7 @@ public:
     // file, a receiver's transport parameters).
     void touch(ResourceKind kind, const QString &id);
 
-    static QString connectionApiPath();
+    QString connectionApiPath() const;
 
 private:
     struct Resource

@@ -93,6 +93,7 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.port = port > 65535 ? 0 : static_cast<quint16>(port);
     config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
+    config.connection = connection;
     return config;
 }
 
@@ -163,6 +164,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "simulator runs."),
                       QStringLiteral("port")});
     addRegistryOptions(&parser);
+    addConnectionShapeOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -250,7 +252,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.hostNames = parser.isSet(QStringLiteral("host-names"));
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
-    if (!readRegistryOptions(parser, &result.registry, message))
+    if (!readRegistryOptions(parser, &result.registry, message)
+        || !readConnectionShapeOptions(parser, &result.connection, message))
         return Outcome::Error;
     *options = result;
     return Outcome::Run;
