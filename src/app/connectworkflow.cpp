@@ -40,15 +40,13 @@ Prepared prepareEssence(NmosClient &client, const EndpointChoice &tx, const Endp
     QString cause;
     if (!client.findSender(tx.nodeAddress, essence.kind, sender, essence.senderId, &cause)) {
         if (!cause.isEmpty())
-            prepared.line
-                = essence.failureText.arg(tx.nodeAddress + QLatin1String(": ") + cause);
+            prepared.line = essence.failureText.arg(tx.nodeAddress + QLatin1String(": ") + cause);
         return prepared;
     }
     if (!client.findReceiver(rx.nodeAddress, essence.kind, prepared.receiver, essence.receiverId,
                              &cause)) {
         if (!cause.isEmpty())
-            prepared.line
-                = essence.failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
+            prepared.line = essence.failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
         return prepared;
     }
     // The siblings belong to the same devices, controlled where the chosen entries' are.
@@ -199,7 +197,8 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     // Video still decides what kind of message it is; the others went with it.
     if (failures.contains(videoReceiver.id)) {
         const QString video = videoFailure.arg(failures.value(videoReceiver.id));
-        return {PatchReport::Critical, report.isEmpty() ? video : video + QLatin1Char('\n') + report};
+        return {PatchReport::Critical,
+                report.isEmpty() ? video : video + QLatin1Char('\n') + report};
     }
     return reportOf(report);
 }

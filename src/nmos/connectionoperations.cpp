@@ -47,7 +47,8 @@ QUrl endpointUrlOf(const Info &info, QLatin1String endpoints, QLatin1String reso
                    QString *errorText)
 {
     const QUrl base = ConnectionBase::of(info.connectionApi, info.address, errorText);
-    return base.isEmpty() ? QUrl() : ConnectionBase::endpointUrl(base, endpoints, info.id, resource);
+    return base.isEmpty() ? QUrl()
+                          : ConnectionBase::endpointUrl(base, endpoints, info.id, resource);
 }
 
 // The members a receiver's /staged and /active must agree on for it to run what is staged.
@@ -116,8 +117,7 @@ bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
     return false;
 }
 
-bool NmosClient::receiverPatchBody(const SenderInfo &sender, QJsonObject &body,
-                                   QString *errorText)
+bool NmosClient::receiverPatchBody(const SenderInfo &sender, QJsonObject &body, QString *errorText)
 {
     // A sender may publish its SDP only once it has been activated.
     QString sdp;

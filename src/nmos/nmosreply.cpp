@@ -22,8 +22,9 @@ NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint6
                           QObject *parent)
 {
     // On a socket of its own, as a PATCH (see DirectReply); the manager owns the reply.
-    return new NmosReply(manager, "GET", new DirectReply("GET", request(url), QByteArray(), manager),
-                         sizeLimit, parent);
+    return new NmosReply(manager, "GET",
+                         new DirectReply("GET", request(url), QByteArray(), manager), sizeLimit,
+                         parent);
 }
 
 NmosReply *NmosReply::getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
@@ -51,8 +52,8 @@ NmosReply *NmosReply::send(QNetworkAccessManager *manager, const QByteArray &ver
     jsonRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // Not through the manager, which would send head and body as two writes (see
     // DirectReply); the manager still owns the reply as it owns its own.
-    return new NmosReply(manager, verb, new DirectReply(verb, jsonRequest, json, manager), sizeLimit,
-                         parent);
+    return new NmosReply(manager, verb, new DirectReply(verb, jsonRequest, json, manager),
+                         sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)

@@ -9,8 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent,
-                     const QString &note)
+SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent, const QString &note)
     : QDialog(parent), sdpText(sdp), textView(new QTextEdit(this)),
       copyButton(new QPushButton(tr("Copy SDP"), this)),
       closeButton(new QPushButton(tr("Close"), this))

@@ -12,8 +12,7 @@ class SdpDialog : public QDialog
     Q_OBJECT
 
 public:
-    SdpDialog(const QString &title, const QString &sdp, QWidget *parent,
-              const QString &note = {});
+    SdpDialog(const QString &title, const QString &sdp, QWidget *parent, const QString &note = {});
 
 public slots:
     // The whole text, whatever is selected.

@@ -227,8 +227,8 @@ void tst_SdpWorkflows::rxNoteWhenStagedDiffers()
                        stagedReceiver(tx.id("senders", sender), QString::fromUtf8(tx.sdp(sender))));
     }
     NmosClient client;
-    const SdpWorkflow::View view = SdpWorkflow(client).receiver(
-        {rx.address(), rxNode.id("receivers", "Mon1"), {}});
+    const SdpWorkflow::View view
+        = SdpWorkflow(client).receiver({rx.address(), rxNode.id("receivers", "Mon1"), {}});
     QVERIFY(!view.sdp.isEmpty());
     QCOMPARE(view.note, expectedNote);
 }

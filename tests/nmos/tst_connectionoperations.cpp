@@ -249,7 +249,7 @@ void tst_ConnectionOperations::patchReceiverSequence_data()
         << QList<QByteArray> {manifestGet, receiverPatch};
     QTest::newRow("error_receiver_301")
         << readable << 200 << 301 << "^127\\.0\\.0\\.1:\\d+: HTTP status 301$"
-                                        << QList<QByteArray> {manifestGet, receiverPatch};
+        << QList<QByteArray> {manifestGet, receiverPatch};
 }
 
 void tst_ConnectionOperations::patchReceiverSequence()
@@ -453,8 +453,8 @@ void tst_ConnectionOperations::connectionApiBase_data()
     QTest::addColumn<QByteArray>("expectedLine"); // empty: nothing sent
     QTest::addColumn<QString>("expectedError"); // regular expression; "earlier": untouched
 
-    const QByteArray v10 = "PATCH /x-nmos/connection/v1.0/single/receivers/" + receiverId.toUtf8()
-        + "/staged";
+    const QByteArray v10
+        = "PATCH /x-nmos/connection/v1.0/single/receivers/" + receiverId.toUtf8() + "/staged";
     QTest::newRow("node_address_fallback") << "" << receiverPatch << "earlier";
     QTest::newRow("href_with_slash")
         << "http://%1/x-nmos/connection/v1.1/" << receiverPatch << "earlier";
@@ -480,8 +480,9 @@ void tst_ConnectionOperations::connectionApiBase()
 
     FakeNode node;
     node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
-    node.respondJson("PATCH", "/x-nmos/connection/v1.0/single/receivers/" + receiverId.toUtf8()
-                         + "/staged", "{}");
+    node.respondJson("PATCH",
+                     "/x-nmos/connection/v1.0/single/receivers/" + receiverId.toUtf8() + "/staged",
+                     "{}");
     NmosClient::ReceiverInfo receiver = receiverOn(QStringLiteral("192.0.2.1:9"));
     receiver.connectionApi = connectionApi.arg(node.address());
     if (connectionApi.isEmpty())
@@ -527,18 +528,20 @@ void tst_ConnectionOperations::bulkStage_data()
         << listed
         << HttpResponse::json(R"([{"id":"ec000000-0000-4000-8000-000000000002","code":200}])")
         << true << true << false
-        << QStringList {"ok", "^127\\.0\\.0\\.1:\\d+: The bulk answer says nothing of this receiver$"};
-    QTest::newRow("single_only_base") << HttpResponse::json(R"(["single/"])")
-                                      << HttpResponse::json(bothOk) << false << true << false
-                                      << QStringList {"ok", "ok"};
+        << QStringList {"ok",
+                        "^127\\.0\\.0\\.1:\\d+: The bulk answer says nothing of this receiver$"};
+    QTest::newRow("single_only_base")
+        << HttpResponse::json(R"(["single/"])") << HttpResponse::json(bothOk) << false << true
+        << false << QStringList {"ok", "ok"};
     for (int status : {404, 405, 501})
         QTest::addRow("fallback_%d", status)
             << listed << HttpResponse::json(R"({"code":0})", status) << true << false << true
             << QStringList();
-    QTest::newRow("error_500")
-        << listed
-        << HttpResponse::json(R"({"code":500,"error":"Busy","debug":null})", 500) << true
-        << false << false << QStringList {"^127\\.0\\.0\\.1:\\d+: HTTP status 500: Busy$"};
+    QTest::newRow("error_500") << listed
+                               << HttpResponse::json(R"({"code":500,"error":"Busy","debug":null})",
+                                                     500)
+                               << true << false << false
+                               << QStringList {"^127\\.0\\.0\\.1:\\d+: HTTP status 500: Busy$"};
     QTest::newRow("error_not_an_array")
         << listed << HttpResponse::json("{}") << true << false << false
         << QStringList {"^127\\.0\\.0\\.1:\\d+: The bulk answer is not a JSON array$"};
@@ -565,8 +568,8 @@ void tst_ConnectionOperations::bulkStage()
     QHash<QString, QString> failures;
     QString error;
     bool unsupported = false;
-    const bool done = client.bulkStageReceivers(receiver, {{ids.at(0), params}, {ids.at(1), params}},
-                                                &failures, &error, &unsupported);
+    const bool done = client.bulkStageReceivers(
+        receiver, {{ids.at(0), params}, {ids.at(1), params}}, &failures, &error, &unsupported);
     QCOMPARE(done, expectedDone);
     QCOMPARE(unsupported, expectedUnsupported);
     if (!done) {
@@ -580,7 +583,8 @@ void tst_ConnectionOperations::bulkStage()
         if (expectedOutcome.at(i) == QLatin1String("ok"))
             QVERIFY2(!failures.contains(ids.at(i)), qPrintable(failures.value(ids.at(i))));
         else
-            QVERIFY2(QRegularExpression(expectedOutcome.at(i)).match(failures.value(ids.at(i)))
+            QVERIFY2(QRegularExpression(expectedOutcome.at(i))
+                         .match(failures.value(ids.at(i)))
                          .hasMatch(),
                      qPrintable(failures.value(ids.at(i))));
     }
@@ -654,7 +658,8 @@ void tst_ConnectionOperations::idIsOneEncodedPathSegment()
     client.fetchReceiverActiveSdp(receiver, sdp);
     client.disableReceiver(receiver, &error);
 
-    const QByteArray endpoint = QByteArray(connectionApiPath) + "/single/receivers/" + expectedSegment;
+    const QByteArray endpoint
+        = QByteArray(connectionApiPath) + "/single/receivers/" + expectedSegment;
     QCOMPARE(node.requestLines(),
              QList<QByteArray>({"GET " + endpoint + "/active", "PATCH " + endpoint + "/staged"}));
 }

@@ -131,10 +131,10 @@ void tst_NmosReply::redirects_data()
         << QByteArray("GET") << 301 << 1 << "other_port" << done << 0 << 301 << ok << 1;
     QTest::newRow("refused_other_scheme")
         << QByteArray("GET") << 301 << 1 << "other_scheme" << done << 0 << 301 << ok << 1;
-    QTest::newRow("refused_patch") << QByteArray("PATCH") << 301 << 1 << "same" << done << 0
-                                   << 301 << ok << 1;
-    QTest::newRow("refused_post_308") << QByteArray("POST") << 308 << 1 << "same" << done << 0
-                                      << 308 << ok << 1;
+    QTest::newRow("refused_patch")
+        << QByteArray("PATCH") << 301 << 1 << "same" << done << 0 << 301 << ok << 1;
+    QTest::newRow("refused_post_308")
+        << QByteArray("POST") << 308 << 1 << "same" << done << 0 << 308 << ok << 1;
     // The limits hold for the exchange as a whole, not afresh at each hop.
     QTest::newRow("error_size_limit_after_hop")
         << QByteArray("GET") << 301 << 1 << "same"

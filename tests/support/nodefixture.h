@@ -21,7 +21,8 @@ public:
 
     // Serves the Node API lists, an SDP file at every manifest URL that points at the node, and
     // the Connection API's staged endpoints: a PATCH of any sender or receiver answers 200, a
-    // GET of a receiver's staged or active endpoint shows nothing. Later programming of the node overrides these.
+    // GET of a receiver's staged or active endpoint shows nothing. Later programming of the node
+    // overrides these.
     void serve(FakeNode &node) const;
     // The document with its URLs pointing at the node address.
     QJsonObject document(const QString &nodeAddress) const;

@@ -132,9 +132,9 @@ HttpResponse ConnectionApi::handle(const HttpRequest &request, const QStringList
     if (segments.isEmpty()) {
         if (!isRead(request))
             return ApiResponse::methodNotAllowed(getOnly);
-        return ApiResponse::json(shape.bulk ? withSlashes({QStringLiteral("bulk"),
-                                                           QStringLiteral("single")})
-                                            : withSlashes({QStringLiteral("single")}));
+        return ApiResponse::json(
+            shape.bulk ? withSlashes({QStringLiteral("bulk"), QStringLiteral("single")})
+                       : withSlashes({QStringLiteral("single")}));
     }
     if (segments.first() == QLatin1String("single"))
         return single(request, segments.mid(1));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "mediaprofile.h"
+#include "nmos/taitime.h"
 #include "nodeconfig.h"
 #include "resourcekind.h"
-#include "nmos/taitime.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
