@@ -17,8 +17,11 @@ QUrl RedirectRule::next(const QByteArray &verb, int status, const QUrl &from,
         || location.isEmpty())
         return {};
     // RFC 7231 section 7.1.2: the Location may be relative to the request's URL.
-    const QUrl target = from.resolved(QUrl(QString::fromUtf8(location), QUrl::StrictMode));
-    if (!target.isValid() || target.scheme() != from.scheme()
+    const QUrl given(QString::fromUtf8(location), QUrl::StrictMode);
+    if (!given.isValid())
+        return {};
+    const QUrl target = from.resolved(given);
+    if (!target.isValid() || !target.userInfo().isEmpty() || target.scheme() != from.scheme()
         || target.host().compare(from.host(), Qt::CaseInsensitive) != 0
         || portOf(target) != portOf(from))
         return {};
