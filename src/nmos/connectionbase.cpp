@@ -20,6 +20,9 @@ QUrl ConnectionBase::of(const QString &connectionApi, const QString &nodeAddress
                       .arg(connectionApi);
         return {};
     }
+    // Paths go after the base's path; a query or fragment has no place in a base.
+    base.setQuery(QString());
+    base.setFragment(QString());
     if (!base.path().endsWith(QLatin1Char('/')))
         base.setPath(base.path() + QLatin1Char('/'));
     return base;

@@ -461,6 +461,8 @@ void tst_ConnectionOperations::connectionApiBase_data()
     QTest::newRow("href_without_slash")
         << "http://%1/x-nmos/connection/v1.1" << receiverPatch << "earlier";
     QTest::newRow("v1_0_device") << "http://%1/x-nmos/connection/v1.0/" << v10 << "earlier";
+    QTest::newRow("href_query_left_out")
+        << "http://%1/x-nmos/connection/v1.1?a=b#c" << receiverPatch << "earlier";
     QTest::newRow("error_ftp_href")
         << "ftp://%1/x-nmos/connection/v1.1/" << QByteArray()
         << "^The device's Connection API \"ftp://.*\" is not an http or https URL$";
