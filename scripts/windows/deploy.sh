@@ -13,7 +13,7 @@ for dll in libstdc++-6.dll libwinpthread-1.dll; do
 done
 rm -rf "$dest"
 mkdir -p "$dest/platforms" "$dest/styles"
-cp "$build/src/patchdeck.exe" "$dest/"
+cp "$(cat "$build/patchdeck-exe.txt")" "$dest/"
 cp "$qt/plugins/platforms/qwindows.dll" "$dest/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dest/styles/"
 # Copies each DLL the given files import that is not Windows' own, then those DLLs' imports.
