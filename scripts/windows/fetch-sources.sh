@@ -6,7 +6,7 @@
 set -eu
 dest=$(mkdir -p "$1" && cd "$1" && pwd)
 . "$(dirname "$0")/versions.sh"
-if [ -d "$dest/qtbase-opensource-src-${qt_upstream}" ] && [ -d "$dest/qtwebsockets-opensource-src-${qt_upstream}" ] &&
+if [ -d "$dest/qtbase-opensource-src-${qt_upstream}+dfsg" ] && [ -d "$dest/qtwebsockets-opensource-src-${qt_upstream}" ] &&
     [ -d "$dest/simdjson-${simdjson_upstream}" ] && [ "$(cat "$dest/fetched" 2>/dev/null)" = "$source_versions" ]; then
     exit 0
 fi
