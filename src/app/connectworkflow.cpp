@@ -25,9 +25,8 @@ QString connectEssence(NmosClient &client, const EndpointChoice &tx, const Endpo
     if (!client.findReceiver(rx.nodeAddress, kind, receiver, receiverId, &cause))
         return cause.isEmpty() ? QString()
                                : failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
-    // The siblings belong to the same devices, controlled where the chosen entries' are.
-    sender.connectionApi = tx.connectionApi;
-    receiver.connectionApi = rx.connectionApi;
+    tx.controlInto(sender);
+    rx.controlInto(receiver);
     QString error;
     if (client.patchReceiver(sender, receiver, &error))
         return {};
@@ -56,6 +55,11 @@ void prefetchSdps(NmosClient &client, const EndpointChoice &tx,
 
 } // namespace
 
+QString ConnectWorkflow::notControllable()
+{
+    return tr("The receiver is not controllable.");
+}
+
 PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice &rx)
 {
     const QString noSender = tr("No video sender found on transmitter node.");
@@ -80,8 +84,11 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
                              &cause))
         return warn(withCause(noReceiver, rx.nodeAddress, cause));
-    videoSender.connectionApi = tx.connectionApi;
-    videoReceiver.connectionApi = rx.connectionApi;
+    tx.controlInto(videoSender);
+    rx.controlInto(videoReceiver);
+    // Nothing goes to a Connection API nobody advertised.
+    if (!videoReceiver.connectionProblem.isEmpty())
+        return warn(withCause(notControllable(), rx.nodeAddress, videoReceiver.connectionProblem));
     QString txSiblingsCause;
     QString rxSiblingsCause;
     client.findSenderSiblings(videoSender, &txSiblingsCause);

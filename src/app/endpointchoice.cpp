@@ -20,11 +20,11 @@ EndpointChoice EndpointChoice::of(const QComboBox *combo)
         const char *type = data.typeName();
         if (type && qstrcmp(type, receiverConnectionType) == 0) {
             const auto record = data.value<ReceiverConnection>();
-            return {record.address, record.id, {}, record.connectionApi};
+            return {record.address, record.id, {}, record.connectionApi, record.connectionVersion};
         }
         if (type && qstrcmp(type, senderConnectionType) == 0) {
             const auto record = data.value<SenderConnection>();
-            return {record.address, record.id, {}, record.connectionApi};
+            return {record.address, record.id, {}, record.connectionApi, record.connectionVersion};
         }
     }
     choice.typedAddress = combo->currentText().trimmed().section(QLatin1Char(' '), 0, 0);

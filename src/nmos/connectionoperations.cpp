@@ -86,6 +86,12 @@ void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
 {
+    // Nothing goes to a Connection API the device does not name.
+    if (!sender.connectionProblem.isEmpty()) {
+        if (errorText)
+            *errorText = sender.connectionProblem;
+        return false;
+    }
     const QJsonObject body {
         {QStringLiteral("activation"),
          QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
@@ -135,6 +141,11 @@ bool NmosClient::disableReceiver(const ReceiverInfo &receiver, QString *errorTex
 bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body,
                                QString *errorText)
 {
+    if (!receiver.connectionProblem.isEmpty()) {
+        if (errorText)
+            *errorText = receiver.connectionProblem;
+        return false;
+    }
     int status = 0;
     const QUrl url = patchUrl(stagedUrlOf(receiver, receiverEndpoints));
     if (!blockingPatch(networkManager(), url, body, &status, errorText))
@@ -150,6 +161,8 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
 
 bool NmosClient::fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp)
 {
+    if (!receiver.connectionProblem.isEmpty())
+        return false;
     int status = 0;
     QString error;
     const QByteArray body

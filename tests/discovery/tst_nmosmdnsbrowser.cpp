@@ -126,35 +126,30 @@ void tst_NMOSMdnsBrowser::initTestCase()
 void tst_NMOSMdnsBrowser::pickApiVersion_data()
 {
     QTest::addColumn<QString>("apiVer");
+    QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("all_versions") << "v1.0,v1.1,v1.2,v1.3"
-                                  << "v1.3";
-    QTest::newRow("blank_parts_trimmed") << " v1.1 ,  v1.2 "
-                                         << "v1.2";
-    QTest::newRow("fitting_after_unfitting") << "x,v1.1"
-                                             << "v1.1";
-    QTest::newRow("unspoken_newer_skipped") << "v1.3, v1.10"
-                                            << "v1.3";
-    QTest::newRow("unspoken_major_skipped") << "v2.0,v1.3"
-                                            << "v1.3";
-    QTest::newRow("leading_zero_not_spoken") << "v1.03,v1.2"
-                                             << "v1.2";
-    QTest::newRow("empty_default") << ""
-                                   << "v1.3";
-    QTest::newRow("only_commas_default") << ",,,"
-                                         << "v1.3";
-    QTest::newRow("error_nothing_fits") << "foo,bar" << QString();
-    QTest::newRow("error_upper_case") << "V1.3" << QString();
-    QTest::newRow("error_only_unspoken") << "v2.0,v1.4" << QString();
-    QTest::newRow("error_path") << "../../../../admin" << QString();
+    QTest::newRow("all_versions") << "v1.0,v1.1,v1.2,v1.3" << true << "v1.3";
+    QTest::newRow("blank_parts_trimmed") << " v1.1 ,  v1.2 " << true << "v1.2";
+    QTest::newRow("fitting_after_unfitting") << "x,v1.1" << true << "v1.1";
+    QTest::newRow("unspoken_newer_skipped") << "v1.3, v1.10" << true << "v1.3";
+    QTest::newRow("unspoken_major_skipped") << "v2.0,v1.3" << true << "v1.3";
+    QTest::newRow("leading_zero_not_spoken") << "v1.03,v1.2" << true << "v1.2";
+    QTest::newRow("empty_v1_0") << "" << true << "v1.0";
+    QTest::newRow("only_commas_v1_0") << ",,," << true << "v1.0";
+    QTest::newRow("missing_v1_0") << "" << false << "v1.0";
+    QTest::newRow("error_nothing_fits") << "foo,bar" << true << QString();
+    QTest::newRow("error_upper_case") << "V1.3" << true << QString();
+    QTest::newRow("error_only_unspoken") << "v2.0,v1.4" << true << QString();
+    QTest::newRow("error_path") << "../../../../admin" << true << QString();
 }
 
 void tst_NMOSMdnsBrowser::pickApiVersion()
 {
     QFETCH(QString, apiVer);
+    QFETCH(bool, present);
     QFETCH(QString, expected);
-    QCOMPARE(NMOSMdnsBrowser::pickApiVersion(apiVer), expected);
+    QCOMPARE(NMOSMdnsBrowser::pickApiVersion(apiVer, present), expected);
 }
 
 void tst_NMOSMdnsBrowser::selfUrl_data()
