@@ -1,5 +1,7 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/nodeapiversion.h"
+
 #include "support/fakenode.h"
 #include "support/nodefixture.h"
 
@@ -57,6 +59,12 @@ QString idOf(const NodeFixture &node, const QString &list, const QString &label)
     return label.isEmpty() ? QString() : node.id(list, label);
 }
 
+// The fake is spoken to in the fallback version: no request asks it for its versions.
+void speakFallback(const FakeNode &fake)
+{
+    NodeApiVersion::learn(fake.address(), NodeApiVersion::fallback());
+}
+
 QList<QByteArray> gets(std::initializer_list<QByteArray> paths)
 {
     QList<QByteArray> lines;
@@ -95,8 +103,10 @@ void tst_NodeQueries::findSender_data()
     QTest::addColumn<QString>("expectedLabel"); // empty: out.id empty
     QTest::addColumn<QList<QByteArray>>("expectedRequests");
 
-    const auto flowsThenSenders = gets({flowsPath, sendersPath});
+    // A sender found is followed by its device's controls.
+    const auto flowsThenSenders = gets({flowsPath, sendersPath, devicesPath});
     const auto sendersOnly = gets({sendersPath});
+    const auto sendersThenDevices = gets({sendersPath, devicesPath});
     // Camera 2's flow comes first in /flows/, Camera 1's sender first in /senders/.
     QTest::newRow("video_first_flow_not_first_sender")
         << "" << int(NmosClient::Video) << "" << true << "Cam2" << flowsThenSenders;
@@ -106,9 +116,9 @@ void tst_NodeQueries::findSender_data()
         << "" << int(NmosClient::Data) << "" << true << "Cam1 Timecode" << flowsThenSenders;
     QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam2" << flowsThenSenders;
     QTest::newRow("preferred") << "" << int(NmosClient::Video) << "Cam1" << true << "Cam1"
-                               << sendersOnly;
+                               << sendersThenDevices;
     QTest::newRow("preferred_overrides_format") << "" << int(NmosClient::Video) << "Cam1 Audio 3-4"
-                                                << true << "Cam1 Audio 3-4" << sendersOnly;
+                                                << true << "Cam1 Audio 3-4" << sendersThenDevices;
     QTest::newRow("error_preferred_without_manifest")
         << "" << int(NmosClient::Video) << "Cam2 Clean" << false << "Cam2 Clean" << sendersOnly;
     // The unrouted sender has a null flow_id; it must not stand in for a missing data flow.
@@ -119,7 +129,8 @@ void tst_NodeQueries::findSender_data()
     QTest::newRow("error_no_senders")
         << "no_senders" << int(NmosClient::Video) << "Cam1" << false << "" << sendersOnly;
     QTest::newRow("error_senders_404")
-        << "senders_404" << int(NmosClient::Video) << "" << false << "" << flowsThenSenders;
+        << "senders_404" << int(NmosClient::Video) << "" << false << ""
+        << gets({flowsPath, sendersPath});
 }
 
 void tst_NodeQueries::findSender()
@@ -132,6 +143,7 @@ void tst_NodeQueries::findSender()
     QFETCH(QList<QByteArray>, expectedRequests);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("transmitter-node");
     serveVariant(fake, node, variant);
     NmosClient client;
@@ -184,6 +196,7 @@ void tst_NodeQueries::findReceiver()
     QFETCH(QString, expectedLabel);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("receiver-node");
     serveVariant(fake, node, variant);
     NmosClient client;
@@ -196,13 +209,15 @@ void tst_NodeQueries::findReceiver()
         QCOMPARE(out.label, expectedLabel);
         QCOMPARE(out.address, fake.address());
     }
-    QCOMPARE(fake.requestLines(), gets({receiversPath}));
+    QCOMPARE(fake.requestLines(),
+             expectedLabel.isEmpty() ? gets({receiversPath}) : gets({receiversPath, devicesPath}));
 }
 
 // Only the id (and a sender's manifest) is cleared; the other fields are written on a match.
 void tst_NodeQueries::findKeepsFieldsWithoutMatch()
 {
     FakeNode fake;
+    speakFallback(fake);
     NodeFixture("transmitter-node").serve(fake);
     NmosClient client;
     NmosClient::SenderInfo sender {"old id", "old label", "old href", "old address", "a", "d"};
@@ -265,6 +280,7 @@ void tst_NodeQueries::findSenderSiblings()
     QFETCH(QString, expectedData);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("transmitter-node");
     serveVariant(fake, node, variant);
     const auto resolve = [&](const QString &label) {
@@ -318,6 +334,7 @@ void tst_NodeQueries::findReceiverSiblings()
     QFETCH(QString, expectedData);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("receiver-node");
     serveVariant(fake, node, variant);
     const auto resolve = [&](const QString &label) {
@@ -347,6 +364,7 @@ void tst_NodeQueries::prefetchedListsAnswerTheLookUps()
 {
     QFETCH(QString, variant);
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("transmitter-node");
     serveVariant(fake, node, variant);
     const auto lookUp = [&](NmosClient &client) {
