@@ -327,12 +327,12 @@ QString NmosClient::listUrl(const QString &address, QLatin1String list)
 
 bool NmosClient::hasSenders(const QString &host)
 {
-    return learnVersion(host)
+    return (NodeApiVersion::isKnown(host) || learnVersion(host))
         && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host)
 {
-    return learnVersion(host)
+    return (NodeApiVersion::isKnown(host) || learnVersion(host))
         && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
 }

@@ -97,8 +97,8 @@ public:
 
     // An empty array on failure, which errorText then names; a list that is empty is no failure.
     QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
-    // The probes of a typed address: the node's "/x-nmos/node/" tells the version to speak,
-    // then its senders (receivers) are asked for in it.
+    // The probes of a box's node: a node whose version is not known yet is asked for its
+    // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version.
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
