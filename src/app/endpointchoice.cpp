@@ -20,11 +20,11 @@ EndpointChoice EndpointChoice::of(const QComboBox *combo)
         const char *type = data.typeName();
         if (type && qstrcmp(type, receiverConnectionType) == 0) {
             const auto record = data.value<ReceiverConnection>();
-            return {record.address, record.id, {}, record.connectionApi, record.connectionVersion};
+            return {record.address, record.id, {}, record.connectionApi};
         }
         if (type && qstrcmp(type, senderConnectionType) == 0) {
             const auto record = data.value<SenderConnection>();
-            return {record.address, record.id, {}, record.connectionApi, record.connectionVersion};
+            return {record.address, record.id, {}, record.connectionApi};
         }
     }
     choice.typedAddress = combo->currentText().trimmed().section(QLatin1Char(' '), 0, 0);

@@ -12,10 +12,9 @@ struct EndpointChoice
     QString nodeAddress; // empty when the box names no node
     QString resourceId; // the entry's sender or receiver id; empty for a typed address
     QString typedAddress; // the text read as an address, when no entry counts
-    // The entry's device's Connection API and its version as the entry's record names it;
-    // empty: as the node's own lists tell at the time of the command.
+    // The entry's device's Connection API as the entry's record names it; empty: as the
+    // node's own lists tell at the time of the command.
     QString connectionApi = {};
-    QString connectionVersion = {};
 
     static EndpointChoice of(const QComboBox *combo);
 
@@ -29,7 +28,6 @@ struct EndpointChoice
         if (connectionApi.isEmpty())
             return;
         info.connectionApi = connectionApi;
-        info.connectionVersion = connectionVersion;
         info.connectionProblem.clear();
     }
 };

@@ -81,10 +81,14 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
             PatchReport::Warning, tr("SDP"),
             withCause(ConnectWorkflow::notControllable(), rx.nodeAddress, video.connectionProblem));
     QString videoSdp;
-    if (!client.fetchReceiverStagedSdp(video, videoSdp))
+    bool stagedDiffers = false;
+    if (!client.fetchReceiverActiveSdp(video, videoSdp, &stagedDiffers))
         return failed(PatchReport::Warning, tr("SDP"),
                       tr("Nothing is connected/Failed to fetch SDP."));
     QString shown = videoSdp + sdpSeparator;
+    QStringList staged;
+    if (stagedDiffers)
+        staged.append(video.label);
 
     client.findReceiverSiblings(video);
     const QList<QPair<int, QString>> essences {{NmosClient::Audio, video.audioReceiverId},
@@ -97,9 +101,18 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
             continue;
         rx.controlInto(receiver);
         QString sdp;
-        if (client.fetchReceiverStagedSdp(receiver, sdp) && !sdp.isEmpty())
+        bool differs = false;
+        if (client.fetchReceiverActiveSdp(receiver, sdp, &differs) && !sdp.isEmpty()) {
             shown += sdp + sdpSeparator;
+            if (differs)
+                staged.append(receiver.label);
+        }
     }
 
-    return {tr("Sender %1 (from receiver node)").arg(video.label), shown, {}};
+    View view {tr("Sender %1 (from receiver node)").arg(video.label), shown, {}};
+    // The receivers' /active is shown; what another controller staged is not running yet.
+    if (!staged.isEmpty())
+        view.note = tr("What the receivers run. Staged and not yet active: %1.")
+                        .arg(staged.join(QLatin1String(", ")));
+    return view;
 }

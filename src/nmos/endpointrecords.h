@@ -14,16 +14,14 @@ struct SenderConnection
     QString manifestHref;
     QString address;
     QString displayText;
-    // The device's Connection API as its "controls" name it; empty: the node address's.
+    // The device's Connection API as a registry names it; empty: the node address's.
     QString connectionApi = {};
-    // Its version, "v1.1" or "v1.0"; empty with an empty connectionApi.
-    QString connectionVersion = {};
 
     bool operator==(const SenderConnection &other) const
     {
         return id == other.id && label == other.label && manifestHref == other.manifestHref
             && address == other.address && displayText == other.displayText
-            && connectionApi == other.connectionApi && connectionVersion == other.connectionVersion;
+            && connectionApi == other.connectionApi;
     }
 };
 
@@ -35,13 +33,11 @@ struct ReceiverConnection
     QString address;
     QString displayText;
     QString connectionApi = {};
-    QString connectionVersion = {};
 
     bool operator==(const ReceiverConnection &other) const
     {
         return id == other.id && label == other.label && address == other.address
-            && displayText == other.displayText && connectionApi == other.connectionApi
-            && connectionVersion == other.connectionVersion;
+            && displayText == other.displayText && connectionApi == other.connectionApi;
     }
 };
 

@@ -76,12 +76,10 @@ void addControls(QList<Record> &records, const QJsonArray &resources,
         const auto control = controlOfDevice.constFind(deviceOf.value(record.id));
         if (control == controlOfDevice.constEnd())
             continue;
-        if (control->kind == ConnectionControl::Kind::Named) {
+        if (control->kind == ConnectionControl::Kind::Named)
             record.connectionApi = control->href.toString();
-            record.connectionVersion = control->version;
-        } else if (control->kind == ConnectionControl::Kind::NotControllable) {
+        else if (control->kind == ConnectionControl::Kind::NotControllable)
             record.displayText += notControllableMark;
-        }
     }
 }
 

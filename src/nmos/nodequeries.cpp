@@ -143,7 +143,6 @@ void NmosClient::prefetchReceiverLists(const QString &address)
 template <typename Info> void NmosClient::takeControl(Info &info, const QString &deviceId)
 {
     info.connectionApi.clear();
-    info.connectionVersion.clear();
     info.connectionProblem.clear();
     // A device the node does not list (or a list that cannot be read) leaves the fallback:
     // the node address, as for a device that names no controls.
@@ -155,12 +154,10 @@ template <typename Info> void NmosClient::takeControl(Info &info, const QString 
                                                               .toObject()
                                                               .value(QLatin1String("controls"))
                                                               .toArray());
-    if (control.kind == ConnectionControl::Kind::Named) {
+    if (control.kind == ConnectionControl::Kind::Named)
         info.connectionApi = control.href.toString();
-        info.connectionVersion = control.version;
-    } else if (control.kind == ConnectionControl::Kind::NotControllable) {
+    else if (control.kind == ConnectionControl::Kind::NotControllable)
         info.connectionProblem = control.problem;
-    }
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,

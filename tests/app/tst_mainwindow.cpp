@@ -354,9 +354,9 @@ void tst_MainWindow::typingChecksOnlyWholeAddress()
 
     QTRY_VERIFY(s.light->isOn());
     // One check, then the status line's reads; the lists' reads leave in any order.
-    QTRY_COMPARE(sorted(node.requestLines()),
-                 sorted(QList<QByteArray>({"GET /x-nmos/node/", "GET " + s.path})
-                        + statusReads(tx)));
+    QTRY_COMPARE(
+        sorted(node.requestLines()),
+        sorted(QList<QByteArray>({"GET /x-nmos/node/", "GET " + s.path}) + statusReads(tx)));
     QVERIFY2(log.messages(QtWarningMsg).isEmpty(),
              qPrintable(log.messages(QtWarningMsg).join('\n')));
 }

@@ -226,9 +226,9 @@ void tst_NMOSMdnsBrowser::fetch_data()
         << HttpResponse::json(R"({"id":"n2"})") << QJsonObject {{"api_ver", "v1.1,v1.2"}}
         << "http://127.0.0.1:%1/x-nmos/node/v1.2/self"
         << "self";
-    QTest::newRow("plain_text_null_document") << HttpResponse::text("hello") << v1_3
-                                              << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
-                                              << "null";
+    QTest::newRow("plain_text_null_document")
+        << HttpResponse::text("hello") << v1_3 << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
+        << "null";
     QTest::newRow("error_404") << HttpResponse::json("{}", 404) << v1_3
                                << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
                                << "Error transferring";

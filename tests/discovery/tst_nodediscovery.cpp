@@ -64,8 +64,8 @@ void tst_NodeDiscovery::selfFetch_data()
         << "node-version" << HttpResponse::json(R"({"id":"n2"})")
         << QJsonObject {{"api_proto", "http"}, {"api_ver", "v1.1,v1.2"}} << "v1.2" << true << false;
     QTest::newRow("plain_text_null_document")
-        << "node-text" << HttpResponse::text("hello") << QJsonObject {{"api_ver", "v1.3"}}
-        << "v1.3" << true << true;
+        << "node-text" << HttpResponse::text("hello") << QJsonObject {{"api_ver", "v1.3"}} << "v1.3"
+        << true << true;
     QTest::newRow("error_404") << "node-missing" << HttpResponse::json("{}", 404)
                                << QJsonObject {{"api_ver", "v1.3"}} << "v1.3" << false << false;
 }

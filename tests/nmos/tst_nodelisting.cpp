@@ -278,7 +278,6 @@ void tst_NodeListing::entriesCarryTheirDevicesControl_data()
 {
     QTest::addColumn<QJsonArray>("controls");
     QTest::addColumn<QString>("expectedApi");
-    QTest::addColumn<QString>("expectedVersion");
     QTest::addColumn<bool>("expectedMark");
 
     const auto control = [](const char *type, const char *href) {
@@ -286,26 +285,23 @@ void tst_NodeListing::entriesCarryTheirDevicesControl_data()
     };
     QTest::newRow("own_port") << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.1",
                                                      "http://127.0.0.1:1/x-nmos/connection/v1.1")}
-                              << "http://127.0.0.1:1/x-nmos/connection/v1.1"
-                              << "v1.1" << false;
+                              << "http://127.0.0.1:1/x-nmos/connection/v1.1" << false;
     QTest::newRow("v1_0_only") << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.0",
                                                       "http://127.0.0.1:2/x-nmos/connection/v1.0/")}
-                               << "http://127.0.0.1:2/x-nmos/connection/v1.0/"
-                               << "v1.0" << false;
-    QTest::newRow("no_controls_fallback") << QJsonArray() << "" << "" << false;
+                               << "http://127.0.0.1:2/x-nmos/connection/v1.0/" << false;
+    QTest::newRow("no_controls_fallback") << QJsonArray() << "" << false;
     QTest::newRow("error_no_sr_ctrl")
         << QJsonArray {control("urn:x-nmos:control:manifest-base/v1.3", "http://127.0.0.1:3/")}
-        << "" << "" << true;
+        << "" << true;
     QTest::newRow("error_ftp_href")
         << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.1", "ftp://127.0.0.1/x")} << ""
-        << "" << true;
+        << true;
 }
 
 void tst_NodeListing::entriesCarryTheirDevicesControl()
 {
     QFETCH(QJsonArray, controls);
     QFETCH(QString, expectedApi);
-    QFETCH(QString, expectedVersion);
     QFETCH(bool, expectedMark);
 
     FakeNode fake;
@@ -324,12 +320,10 @@ void tst_NodeListing::entriesCarryTheirDevicesControl()
     QVERIFY(!result.senders.isEmpty() && !result.receivers.isEmpty());
     for (const SenderConnection &sender : result.senders) {
         QCOMPARE(sender.connectionApi, expectedApi);
-        QCOMPARE(sender.connectionVersion, expectedVersion);
         QCOMPARE(sender.displayText.endsWith(notControllableMark), expectedMark);
     }
     for (const ReceiverConnection &receiver : result.receivers) {
         QCOMPARE(receiver.connectionApi, expectedApi);
-        QCOMPARE(receiver.connectionVersion, expectedVersion);
         QCOMPARE(receiver.displayText.endsWith(notControllableMark), expectedMark);
     }
 }
@@ -358,9 +352,11 @@ void tst_NodeListing::versionFromTheNode()
     const QJsonObject document = NodeFixture::transceiver().document(fake.address());
     for (const char *version : {"v1.1", "v1.2", "v1.3"}) {
         for (const char *list : {"devices", "flows", "senders", "receivers"})
-            fake.respondJson(
-                "GET", QStringLiteral("/x-nmos/node/%1/%2/").arg(QLatin1String(version), QLatin1String(list)).toLatin1(),
-                QJsonDocument(document.value(list).toArray()).toJson());
+            fake.respondJson("GET",
+                             QStringLiteral("/x-nmos/node/%1/%2/")
+                                 .arg(QLatin1String(version), QLatin1String(list))
+                                 .toLatin1(),
+                             QJsonDocument(document.value(list).toArray()).toJson());
     }
     fake.respond("GET", "/x-nmos/node/", listing);
     LogCapture log;

@@ -128,9 +128,8 @@ void tst_NodeQueries::findSender_data()
         << "no_flows" << int(NmosClient::Video) << "" << false << "" << gets({flowsPath});
     QTest::newRow("error_no_senders")
         << "no_senders" << int(NmosClient::Video) << "Cam1" << false << "" << sendersOnly;
-    QTest::newRow("error_senders_404")
-        << "senders_404" << int(NmosClient::Video) << "" << false << ""
-        << gets({flowsPath, sendersPath});
+    QTest::newRow("error_senders_404") << "senders_404" << int(NmosClient::Video) << "" << false
+                                       << "" << gets({flowsPath, sendersPath});
 }
 
 void tst_NodeQueries::findSender()
