@@ -85,6 +85,8 @@ private slots:
     void findReceiver_data();
     void findReceiver();
     void findKeepsFieldsWithoutMatch();
+    void findTakesTheDevicesControl_data();
+    void findTakesTheDevicesControl();
 
     void findSenderSiblings_data();
     void findSenderSiblings();
@@ -235,6 +237,57 @@ void tst_NodeQueries::findKeepsFieldsWithoutMatch()
     QCOMPARE(receiver.address, QStringLiteral("old address"));
     QCOMPARE(receiver.audioReceiverId, QStringLiteral("a"));
     QCOMPARE(receiver.dataReceiverId, QStringLiteral("d"));
+}
+
+void tst_NodeQueries::findTakesTheDevicesControl_data()
+{
+    QTest::addColumn<QJsonArray>("controls");
+    QTest::addColumn<QString>("expectedApi"); // empty: the node address's
+    QTest::addColumn<QString>("expectedProblem");
+
+    const auto control = [](const char *type, const char *href) {
+        return QJsonObject {{"type", type}, {"href", href}};
+    };
+    QTest::newRow("own_port") << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.1",
+                                                     "http://127.0.0.1:1/x-nmos/connection/v1.1/")}
+                              << "http://127.0.0.1:1/x-nmos/connection/v1.1/" << QString();
+    QTest::newRow("highest_spoken")
+        << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.0", "http://127.0.0.1:2/v1.0"),
+                       control("urn:x-nmos:control:sr-ctrl/v1.1", "http://127.0.0.1:3/v1.1")}
+        << "http://127.0.0.1:3/v1.1" << QString();
+    QTest::newRow("no_controls_node_address") << QJsonArray() << QString() << QString();
+    QTest::newRow("error_no_connection_api")
+        << QJsonArray {control("urn:x-manufacturer:control:generic", "http://127.0.0.1:4/")}
+        << QString() << "The device names no Connection API";
+}
+
+// The endpoint found is controlled where its own device's controls say.
+void tst_NodeQueries::findTakesTheDevicesControl()
+{
+    QFETCH(QJsonArray, controls);
+    QFETCH(QString, expectedApi);
+    QFETCH(QString, expectedProblem);
+
+    FakeNode fake;
+    speakFallback(fake);
+    NodeFixture node = NodeFixture::transceiver();
+    QJsonArray devices = node.list("devices");
+    for (QJsonValueRef device : devices) {
+        QJsonObject object = device.toObject();
+        object.insert("controls", controls);
+        device = object;
+    }
+    node.setList("devices", devices);
+    node.serve(fake);
+    NmosClient client;
+    NmosClient::SenderInfo sender;
+    QVERIFY(client.findSender(fake.address(), NmosClient::Video, sender, {}));
+    QCOMPARE(sender.connectionApi, expectedApi);
+    QCOMPARE(sender.connectionProblem, expectedProblem);
+    NmosClient::ReceiverInfo receiver;
+    QVERIFY(client.findReceiver(fake.address(), NmosClient::Audio, receiver, {}));
+    QCOMPARE(receiver.connectionApi, expectedApi);
+    QCOMPARE(receiver.connectionProblem, expectedProblem);
 }
 
 void tst_NodeQueries::findSenderSiblings_data()
