@@ -107,7 +107,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 (or v1.0) Connection API "
+        "Simulates NMOS nodes: the IS-04 Node API (v1.3 unless --node-api says otherwise), the "
+        "IS-05 v1.1 (or v1.0) Connection API "
         "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
         "video, audio and data senders and receivers."));
