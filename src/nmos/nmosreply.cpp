@@ -85,6 +85,31 @@ NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *par
     connect(&transferTimer, &QTimer::timeout, this,
             [this] { stop(QNetworkReply::TimeoutError, timeoutText); });
     transferTimer.start(NmosClient::transferTimeoutMs);
+
+    connectTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, this, [this] {
+        unreachable = stop(QNetworkReply::TimeoutError,
+                           QStringLiteral("No connection to the node within %1")
+                               .arg(durationText(connectTimer.interval())));
+    });
+    if (auto *direct = qobject_cast<DirectReply *>(reply.data()))
+        connect(direct, &DirectReply::requestSent, &connectTimer, &QTimer::stop);
+    slowTimer.setSingleShot(true);
+    connect(&slowTimer, &QTimer::timeout, this, [this] {
+        slowSeen = true;
+        emit slow();
+    });
+}
+
+void NmosReply::setConnectTimeout(int timeoutMs)
+{
+    if (qobject_cast<DirectReply *>(reply.data()))
+        connectTimer.start(timeoutMs);
+}
+
+void NmosReply::setSlowAfter(int timeoutMs)
+{
+    slowTimer.start(timeoutMs);
 }
 
 void NmosReply::setTransferTimeout(int timeoutMs, const QString &peer)
@@ -117,9 +142,13 @@ QString NmosReply::tooLargeText(qint64 sizeLimit)
 
 QString NmosReply::noAnswerText(const QString &peer, int timeoutMs)
 {
-    const QString time = timeoutMs % 1000 == 0 ? QStringLiteral("%1 seconds").arg(timeoutMs / 1000)
-                                               : QStringLiteral("%1 ms").arg(timeoutMs);
-    return QStringLiteral("No answer from %1 within %2").arg(peer, time);
+    return QStringLiteral("No answer from %1 within %2").arg(peer, durationText(timeoutMs));
+}
+
+QString NmosReply::durationText(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? QStringLiteral("%1 seconds").arg(milliseconds / 1000)
+                                    : QStringLiteral("%1 ms").arg(milliseconds);
 }
 
 void NmosReply::onMetaDataChanged()
@@ -138,20 +167,24 @@ void NmosReply::onReadyRead()
         stop(QNetworkReply::UnknownContentError, tooLargeText(sizeLimit));
 }
 
-void NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
+bool NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
 {
     if (!reply || reply->isFinished() || ownError != QNetworkReply::NoError)
-        return;
+        return false;
     ownError = cause;
     ownErrorText = text;
     body.clear();
     reply->abort();
+    return true;
 }
 
 void NmosReply::onReplyFinished()
 {
     transferTimer.stop();
+    connectTimer.stop();
+    slowTimer.stop();
     Result result;
+    result.unreachable = unreachable;
     if (reply) {
         // An aborted reply is closed and has nothing more to read.
         if (reply->isOpen())
