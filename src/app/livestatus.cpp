@@ -1,6 +1,7 @@
 #include "app/livestatus.h"
 
 #include "discovery/nmosmdnsbrowser.h"
+#include "nmos/subscriptionstatus.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 
@@ -36,11 +37,13 @@ void LiveStatus::followDiscovery(NMOSMdnsBrowser *browser)
     connect(browser, &NMOSMdnsBrowser::nodeRemoved, &versions, &NodeVersionWatch::serviceRemoved);
 }
 
-void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered)
+void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered, const QString &failure)
 {
     takeEndpoint(row);
     if (answered)
         refresher->refresh(row);
+    else if (!failure.isEmpty())
+        rows[row].status->setFullText(SubscriptionStatus::notAnsweringText(failure));
 }
 
 LiveStatus::Patching::Patching(LiveStatus *status, std::initializer_list<StatusRefresher::Row> rows)

@@ -42,8 +42,9 @@ public:
     // A discovered node's bumped versions refresh the rows that show it at once.
     void followDiscovery(NMOSMdnsBrowser *browser);
 
-    // The probe of the box's current text ended; a node that answered is refreshed at once.
-    void probeEnded(StatusRefresher::Row row, bool answered);
+    // The probe of the box's current text ended; a node that answered is refreshed at once,
+    // and a failed request (failure: its error text) shows on the row's line at once.
+    void probeEnded(StatusRefresher::Row row, bool answered, const QString &failure = {});
     // While one lives, a connect or disconnect workflow patches the nodes the rows name: no
     // refresh reads them, as it would show them half-patched. At its end, however it ends,
     // each row's node is refreshed once, the asks made meanwhile included.

@@ -1,17 +1,18 @@
 #include "app/mainwindow.h"
 
-#include "app/buttonlock.h"
 #include "app/connectworkflow.h"
 #include "app/devicelists.h"
 #include "app/disconnectworkflow.h"
 #include "app/endpointchoice.h"
 #include "app/livestatus.h"
+#include "app/mainwindowcommand.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
 #include "app/sdpworkflow.h"
 #include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
+#include "nmos/nmosapi.h"
 #include "nmos/nmosclient.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/appidentity.h"
@@ -105,6 +106,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buttons->addWidget(registryButton);
     buttons->addWidget(browseButton);
     buttons->addWidget(aboutButton);
+    // Tab follows the layout: the two rows, then the buttons from left to right.
+    const QList<QWidget *> tabOrder {txCombo,       txSdpButton,      rxCombo,
+                                     rxSdpButton,   addDeviceButton,  removeDeviceButton,
+                                     connectButton, disconnectButton, registryButton,
+                                     browseButton,  aboutButton};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     layout->addSpacing(8);
     layout->addWidget(buttonRow);
@@ -263,25 +271,44 @@ void MainWindow::checkTx()
     // A pick checks at once; the edit it made need not be checked again.
     if (txCheckTimer)
         txCheckTimer->stop();
-    checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), &NmosClient::hasSenders);
+    // A check waits for the node: inside a command's wait it would hold the command.
+    if (commandsRunning > 0) {
+        txCheckWaiting = true;
+        return;
+    }
+    checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), QLatin1String("/senders/"));
 }
 
 void MainWindow::checkRx()
 {
     if (rxCheckTimer)
         rxCheckTimer->stop();
-    checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), &NmosClient::hasReceivers);
+    if (commandsRunning > 0) {
+        rxCheckWaiting = true;
+        return;
+    }
+    checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), QLatin1String("/receivers/"));
+}
+
+void MainWindow::runWaitingChecks()
+{
+    // Once the command has returned to the event loop.
+    if (std::exchange(txCheckWaiting, false))
+        QTimer::singleShot(0, this, &MainWindow::checkTx);
+    if (std::exchange(rxCheckWaiting, false))
+        QTimer::singleShot(0, this, &MainWindow::checkRx);
 }
 
 void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
-                               NodeProbe probe)
+                               QLatin1String list)
 {
     const QString text = combo->currentText().trimmed();
     const QString address = currentNodeAddress(combo);
     bool ok = false;
+    QString failure;
     // Text that is no node address (a URL, a path, ...) is never sent anywhere.
     if (!text.isEmpty() && !address.isEmpty()) {
-        ok = (nmosClient->*probe)(address);
+        ok = !nmosClient->getJsonArray(NmosApi::nodeUrl(address, list), &failure).isEmpty();
         // Checks started while this one waited have already judged the newer text; the
         // light and the stored text must never describe text that has left the box.
         if (combo->currentText().trimmed() != text)
@@ -291,7 +318,7 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
     }
     light->setOn(ok);
     liveStatus->probeEnded(
-        combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok);
+        combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok, failure);
 }
 
 QString MainWindow::currentNodeAddress(QComboBox *combo)
@@ -304,9 +331,10 @@ QString MainWindow::currentResourceId(QComboBox *combo)
     return EndpointChoice::of(combo).resourceId;
 }
 
-QList<QPushButton *> MainWindow::workflowButtons() const
+QList<QPushButton *> MainWindow::commandButtons() const
 {
-    return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+    return {txSdpButton,      rxSdpButton,    addDeviceButton, removeDeviceButton, connectButton,
+            disconnectButton, registryButton, browseButton,    aboutButton};
 }
 
 void MainWindow::checkForUpdates()
@@ -332,7 +360,7 @@ void MainWindow::checkForUpdates()
 
 void MainWindow::doConnect()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const LiveStatus::Patching patching(liveStatus,
                                         {StatusRefresher::Transmitter, StatusRefresher::Receiver});
     const NodeMerge::Hold hold(nodeMerge);
@@ -343,7 +371,7 @@ void MainWindow::doConnect()
 
 void MainWindow::doDisconnect()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const LiveStatus::Patching patching(liveStatus, {StatusRefresher::Receiver});
     const NodeMerge::Hold hold(nodeMerge);
     showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
@@ -351,7 +379,7 @@ void MainWindow::doDisconnect()
 
 void MainWindow::showTxSdp()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const NodeMerge::Hold hold(nodeMerge);
     const SdpWorkflow::View view = SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo));
     showSdp(view.title, view.sdp, view.failure);
@@ -359,7 +387,7 @@ void MainWindow::showTxSdp()
 
 void MainWindow::showRxSdp()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const NodeMerge::Hold hold(nodeMerge);
     const SdpWorkflow::View view = SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo));
     showSdp(view.title, view.sdp, view.failure);

@@ -59,8 +59,13 @@ private:
     // title of its own.
     void showReport(const QString &commandTitle, const PatchReport &report);
     void showSdp(const QString &title, const QString &sdp, const PatchReport &failure);
-    // Disabled while a connect, disconnect or SDP command runs.
-    QList<QPushButton *> workflowButtons() const;
+    // Every button of the window, off while a command runs.
+    QList<QPushButton *> commandButtons() const;
+    // While one lives, a command runs: nothing that opens a dialog or waits can start on top
+    // of it, and the boxes' checks asked for meanwhile run once it has ended.
+    class Command;
+    // The checks that waited for a command's end.
+    void runWaitingChecks();
     void openBrowserWindow();
     void showAboutPanel();
     void hideAboutPanel();
@@ -74,9 +79,9 @@ private:
     void startDiscoveryWhenShown();
     void buildAboutPanel();
 
-    using NodeProbe = bool (NmosClient::*)(const QString &);
+    // list: the Node API list whose entries make the node usable in this box.
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
-                       NodeProbe probe);
+                       QLatin1String list);
     void probeStoredManualDevices();
     // Reads the plant from the registry the settings name, or from one discovery finds.
     void startRegistryMode();
@@ -115,4 +120,7 @@ private:
     LiveStatus *liveStatus = nullptr;
     RegistryMode *registryMode = nullptr;
     ElidedLabel *registryStatus = nullptr;
+    int commandsRunning = 0;
+    bool txCheckWaiting = false;
+    bool rxCheckWaiting = false;
 };

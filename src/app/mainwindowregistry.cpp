@@ -4,6 +4,7 @@
 
 #include "app/applogging.h"
 #include "app/livestatus.h"
+#include "app/mainwindowcommand.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
 #include "widgets/elidedlabel.h"
@@ -32,6 +33,7 @@ void MainWindow::startRegistryMode()
 
 void MainWindow::doChooseRegistry()
 {
+    const Command command(this);
     startDiscovery();
     RegistryDialog dialog(
         settings->value(registryUrlKey).toString(),

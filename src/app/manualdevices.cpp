@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/devicelists.h"
+#include "app/mainwindowcommand.h"
 #include "app/manualdevicestore.h"
 
 #include <QDialog>
@@ -38,6 +39,7 @@ void MainWindow::probeStoredManualDevices()
 
 void MainWindow::doAddDevice()
 {
+    const Command command(this);
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Add Device"));
     auto *layout = new QVBoxLayout(&dialog);
@@ -72,6 +74,7 @@ void MainWindow::doAddDevice()
 
 void MainWindow::doRemoveDevice()
 {
+    const Command command(this);
     if (manualDevices->devices().isEmpty()) {
         QMessageBox::information(this, tr("Remove Device"),
                                  tr("No manual devices have been added."));
