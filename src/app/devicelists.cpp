@@ -26,6 +26,12 @@ DeviceLists::DeviceLists(QComboBox *transmitters, QComboBox *receivers, QObject 
 {
     installSortedCompleter(transmitters);
     installSortedCompleter(receivers);
+    transmitterEntries.onChosen(
+        [this, transmitters](const QString &why) { emit chosenEntryLeft(transmitters, why); },
+        [this, transmitters] { emit chosenEntryBack(transmitters); });
+    receiverEntries.onChosen(
+        [this, receivers](const QString &why) { emit chosenEntryLeft(receivers, why); },
+        [this, receivers] { emit chosenEntryBack(receivers); });
 }
 
 // Entries at an address a registry lists wait until it no longer does.
@@ -57,7 +63,7 @@ void DeviceLists::addReceivers(const QList<ReceiverConnection> &records)
     changed();
 }
 
-void DeviceLists::removeNode(const QString &address)
+void DeviceLists::removeNode(const QString &address, const QString &why)
 {
     // The registry's entries at the address stay; what they hold back of it goes.
     if (registryAddresses.contains(address)) {
@@ -65,8 +71,8 @@ void DeviceLists::removeNode(const QString &address)
         manual.remove(address);
         return;
     }
-    transmitterEntries.removeAddress(address);
-    receiverEntries.removeAddress(address);
+    transmitterEntries.removeAddress(address, why);
+    receiverEntries.removeAddress(address, why);
     manual.remove(address);
     changed();
 }
@@ -104,7 +110,13 @@ void DeviceLists::addDiscoveredAddress(const QString &address)
 {
     discovered.insert(address);
     if (manual.contains(address))
-        removeNode(address);
+        removeNode(address, tr("discovery lists the node under its announced name"));
+}
+
+void DeviceLists::removeDiscoveredAddress(const QString &address)
+{
+    discovered.remove(address);
+    removeNode(address, tr("the node's multicast DNS announcement ended"));
 }
 
 void DeviceLists::addManualNode(const QString &address, bool answered,

@@ -49,11 +49,14 @@ public:
     void addSenders(const QList<SenderConnection> &records);
     void addReceivers(const QList<ReceiverConnection> &records);
     // Takes every entry with this node address out of both boxes; a manual device at the
-    // address counts as not listed any more.
-    void removeNode(const QString &address);
+    // address counts as not listed any more. why: the reason, for the operator.
+    void removeNode(const QString &address, const QString &why = tr("the node was removed"));
 
     // Discovery reports a node at this address.
     void addDiscoveredAddress(const QString &address);
+    // Discovery no longer lists the node at this address (its service went away): its
+    // entries leave, and a registry that lists it later does not bring them back.
+    void removeDiscoveredAddress(const QString &address);
     bool isDiscovered(const QString &address) const { return discovered.contains(address); }
     // A manual device's entries; answered: the node has senders or receivers. Nothing is
     // added once discovery has reported the address.
@@ -90,6 +93,10 @@ public:
 signals:
     // The changes left for later turns have all reached the boxes.
     void settled();
+    // The entry a box showed has left it; the box keeps the text (see EndpointChoice).
+    void chosenEntryLeft(QComboBox *box, const QString &why);
+    // That entry is listed again and is the box's choice again.
+    void chosenEntryBack(QComboBox *box);
 
 private:
     // Carries out one turn's worth of the changes; schedules the next turn if any are left.

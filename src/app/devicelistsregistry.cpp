@@ -38,7 +38,7 @@ QHash<QString, QString> update(EntryList<Record> &entries, const QHash<QString, 
         if (!kept.contains(it.key()))
             gone.append(it.value());
     }
-    entries.remove(gone);
+    entries.remove(gone, DeviceLists::tr("the registry no longer lists it"));
     return now;
 }
 
@@ -100,8 +100,9 @@ void DeviceLists::clearRegistry()
     // One removal in turns, then what was held back: node by node, a large plant's entries
     // held the window for seconds.
     const QSet<QString> addresses(registryAddresses.keyBegin(), registryAddresses.keyEnd());
-    transmitterEntries.removeAddresses(addresses);
-    receiverEntries.removeAddresses(addresses);
+    const QString why = tr("the registry is no longer in use");
+    transmitterEntries.removeAddresses(addresses, why);
+    receiverEntries.removeAddresses(addresses, why);
     registryNodes.clear();
     registryAddresses.clear();
     QList<SenderConnection> senders;
@@ -123,8 +124,9 @@ void DeviceLists::releaseRegistryNode(const QString &nodeId)
         return;
     const ListedRegistryNode listed = *found;
     registryNodes.erase(found);
-    transmitterEntries.remove(listed.senderTexts.values());
-    receiverEntries.remove(listed.receiverTexts.values());
+    const QString why = tr("the registry no longer lists the node");
+    transmitterEntries.remove(listed.senderTexts.values(), why);
+    receiverEntries.remove(listed.receiverTexts.values(), why);
     releaseAddress(listed.address);
 }
 
@@ -138,8 +140,9 @@ void DeviceLists::claimAddress(const QString &address)
     for (const ReceiverConnection &record : receiverEntries.recordsAt(address))
         held.receivers.insert(record.displayText, record);
     // At once: the registry's entries of the node may have the same texts.
-    transmitterEntries.removeAddress(address);
-    receiverEntries.removeAddress(address);
+    const QString why = tr("the registry lists the node");
+    transmitterEntries.removeAddress(address, why);
+    receiverEntries.removeAddress(address, why);
     finishRemovals();
 }
 

@@ -27,15 +27,27 @@ EndpointChoice EndpointChoice::of(const QComboBox *combo)
             return {record.address, record.id, {}, record.connectionApi};
         }
     }
+    const QString departed = combo->property(departedTextProperty).toString();
+    if (index < 0 && !departed.isEmpty() && combo->currentText() == departed) {
+        choice.departedWhy = combo->property(departedWhyProperty).toString();
+        return choice;
+    }
     choice.typedAddress = combo->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
     choice.nodeAddress = NodeAddress::fromText(choice.typedAddress).toString();
     return choice;
+}
+
+QString EndpointChoice::departedText(const QString &why)
+{
+    return QStringLiteral("No longer listed: %1").arg(why);
 }
 
 QString EndpointChoice::problem() const
 {
     if (!nodeAddress.isEmpty())
         return {};
+    if (!departedWhy.isEmpty())
+        return departedText(departedWhy);
     if (typedAddress.isEmpty())
         return QStringLiteral("No node address entered.");
     QString shown = typedAddress;

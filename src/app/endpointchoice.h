@@ -5,18 +5,29 @@
 class QComboBox;
 
 // What a device box names. A listed entry counts only while the box shows the entry's text;
-// any other text names a node by address (the part before its first blank), with no
-// preferred sender or receiver.
+// the text of an entry that left the box names nothing (its label is never a host); any other
+// text names a node by address (the part before its first blank), with no preferred sender or
+// receiver.
 struct EndpointChoice
 {
+    // Dynamic properties of a box whose shown entry left it: the entry's text, why it left, and
+    // its sender's or receiver's id.
+    static constexpr char departedTextProperty[] = "departedEntryText";
+    static constexpr char departedWhyProperty[] = "departedEntryWhy";
+    static constexpr char departedIdProperty[] = "departedEntryId";
+
     QString nodeAddress; // empty when the box names no node
     QString resourceId; // the entry's sender or receiver id; empty for a typed address
     QString typedAddress; // the text read as an address, when no entry counts
     // The entry's device's Connection API where a registry named it; empty: the node's own.
     QString connectionApi = {};
+    // Why the entry whose text the box shows left it; empty when it did not.
+    QString departedWhy = {};
 
     static EndpointChoice of(const QComboBox *combo);
 
     // Why the box names no node, for the operator; empty when it does.
     QString problem() const;
+    // "No longer listed: <why>".
+    static QString departedText(const QString &why);
 };

@@ -1,5 +1,6 @@
 #include "app/livestatus.h"
 
+#include "app/endpointchoice.h"
 #include "discovery/nmosmdnsbrowser.h"
 #include "nmos/subscriptionstatus.h"
 #include "widgets/elidedlabel.h"
@@ -77,6 +78,15 @@ void LiveStatus::workflowEnded(const QStringList &heldNodes)
                 refresher->releaseNode(node);
         },
         Qt::QueuedConnection);
+}
+
+void LiveStatus::entryLeft(StatusRefresher::Row row, const QString &why)
+{
+    if (!taken[row].address.isEmpty())
+        refresher->setEndpoint(row, {}, {});
+    taken[row] = {rows[row].combo->currentText(), {}, {}};
+    rows[row].light->setOn(false);
+    rows[row].status->setFullText(EndpointChoice::departedText(why));
 }
 
 void LiveStatus::nodeChanged(const QString &nodeAddress)

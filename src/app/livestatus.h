@@ -60,6 +60,8 @@ public:
         LiveStatus *status;
         QStringList nodes;
     };
+    // The entry the row's box showed has left its list: the row follows nothing and says why.
+    void entryLeft(StatusRefresher::Row row, const QString &why);
     // Something other than the node said its senders or receivers changed: the rows that
     // show it are refreshed at once.
     void nodeChanged(const QString &nodeAddress);

@@ -130,6 +130,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
     nodeMerge = new NodeMerge(deviceLists, this);
+    connect(deviceLists, &DeviceLists::chosenEntryLeft, this,
+            [this](QComboBox *box, const QString &why) {
+                liveStatus->entryLeft(
+                    box == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, why);
+            });
+    // Queued: the lists are in the middle of a change.
+    connect(
+        deviceLists, &DeviceLists::chosenEntryBack, this,
+        [this](QComboBox *box) { box == txCombo ? checkTx() : checkRx(); }, Qt::QueuedConnection);
 
     setCentralWidget(central);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),
@@ -224,6 +233,7 @@ void MainWindow::startDiscovery()
     mdnsBrowser = new NMOSMdnsBrowser(this);
     liveStatus->followDiscovery(mdnsBrowser);
     connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
+    connect(mdnsBrowser, &NMOSMdnsBrowser::nodeRemoved, nodeMerge, &NodeMerge::removeDiscovered);
     mdnsBrowser->start();
 }
 

@@ -100,6 +100,6 @@ void MainWindow::doRemoveDevice()
     const ManualDevice device = manualDevices->devices().at(row);
     const QString key = device.nodeAddress();
 
-    deviceLists->removeNode(key);
+    deviceLists->removeNode(key, tr("the manual device was removed"));
     manualDevices->remove(device);
 }

@@ -32,12 +32,34 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
     const QString address = NmosApi::addressOf(url);
     const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
+    QSet<QString> &addresses = serviceAddresses[serviceName];
+    if (!addresses.contains(address)) {
+        addresses.insert(address);
+        ++servicesAt[address];
+    }
     // Discovery's entries take the place of a manual device's at the same address.
     lists->addDiscoveredAddress(address);
-    queue.list({address, serviceName, shown}, [this](const NodeListing::Result &result) {
-        lists->addSenders(result.senders);
-        lists->addReceivers(result.receivers);
-    });
+    queue.list({address, serviceName, shown},
+               [this, serviceName, address](const NodeListing::Result &result) {
+                   // A service that went while its node was asked lists nothing.
+                   if (!serviceAddresses.value(serviceName).contains(address))
+                       return;
+                   lists->addSenders(result.senders);
+                   lists->addReceivers(result.receivers);
+               });
+}
+
+void NodeMerge::removeDiscovered(const QString &serviceName)
+{
+    const QSet<QString> addresses = serviceAddresses.take(serviceName);
+    for (const QString &address : addresses) {
+        const auto count = servicesAt.find(address);
+        if (count != servicesAt.end() && --*count > 0)
+            continue;
+        servicesAt.remove(address);
+        qCDebug(lcDevices).noquote() << "mDNS lost NMOS Node:" << serviceName << address;
+        lists->removeDiscoveredAddress(address);
+    }
 }
 
 void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> stillWanted)

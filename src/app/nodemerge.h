@@ -3,7 +3,9 @@
 #include "app/manualdevice.h"
 #include "nmos/nodelistingqueue.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -23,6 +25,9 @@ public:
 
     // A node whose Node API answered at this URL of its "self".
     void mergeDiscovered(const QString &serviceName, const QUrl &url);
+    // The service went away (a goodbye, or its records expired): its node's entries leave
+    // the lists, unless another service still announces that node address.
+    void removeDiscovered(const QString &serviceName);
     // stillWanted is asked once the answers are in: a device removed meanwhile lists nothing.
     void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {});
 
@@ -46,4 +51,8 @@ public:
 private:
     DeviceLists *lists;
     NodeListingQueue queue;
+    // The node addresses each announced service was listed at (a few per service: those its
+    // host answered at), each leaving with its service; and how many services list each.
+    QHash<QString, QSet<QString>> serviceAddresses;
+    QHash<QString, int> servicesAt;
 };

@@ -1,5 +1,7 @@
 #include "app/devicelists.h"
 
+#include "app/endpointchoice.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -125,6 +127,8 @@ class tst_DeviceLists : public QObject
 private slots:
     void rules_data();
     void rules();
+    void chosenEntryLeavesAndComesBack_data();
+    void chosenEntryLeavesAndComesBack();
     void recordsByText();
     void mergeSignalsNoChange();
     void completionIgnoresCase();
@@ -279,6 +283,52 @@ void tst_DeviceLists::rules_data()
                         "registry n2 " + b + " s2=X", "unregistered"}
         << QStringList {entry(b, "X")} << ""
         << "" << QStringList();
+}
+
+void tst_DeviceLists::chosenEntryLeavesAndComesBack_data()
+{
+    QTest::addColumn<QString>("returningId"); // of the record listed again under the text
+    QTest::addColumn<bool>("chosenAgain");
+    QTest::newRow("same_sender") << "s1" << true;
+    QTest::newRow("other_sender_same_text") << "s2" << false;
+}
+
+// The box's text outlives its entry and names nothing; the same endpoint listed again is the
+// box's choice again, another one under the same text is not.
+void tst_DeviceLists::chosenEntryLeavesAndComesBack()
+{
+    QFETCH(QString, returningId);
+    QFETCH(bool, chosenAgain);
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    lists.addSenders({senderRecord(a, "Cam1", "s1"), senderRecord(a, "Cam2", "s3")});
+    QTRY_VERIFY(lists.isSettled());
+    tx.setCurrentIndex(tx.findText(entry(a, "Cam1")));
+    QSignalSpy left(&lists, &DeviceLists::chosenEntryLeft);
+    QSignalSpy back(&lists, &DeviceLists::chosenEntryBack);
+
+    lists.removeNode(a, QStringLiteral("it went"));
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(tx.count(), 0);
+    QCOMPARE(tx.currentText(), entry(a, "Cam1"));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().at(1).toString(), QStringLiteral("it went"));
+    EndpointChoice choice = EndpointChoice::of(&tx);
+    QVERIFY(choice.nodeAddress.isEmpty());
+    QVERIFY(choice.typedAddress.isEmpty());
+    QCOMPARE(choice.problem(), QStringLiteral("No longer listed: it went"));
+
+    lists.addSenders({senderRecord(a, "Cam1", returningId)});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(tx.currentText(), entry(a, "Cam1"));
+    QCOMPARE(back.size(), chosenAgain ? 1 : 0);
+    choice = EndpointChoice::of(&tx);
+    QCOMPARE(choice.resourceId, chosenAgain ? returningId : QString());
+    QCOMPARE(choice.problem().isEmpty(), chosenAgain);
 }
 
 void tst_DeviceLists::rules()
