@@ -437,13 +437,15 @@ void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument 
     nodeMerge->mergeDiscovered(serviceName, url);
 }
 
-void MainWindow::probeManualDevice(const ManualDevice &device)
+void MainWindow::probeManualDevice(const ManualDevice &device,
+                                   std::function<void(const QString &failure)> nothingListed)
 {
     // A listed device that the operator removes while its node answers must not bring its
     // entries back.
     const bool listed = manualDevices->contains(device);
     nodeMerge->mergeManual(
-        device, [this, device, listed] { return !listed || manualDevices->contains(device); });
+        device, [this, device, listed] { return !listed || manualDevices->contains(device); },
+        std::move(nothingListed));
 }
 
 void MainWindow::openBrowserWindow()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class BrowserWindow;
 class DeviceLists;
 class ElidedLabel;
@@ -69,8 +71,12 @@ private:
     void openBrowserWindow();
     void showAboutPanel();
     void hideAboutPanel();
-    // Lists the device's senders and receivers once its node has answered.
-    void probeManualDevice(const ManualDevice &device);
+    // Lists the device's senders and receivers once its node has answered; nothingListed is
+    // called when it listed none (with the failure's text if a request failed).
+    void probeManualDevice(const ManualDevice &device,
+                           std::function<void(const QString &failure)> nothingListed = {});
+    // A device just added whose node listed nothing, and why.
+    void reportNothingListed(const ManualDevice &device, const QString &failure);
     void checkForUpdates();
     // The registry mode and the peer-to-peer browser, once.
     void startDiscovery();

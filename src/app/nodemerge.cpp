@@ -62,7 +62,8 @@ void NodeMerge::removeDiscovered(const QString &serviceName)
     }
 }
 
-void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> stillWanted)
+void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> stillWanted,
+                            std::function<void(const QString &failure)> nothingListed)
 {
     const QString key = device.nodeAddress();
     if (lists->isDiscovered(key))
@@ -70,13 +71,19 @@ void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> st
     qCDebug(lcDevices).noquote() << "Probing manual device:" << device.key();
     if (key.isEmpty()) {
         qCWarning(lcDevices).noquote() << "Not a node address:" << device.key();
+        if (nothingListed)
+            nothingListed(QStringLiteral("not a node address"));
         return;
     }
-    queue.list({key, device.address, device.key()},
-               [this, key, stillWanted](const NodeListing::Result &result) {
-                   if (stillWanted && !stillWanted())
-                       return;
-                   lists->addManualNode(key, result.hasSenders || result.hasReceivers,
-                                        result.senders, result.receivers);
-               });
+    // Entries show the address without its scheme, as a discovered node's do.
+    queue.list(
+        {key, NmosApi::displayAddress(device.address), NmosApi::displayAddress(device.key())},
+        [this, key, stillWanted, nothingListed](const NodeListing::Result &result) {
+            if (stillWanted && !stillWanted())
+                return;
+            const bool answered = result.hasSenders || result.hasReceivers;
+            lists->addManualNode(key, answered, result.senders, result.receivers);
+            if (!answered && nothingListed)
+                nothingListed(result.failure);
+        });
 }

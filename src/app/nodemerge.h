@@ -29,7 +29,10 @@ public:
     // the lists, unless another service still announces that node address.
     void removeDiscovered(const QString &serviceName);
     // stillWanted is asked once the answers are in: a device removed meanwhile lists nothing.
-    void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {});
+    // nothingListed is called when the node listed no senders and no receivers, with the
+    // failure's text if a request failed.
+    void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {},
+                     std::function<void(const QString &failure)> nothingListed = {});
 
     // Every merge asked for has reached the lists, and the lists' boxes show them.
     bool isIdle() const;

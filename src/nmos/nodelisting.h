@@ -37,6 +37,9 @@ public:
         bool hasReceivers = false;
         QList<SenderConnection> senders;
         QList<ReceiverConnection> receivers;
+        // Why "/senders/" or "/receivers/" was not read (the first failure); empty when both
+        // were.
+        QString failure = {};
     };
 
     static constexpr int requestsPerNode = 3;
@@ -54,11 +57,12 @@ private:
 
     QString listUrl(List list) const;
     void onListed(List list, const NmosReply::Result &reply);
-    void finish(const Result &result);
+    void finish(Result result);
 
     Node target;
     QByteArray bodies[ListCount];
     int pending = ListCount;
+    QString failure;
     QFutureWatcher<Result> *worker = nullptr;
 };
 
