@@ -21,7 +21,9 @@ struct EndpointChoice
     QString typedAddress; // the text read as an address, when no entry counts
     // The entry's device's Connection API where a registry named it; empty: the node's own.
     QString connectionApi = {};
-    // Why the entry whose text the box shows left it; empty when it did not.
+    // The box shows the text of an entry that is not listed: one that left (departedWhy says
+    // why) or, at start-up, the entry the box showed last time, until it is listed again.
+    bool unlisted = false;
     QString departedWhy = {};
 
     static EndpointChoice of(const QComboBox *combo);
@@ -30,4 +32,9 @@ struct EndpointChoice
     QString problem() const;
     // "No longer listed: <why>".
     static QString departedText(const QString &why);
+    // Whether the text reads as an entry's, "<name> (<address>-<label>)": the text a box
+    // showed last time is then awaited as an entry, and never taken for an address.
+    static bool isEntryText(const QString &text);
+    // The box shows the text and waits for the entry of that text, whatever its endpoint.
+    static void awaitEntry(QComboBox *combo, const QString &text);
 };

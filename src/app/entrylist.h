@@ -435,7 +435,9 @@ private:
             return;
         // Another endpoint under the old text is not the operator's choice: the box still
         // names the one that left.
-        if (back->id != box->property(EndpointChoice::departedIdProperty).toString())
+        // An entry awaited since start-up has no id: whichever endpoint comes under its text.
+        const QString departedId = box->property(EndpointChoice::departedIdProperty).toString();
+        if (!departedId.isEmpty() && back->id != departedId)
             return;
         for (const char *property :
              {EndpointChoice::departedTextProperty, EndpointChoice::departedWhyProperty,

@@ -29,9 +29,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -146,6 +148,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     checkTx();
     checkRx();
+    presetBoxes();
 
     txCheckTimer = checkTimer(this, QStringLiteral("txCheckTimer"));
     rxCheckTimer = checkTimer(this, QStringLiteral("rxCheckTimer"));
@@ -225,10 +228,38 @@ void MainWindow::paintEvent(QPaintEvent *event)
     QTimer::singleShot(0, this, &MainWindow::startDiscovery);
 }
 
+void MainWindow::presetBoxes()
+{
+    const std::tuple<QComboBox *, const char *, QString *> boxes[]
+        = {{txCombo, "lastTxIp", &presetTx}, {rxCombo, "lastRxIp", &presetRx}};
+    for (const auto &[box, key, preset] : boxes) {
+        const QString text = settings->value(QLatin1String(key)).toString();
+        if (text.isEmpty())
+            continue;
+        *preset = text;
+        const QSignalBlocker blocker(box);
+        // An entry's text names its entry, which the lists bring later; anything else was
+        // typed, and names a node by address.
+        if (EndpointChoice::isEntryText(text))
+            EndpointChoice::awaitEntry(box, text);
+        else
+            box->setEditText(text);
+    }
+}
+
 void MainWindow::startDiscovery()
 {
     if (registryMode)
         return;
+    // The texts the boxes start with are checked once the window has been painted: a check
+    // waits for its node.
+    QTimer::singleShot(0, this, [this] {
+        // An edit since has its own check.
+        if (!presetTx.isEmpty() && txCombo->currentText() == std::exchange(presetTx, {}))
+            checkTx();
+        if (!presetRx.isEmpty() && rxCombo->currentText() == std::exchange(presetRx, {}))
+            checkRx();
+    });
     startRegistryMode();
     mdnsBrowser = new NMOSMdnsBrowser(this);
     liveStatus->followDiscovery(mdnsBrowser);

@@ -78,7 +78,9 @@ private:
     // A device just added whose node listed nothing, and why.
     void reportNothingListed(const ManualDevice &device, const QString &failure);
     void checkForUpdates();
-    // The registry mode and the peer-to-peer browser, once.
+    // The boxes start with the texts that last answered (or an entry's text, awaited).
+    void presetBoxes();
+    // The registry mode and the peer-to-peer browser, once; then the preset texts' checks.
     void startDiscovery();
     // After the window's first paint when it is shown and not painted yet (a second at
     // most: a window shown minimised may not paint), at once otherwise.
@@ -126,6 +128,9 @@ private:
     LiveStatus *liveStatus = nullptr;
     RegistryMode *registryMode = nullptr;
     ElidedLabel *registryStatus = nullptr;
+    // The texts the boxes started with, until their first check.
+    QString presetTx;
+    QString presetRx;
     int commandsRunning = 0;
     bool txCheckWaiting = false;
     bool rxCheckWaiting = false;
