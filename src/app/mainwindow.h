@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/manualdevice.h"
+#include "app/sdpworkflow.h"
 
 #include <QJsonDocument>
 #include <QList>
@@ -60,7 +61,7 @@ private:
     // The report in the message box of its kind, titled after the command unless it has a
     // title of its own.
     void showReport(const QString &commandTitle, const PatchReport &report);
-    void showSdp(const QString &title, const QString &sdp, const PatchReport &failure);
+    void showSdp(const SdpWorkflow::View &view);
     // Every button of the window, off while a command runs.
     QList<QPushButton *> commandButtons() const;
     // While one lives, a command runs: nothing that opens a dialog or waits can start on top

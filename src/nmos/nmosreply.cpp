@@ -3,6 +3,7 @@
 #include "nmos/directreply.h"
 #include "nmos/nmosclient.h"
 #include "nmos/nodetls.h"
+#include "nmos/redirectrule.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -21,14 +22,15 @@ NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint6
                           QObject *parent)
 {
     // On a socket of its own, as a PATCH (see DirectReply); the manager owns the reply.
-    return new NmosReply(new DirectReply("GET", request(url), QByteArray(), manager), sizeLimit,
+    return new NmosReply(manager, "GET",
+                         new DirectReply("GET", request(url), QByteArray(), manager), sizeLimit,
                          parent);
 }
 
 NmosReply *NmosReply::getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
                                    qint64 sizeLimit, QObject *parent)
 {
-    return new NmosReply(manager->get(request(url)), sizeLimit, parent);
+    return new NmosReply(manager, "GET", manager->get(request(url)), sizeLimit, parent);
 }
 
 NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
@@ -50,7 +52,8 @@ NmosReply *NmosReply::send(QNetworkAccessManager *manager, const QByteArray &ver
     jsonRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // Not through the manager, which would send head and body as two writes (see
     // DirectReply); the manager still owns the reply as it owns its own.
-    return new NmosReply(new DirectReply(verb, jsonRequest, json, manager), sizeLimit, parent);
+    return new NmosReply(manager, verb, new DirectReply(verb, jsonRequest, json, manager),
+                         sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)
@@ -63,24 +66,15 @@ QNetworkRequest NmosReply::request(const QUrl &url)
     return request;
 }
 
-NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *parent)
-    : QObject(parent), reply(networkReply), sizeLimit(sizeLimit),
+NmosReply::NmosReply(QNetworkAccessManager *manager, const QByteArray &verb,
+                     QNetworkReply *networkReply, qint64 sizeLimit, QObject *parent)
+    : QObject(parent), manager(manager), verb(verb), sizeLimit(sizeLimit),
       timeoutText(noAnswerText(QStringLiteral("the node"), NmosClient::transferTimeoutMs))
 {
     static const int resultType = qRegisterMetaType<NmosReply::Result>();
     Q_UNUSED(resultType)
 
-    connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
-    connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
-    // Kept for the error text only; the errors are never ignored.
-    connect(reply, &QNetworkReply::sslErrors, this,
-            [this](const QList<QSslError> &errors) { sslErrors = errors; });
-    // Queued: the network reply may be deleted here only once its own signal has returned.
-    connect(reply, &QNetworkReply::finished, this, &NmosReply::onReplyFinished,
-            Qt::QueuedConnection);
-    // A manager destroyed with its replies ends the exchange as canceled.
-    connect(reply, &QObject::destroyed, this, &NmosReply::onReplyFinished, Qt::QueuedConnection);
-
+    watch(networkReply);
     transferTimer.setSingleShot(true);
     connect(&transferTimer, &QTimer::timeout, this,
             [this] { stop(QNetworkReply::TimeoutError, timeoutText); });
@@ -92,8 +86,6 @@ NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *par
                            QStringLiteral("No connection to the node within %1")
                                .arg(durationText(connectTimer.interval())));
     });
-    if (auto *direct = qobject_cast<DirectReply *>(reply.data()))
-        connect(direct, &DirectReply::requestSent, &connectTimer, &QTimer::stop);
     slowTimer.setSingleShot(true);
     connect(&slowTimer, &QTimer::timeout, this, [this] {
         slowSeen = true;
@@ -110,6 +102,45 @@ void NmosReply::setConnectTimeout(int timeoutMs)
 void NmosReply::setSlowAfter(int timeoutMs)
 {
     slowTimer.start(timeoutMs);
+}
+
+void NmosReply::watch(QNetworkReply *networkReply)
+{
+    reply = networkReply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
+    connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
+    // Kept for the error text only; the errors are never ignored.
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError> &errors) { sslErrors = errors; });
+    // Queued: the network reply may be deleted here only once its own signal has returned.
+    connect(reply, &QNetworkReply::finished, this, &NmosReply::onReplyFinished,
+            Qt::QueuedConnection);
+    // A manager destroyed with its replies ends the exchange as canceled.
+    connect(reply, &QObject::destroyed, this, &NmosReply::onReplyFinished, Qt::QueuedConnection);
+    if (auto *direct = qobject_cast<DirectReply *>(networkReply))
+        connect(direct, &DirectReply::requestSent, &connectTimer, &QTimer::stop);
+}
+
+bool NmosReply::followRedirect()
+{
+    if (!reply || !manager || ownError != QNetworkReply::NoError
+        || reply->error() != QNetworkReply::NoError)
+        return false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = RedirectRule::next(verb, status, reply->url(), reply->rawHeader("Location"),
+                                           redirectsFollowed);
+    if (target.isEmpty())
+        return false;
+    ++redirectsFollowed;
+    // The next request goes the way the first went; the transfer timer runs on.
+    const bool keptAlive = qobject_cast<DirectReply *>(reply) == nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    body.clear();
+    sslErrors.clear();
+    watch(keptAlive ? manager->get(request(target))
+                    : new DirectReply(verb, request(target), QByteArray(), manager));
+    return true;
 }
 
 void NmosReply::setTransferTimeout(int timeoutMs, const QString &peer)
@@ -180,6 +211,8 @@ bool NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
 
 void NmosReply::onReplyFinished()
 {
+    if (followRedirect())
+        return;
     transferTimer.stop();
     connectTimer.stop();
     slowTimer.stop();
