@@ -180,8 +180,9 @@ void tst_DarkBlueStyleSheet::focusedInputs()
     QCOMPARE(borderPixel(input->grab().toImage()), QColor(0x3b, 0x82, 0xf6));
 }
 
-// Both arrows are drawn in the arrow colour, the up one in the upper half of the buttons'
-// column at the right and the down one in the lower half.
+// Both arrows are drawn, in the arrow colour, as arrows: in the buttons' column at the right,
+// the up one in the upper half, narrowing upwards, the down one in the lower half, narrowing
+// downwards.
 void tst_DarkBlueStyleSheet::spinBoxArrows()
 {
     QSpinBox box;
@@ -189,15 +190,27 @@ void tst_DarkBlueStyleSheet::spinBoxArrows()
     box.resize(120, 30);
     const QImage image = box.grab().toImage();
     const QColor arrow(0xc9, 0xd1, 0xd9);
-    int upper = 0;
-    int lower = 0;
+    QVector<int> widths; // arrow-coloured pixels per row
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = image.width() - 18; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == arrow)
-                ++(y < image.height() / 2 ? upper : lower);
-        }
+        int width = 0;
+        for (int x = image.width() - 18; x < image.width(); ++x)
+            width += image.pixelColor(x, y) == arrow;
+        widths.append(width);
     }
-    QVERIFY2(upper > 3 && lower > 3, qPrintable(QStringLiteral("%1 %2").arg(upper).arg(lower)));
+    const auto rowsOf = [&widths](int from, int to) {
+        QVector<int> rows;
+        for (int y = from; y < to; ++y) {
+            if (widths.at(y) > 0)
+                rows.append(widths.at(y));
+        }
+        return rows;
+    };
+    const QVector<int> up = rowsOf(0, image.height() / 2);
+    const QVector<int> down = rowsOf(image.height() / 2, image.height());
+    QVERIFY2(up.size() >= 2 && down.size() >= 2,
+             qPrintable(QStringLiteral("%1 %2").arg(up.size()).arg(down.size())));
+    QVERIFY(up.first() < up.last());
+    QVERIFY(down.first() > down.last());
 }
 
 QTEST_MAIN(tst_DarkBlueStyleSheet)
