@@ -39,28 +39,56 @@ template <typename Record>
 QList<Record> DeviceLists::withoutHeldBack(const QList<Record> &records,
                                            QHash<QString, Record> HeldBack::*held)
 {
-    if (registryAddresses.isEmpty())
+    if (registryAddresses.isEmpty() && discoveredNodeIds.isEmpty())
         return records;
     QList<Record> listed;
     for (const Record &record : records) {
         if (registryAddresses.contains(record.address))
             (heldBack[record.address].*held).insert(record.displayText, record);
+        else if (isFallback(record.address))
+            (fallbacks[record.address].*held).insert(record.displayText, record);
         else
             listed.append(record);
     }
     return listed;
 }
 
+bool DeviceLists::isFallback(const QString &address) const
+{
+    const QString nodeId = discoveredNodeIds.value(address);
+    if (nodeId.isEmpty())
+        return false;
+    const QStringList addresses = discoveredAddresses.value(nodeId);
+    return !addresses.isEmpty() && addresses.first() != address;
+}
+
+void DeviceLists::listFallbacksOf(const QString &nodeId)
+{
+    const QStringList addresses = discoveredAddresses.value(nodeId);
+    if (addresses.isEmpty())
+        return;
+    const HeldBack held = fallbacks.take(addresses.first());
+    queue(held.senders.values(), held.receivers.values());
+    changed();
+}
+
 void DeviceLists::addSenders(const QList<SenderConnection> &records)
 {
-    transmitterEntries.add(withoutHeldBack(records, &HeldBack::senders));
+    queue(records, {});
     changed();
 }
 
 void DeviceLists::addReceivers(const QList<ReceiverConnection> &records)
 {
-    receiverEntries.add(withoutHeldBack(records, &HeldBack::receivers));
+    queue({}, records);
     changed();
+}
+
+void DeviceLists::queue(const QList<SenderConnection> &senders,
+                        const QList<ReceiverConnection> &receivers)
+{
+    transmitterEntries.add(withoutHeldBack(senders, &HeldBack::senders));
+    receiverEntries.add(withoutHeldBack(receivers, &HeldBack::receivers));
 }
 
 void DeviceLists::removeNode(const QString &address, const QString &why)
@@ -106,17 +134,39 @@ void DeviceLists::finishRemovals()
     receiverEntries.finishRemovals();
 }
 
-void DeviceLists::addDiscoveredAddress(const QString &address)
+void DeviceLists::addDiscoveredAddress(const QString &address, const QString &nodeId)
 {
     discovered.insert(address);
     if (manual.contains(address))
         removeNode(address, tr("discovery lists the node under its announced name"));
+    if (nodeId.isEmpty() || discoveredNodeIds.value(address) == nodeId)
+        return;
+    discoveredNodeIds.insert(address, nodeId);
+    discoveredAddresses[nodeId].append(address);
+    // A registry listing the node holds this address back as well.
+    const auto registered = registryNodes.find(nodeId);
+    if (registered != registryNodes.end() && registered->address != address
+        && !registered->sameNode.contains(address)) {
+        registered->sameNode.append(address);
+        claimAddress(address);
+    }
 }
 
 void DeviceLists::removeDiscoveredAddress(const QString &address)
 {
     discovered.remove(address);
+    fallbacks.remove(address);
     removeNode(address, tr("the node's multicast DNS announcement ended"));
+    const QString nodeId = discoveredNodeIds.take(address);
+    if (nodeId.isEmpty())
+        return;
+    QStringList &addresses = discoveredAddresses[nodeId];
+    const bool wasListed = !addresses.isEmpty() && addresses.first() == address;
+    addresses.removeAll(address);
+    if (addresses.isEmpty())
+        discoveredAddresses.remove(nodeId);
+    else if (wasListed)
+        listFallbacksOf(nodeId);
 }
 
 void DeviceLists::addManualNode(const QString &address, bool answered,

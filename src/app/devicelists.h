@@ -23,9 +23,14 @@ class QComboBox;
 // A node that discovery reports outranks a manual device at the same node address: the
 // manual device's entries make way, and from then on it lists nothing.
 //
-// A registry's node outranks both: one node is one node address, and while a registry lists
-// a node at an address, the entries of discovery and manual devices at that address are held
-// back, to come back when the registry no longer lists it.
+// A registry's node outranks both: while a registry lists a node, the entries of discovery
+// and manual devices at its address, and discovery's entries of the same node id at any
+// address, are held back, to come back when the registry no longer lists it (and only if
+// their source still lists them).
+//
+// One node is one entry: of the addresses discovery reports for one node id, the first that
+// answered is listed, and the others are held as that node's fallbacks, to be listed when it
+// leaves.
 class DeviceLists : public QObject, public KnownNodes
 {
     Q_OBJECT
@@ -52,8 +57,8 @@ public:
     // address counts as not listed any more. why: the reason, for the operator.
     void removeNode(const QString &address, const QString &why = tr("the node was removed"));
 
-    // Discovery reports a node at this address.
-    void addDiscoveredAddress(const QString &address);
+    // Discovery reports a node at this address; nodeId: its "self" id, empty when unknown.
+    void addDiscoveredAddress(const QString &address, const QString &nodeId = {});
     // Discovery no longer lists the node at this address (its service went away): its
     // entries leave, and a registry that lists it later does not bring them back.
     void removeDiscoveredAddress(const QString &address);
@@ -110,6 +115,8 @@ private:
     struct ListedRegistryNode
     {
         QString address;
+        // Discovery's addresses of the same node id, held back as the registry's address is.
+        QStringList sameNode;
         QHash<QString, QString> senderTexts;
         QHash<QString, QString> receiverTexts;
     };
@@ -121,6 +128,12 @@ private:
     };
 
     void claimAddress(const QString &address);
+    // Queues the records that are not held back; held-back ones are kept where they belong.
+    void queue(const QList<SenderConnection> &senders, const QList<ReceiverConnection> &receivers);
+    // Discovery's addresses of this node id, but for the one listed, as the node's fallbacks.
+    bool isFallback(const QString &address) const;
+    // The fallbacks' entries, which the listed address's leaving brings in.
+    void listFallbacksOf(const QString &nodeId);
     void releaseAddress(const QString &address);
     void releaseRegistryNode(const QString &nodeId);
     template <typename Record>
@@ -135,5 +148,10 @@ private:
     // Registry nodes per address; an address listed here holds back other sources' entries.
     QHash<QString, int> registryAddresses;
     QHash<QString, HeldBack> heldBack;
+    // Discovery's node ids by address, and each node id's addresses in the order they were
+    // reported (the first is listed); both shrink as discovery loses the addresses.
+    QHash<QString, QString> discoveredNodeIds;
+    QHash<QString, QStringList> discoveredAddresses;
+    QHash<QString, HeldBack> fallbacks;
     bool turnScheduled = false;
 };

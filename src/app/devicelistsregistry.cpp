@@ -73,10 +73,19 @@ void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
             releaseRegistryNode(node.nodeId);
             continue;
         }
-        if (!registryNodes.contains(node.nodeId))
-            claimAddress(node.address);
+        const bool isNew = !registryNodes.contains(node.nodeId);
         ListedRegistryNode &listed = registryNodes[node.nodeId];
         listed.address = node.address;
+        if (isNew) {
+            claimAddress(node.address);
+            // The node as discovery found it, at whatever address.
+            for (const QString &address : discoveredAddresses.value(node.nodeId)) {
+                if (address != node.address) {
+                    listed.sameNode.append(address);
+                    claimAddress(address);
+                }
+            }
+        }
         listed.senderTexts
             = update(transmitterEntries, listed.senderTexts, node.senders, &newSenders);
         listed.receiverTexts
@@ -112,8 +121,7 @@ void DeviceLists::clearRegistry()
         receivers += held.receivers.values();
     }
     heldBack.clear();
-    transmitterEntries.add(senders);
-    receiverEntries.add(receivers);
+    queue(senders, receivers);
     changed();
 }
 
@@ -128,6 +136,8 @@ void DeviceLists::releaseRegistryNode(const QString &nodeId)
     transmitterEntries.remove(listed.senderTexts.values(), why);
     receiverEntries.remove(listed.receiverTexts.values(), why);
     releaseAddress(listed.address);
+    for (const QString &address : listed.sameNode)
+        releaseAddress(address);
 }
 
 void DeviceLists::claimAddress(const QString &address)
@@ -153,6 +163,5 @@ void DeviceLists::releaseAddress(const QString &address)
         return;
     registryAddresses.erase(count);
     const HeldBack held = heldBack.take(address);
-    transmitterEntries.add(held.senders.values());
-    receiverEntries.add(held.receivers.values());
+    queue(held.senders.values(), held.receivers.values());
 }

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -462,8 +463,10 @@ void MainWindow::showReport(const QString &commandTitle, const PatchReport &repo
 
 void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc)
 {
-    Q_UNUSED(selfDoc)
-    nodeMerge->mergeDiscovered(serviceName, url);
+    // IS-04 resource_core: "id" is the node's id.
+    const QString nodeId = selfDoc.object().value(QLatin1String("id")).toString();
+    nodeMerge->mergeDiscovered(serviceName, url,
+                               NmosApi::isResourceId(nodeId) ? nodeId : QString());
 }
 
 void MainWindow::probeManualDevice(const ManualDevice &device,

@@ -15,7 +15,7 @@ bool NodeMerge::isIdle() const
     return queue.isIdle() && lists->isSettled();
 }
 
-void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
+void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url, const QString &nodeId)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
     // The self URL names the best version the node offers of those discovery reads; the lists
@@ -38,7 +38,7 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
         ++servicesAt[address];
     }
     // Discovery's entries take the place of a manual device's at the same address.
-    lists->addDiscoveredAddress(address);
+    lists->addDiscoveredAddress(address, nodeId);
     queue.list({address, serviceName, shown},
                [this, serviceName, address](const NodeListing::Result &result) {
                    // A service that went while its node was asked lists nothing.

@@ -129,6 +129,9 @@ private slots:
     void rules();
     void chosenEntryLeavesAndComesBack_data();
     void chosenEntryLeavesAndComesBack();
+    void oneNodeIdOneEntry();
+    void registryHoldsBackTheNodeAtAnyAddress_data();
+    void registryHoldsBackTheNodeAtAnyAddress();
     void recordsByText();
     void mergeSignalsNoChange();
     void completionIgnoresCase();
@@ -329,6 +332,63 @@ void tst_DeviceLists::chosenEntryLeavesAndComesBack()
     choice = EndpointChoice::of(&tx);
     QCOMPARE(choice.resourceId, chosenAgain ? returningId : QString());
     QCOMPARE(choice.problem().isEmpty(), chosenAgain);
+}
+
+// One node discovered at two addresses (two services, or one service's IPv4 and IPv6): the
+// first that answered is listed, the other is its fallback and takes over when it goes.
+void tst_DeviceLists::oneNodeIdOneEntry()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    const QString b = QStringLiteral("[fd00::1]:80");
+    lists.addDiscoveredAddress(a, "n1");
+    lists.addDiscoveredAddress(b, "n1");
+    lists.addSenders({senderRecord(b, "Cam1")});
+    lists.addSenders({senderRecord(a, "Cam1")});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), QStringList {entry(a, "Cam1")});
+
+    lists.removeDiscoveredAddress(a);
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), QStringList {entry(b, "Cam1")});
+}
+
+void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress_data()
+{
+    QTest::addColumn<bool>("discoveryLosesIt"); // before the registry lets the node go
+    QTest::newRow("discovery_still_lists_it") << false;
+    QTest::newRow("discovery_lost_it") << true;
+}
+
+// A node both announced and registered, under different addresses, is the registry's one
+// entry; when the registry expires it, discovery's entry comes back only if discovery still
+// lists the node.
+void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress()
+{
+    QFETCH(bool, discoveryLosesIt);
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString announced = QStringLiteral("10.0.0.1:80");
+    const QString registered = QStringLiteral("node-1.example:80");
+    lists.addDiscoveredAddress(announced, "n1");
+    lists.addSenders({senderRecord(announced, "Cam1")});
+    QTRY_VERIFY(lists.isSettled());
+    lists.setRegistryNodes({registryNode("registry n1 " + registered + " s=Cam1")});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), QStringList {entry(registered, "Cam1")});
+
+    if (discoveryLosesIt)
+        lists.removeDiscoveredAddress(announced);
+    lists.setRegistryNodes({registryNode("registry n1 " + registered)});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), discoveryLosesIt ? QStringList() : QStringList {entry(announced, "Cam1")});
 }
 
 void tst_DeviceLists::rules()

@@ -98,6 +98,7 @@ private slots:
     void nodeWithoutQueryVersionIsNotUsable();
     void caseSensitiveOrder();
     void ipv4AndIpv6AddressesListedSeparately();
+    void oneNodeIdAtTwoAddressesListedOnce();
     void manualDevice_data();
     void manualDevice();
     void manualEntriesReplacedByDiscovered();
@@ -178,7 +179,26 @@ void tst_NodeMerge::caseSensitiveOrder()
     QCOMPARE(texts(lists.tx), entries("Node", tx.address(), {"Beta", "Cam1", "Gamma", "alpha"}));
 }
 
-// The IPv4-mapped form reaches the fake node on 127.0.0.1 as an IPv6 address would.
+// The same node, by its self id, at its IPv4 and its IPv6 address: listed once, at the address
+// that answered first.
+void tst_NodeMerge::oneNodeIdAtTwoAddressesListedOnce()
+{
+    FakeNode tx;
+    NodeFixture("transmitter-node").serve(tx);
+    Lists lists;
+    const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
+
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("127.0.0.1", tx.port()), nodeId);
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("::ffff:127.0.0.1", tx.port()), nodeId);
+    lists.settle();
+
+    QStringList expected = entries("Studio Tx", tx.address(), txLabels);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(texts(lists.tx), expected);
+}
+
+// Without node ids (a self that was no JSON document) the addresses are told apart only by
+// address. The IPv4-mapped form reaches the fake node on 127.0.0.1 as an IPv6 address would.
 void tst_NodeMerge::ipv4AndIpv6AddressesListedSeparately()
 {
     FakeNode tx;
