@@ -97,12 +97,25 @@ void DeviceLists::removeNode(const QString &address, const QString &why)
     if (registryAddresses.contains(address)) {
         heldBack.remove(address);
         manual.remove(address);
+        forgetManualNodeId(address);
         return;
     }
     transmitterEntries.removeAddress(address, why);
     receiverEntries.removeAddress(address, why);
     manual.remove(address);
+    forgetManualNodeId(address);
     changed();
+}
+
+void DeviceLists::forgetManualNodeId(const QString &address)
+{
+    const QString nodeId = manualNodeIds.take(address);
+    if (nodeId.isEmpty())
+        return;
+    QStringList &addresses = manualAddressesOfNode[nodeId];
+    addresses.removeAll(address);
+    if (addresses.isEmpty())
+        manualAddressesOfNode.remove(nodeId);
 }
 
 void DeviceLists::changed()
@@ -143,6 +156,9 @@ void DeviceLists::addDiscoveredAddress(const QString &address, const QString &no
         return;
     discoveredNodeIds.insert(address, nodeId);
     discoveredAddresses[nodeId].append(address);
+    const QStringList manualOfNode = manualAddressesOfNode.value(nodeId);
+    for (const QString &manualAddress : manualOfNode)
+        removeNode(manualAddress, tr("discovery lists the node under its announced name"));
     // A registry listing the node holds this address back as well.
     const auto registered = registryNodes.find(nodeId);
     if (registered != registryNodes.end() && registered->address != address
@@ -171,12 +187,25 @@ void DeviceLists::removeDiscoveredAddress(const QString &address)
 
 void DeviceLists::addManualNode(const QString &address, bool answered,
                                 const QList<SenderConnection> &senders,
-                                const QList<ReceiverConnection> &receivers)
+                                const QList<ReceiverConnection> &receivers, const QString &nodeId)
 {
-    if (discovered.contains(address) || !answered)
+    if (discovered.contains(address) || !answered
+        || (!nodeId.isEmpty() && discoveredAddresses.contains(nodeId)))
         return;
-    addSenders(senders);
-    addReceivers(receivers);
+    if (!nodeId.isEmpty() && manualNodeIds.value(address) != nodeId) {
+        forgetManualNodeId(address);
+        manualNodeIds.insert(address, nodeId);
+        manualAddressesOfNode[nodeId].append(address);
+        // A registry listing the node holds it back here too.
+        const auto registered = registryNodes.find(nodeId);
+        if (registered != registryNodes.end() && registered->address != address
+            && !registered->sameNode.contains(address)) {
+            registered->sameNode.append(address);
+            claimAddress(address);
+        }
+    }
+    queue(senders, receivers);
+    changed();
     manual.insert(address);
 }
 

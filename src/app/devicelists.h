@@ -20,12 +20,12 @@ class QComboBox;
 // turn's budget is done within the call, the rest in the turns that follow, so that a node
 // with a hundred thousand entries never holds the window for long.
 //
-// A node that discovery reports outranks a manual device at the same node address: the
-// manual device's entries make way, and from then on it lists nothing.
+// A node that discovery reports outranks a manual device at the same node address or of the
+// same node id: the manual device's entries make way, and from then on it lists nothing.
 //
 // A registry's node outranks both: while a registry lists a node, the entries of discovery
-// and manual devices at its address, and discovery's entries of the same node id at any
-// address, are held back, to come back when the registry no longer lists it (and only if
+// and manual devices at its address, and theirs of the same node id at any address, are held
+// back, to come back when the registry no longer lists it (and only if
 // their source still lists them).
 //
 // One node is one entry: of the addresses discovery reports for one node id, the first that
@@ -63,11 +63,12 @@ public:
     // entries leave, and a registry that lists it later does not bring them back.
     void removeDiscoveredAddress(const QString &address);
     bool isDiscovered(const QString &address) const { return discovered.contains(address); }
-    // A manual device's entries; answered: the node has senders or receivers. Nothing is
-    // added once discovery has reported the address.
+    // A manual device's entries; answered: the node has senders or receivers; nodeId: its
+    // "self" id, empty when unknown. Nothing is added once discovery has reported the address
+    // or the node id.
     void addManualNode(const QString &address, bool answered,
                        const QList<SenderConnection> &senders,
-                       const QList<ReceiverConnection> &receivers);
+                       const QList<ReceiverConnection> &receivers, const QString &nodeId = {});
     // Manual devices whose node answered with senders or receivers.
     const QSet<QString> &manualAddresses() const { return manual; }
 
@@ -128,6 +129,9 @@ private:
     };
 
     void claimAddress(const QString &address);
+    // The other sources' addresses of this node id that a registry listing it holds back.
+    QStringList sameNodeAddresses(const QString &nodeId, const QString &registryAddress) const;
+    void forgetManualNodeId(const QString &address);
     // Queues the records that are not held back; held-back ones are kept where they belong.
     void queue(const QList<SenderConnection> &senders, const QList<ReceiverConnection> &receivers);
     // Discovery's addresses of this node id, but for the one listed, as the node's fallbacks.
@@ -153,5 +157,8 @@ private:
     QHash<QString, QString> discoveredNodeIds;
     QHash<QString, QStringList> discoveredAddresses;
     QHash<QString, HeldBack> fallbacks;
+    // Manual devices' node ids, by address and the other way round.
+    QHash<QString, QString> manualNodeIds;
+    QHash<QString, QStringList> manualAddressesOfNode;
     bool turnScheduled = false;
 };

@@ -78,13 +78,10 @@ void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
         listed.address = node.address;
         if (isNew) {
             claimAddress(node.address);
-            // The node as discovery found it, at whatever address.
-            for (const QString &address : discoveredAddresses.value(node.nodeId)) {
-                if (address != node.address) {
-                    listed.sameNode.append(address);
-                    claimAddress(address);
-                }
-            }
+            // The node as the other sources know it, at whatever address.
+            listed.sameNode = sameNodeAddresses(node.nodeId, node.address);
+            for (const QString &address : qAsConst(listed.sameNode))
+                claimAddress(address);
         }
         listed.senderTexts
             = update(transmitterEntries, listed.senderTexts, node.senders, &newSenders);
@@ -138,6 +135,18 @@ void DeviceLists::releaseRegistryNode(const QString &nodeId)
     releaseAddress(listed.address);
     for (const QString &address : listed.sameNode)
         releaseAddress(address);
+}
+
+QStringList DeviceLists::sameNodeAddresses(const QString &nodeId,
+                                           const QString &registryAddress) const
+{
+    QStringList addresses;
+    for (const QString &address :
+         discoveredAddresses.value(nodeId) + manualAddressesOfNode.value(nodeId)) {
+        if (address != registryAddress && !addresses.contains(address))
+            addresses.append(address);
+    }
+    return addresses;
 }
 
 void DeviceLists::claimAddress(const QString &address)

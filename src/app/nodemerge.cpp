@@ -3,6 +3,10 @@
 #include "app/applogging.h"
 #include "app/devicelists.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nmosreply.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QUrl>
 
@@ -12,7 +16,7 @@ NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lis
 
 bool NodeMerge::isIdle() const
 {
-    return queue.isIdle() && lists->isSettled();
+    return selfFetches == 0 && queue.isIdle() && lists->isSettled();
 }
 
 void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url, const QString &nodeId)
@@ -75,15 +79,31 @@ void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> st
             nothingListed(QStringLiteral("not a node address"));
         return;
     }
-    // Entries show the address without its scheme, as a discovered node's do.
-    queue.list(
-        {key, NmosApi::displayAddress(device.address), NmosApi::displayAddress(device.key())},
-        [this, key, stillWanted, nothingListed](const NodeListing::Result &result) {
-            if (stillWanted && !stillWanted())
-                return;
-            const bool answered = result.hasSenders || result.hasReceivers;
-            lists->addManualNode(key, answered, result.senders, result.receivers);
-            if (!answered && nothingListed)
-                nothingListed(result.failure);
-        });
+    // The node's id first, so that the node found by another source too stays one entry.
+    ++selfFetches;
+    NmosReply *self = NmosReply::get(nullptr, QUrl(NmosApi::nodeUrl(key, QLatin1String("/self"))),
+                                     NmosReply::documentLimit, this);
+    connect(self, &NmosReply::finished, this,
+            [this, device, key, stillWanted, nothingListed](const NmosReply::Result &answer) {
+                --selfFetches;
+                // IS-04 resource_core: "id" is the node's id.
+                const QString id = QJsonDocument::fromJson(answer.body)
+                                       .object()
+                                       .value(QLatin1String("id"))
+                                       .toString();
+                const QString nodeId = answer.ok() && NmosApi::isResourceId(id) ? id : QString();
+                // Entries show the address without its scheme, as a discovered node's do.
+                queue.list({key, NmosApi::displayAddress(device.address),
+                            NmosApi::displayAddress(device.key())},
+                           [this, key, nodeId, stillWanted,
+                            nothingListed](const NodeListing::Result &result) {
+                               if (stillWanted && !stillWanted())
+                                   return;
+                               const bool answered = result.hasSenders || result.hasReceivers;
+                               lists->addManualNode(key, answered, result.senders, result.receivers,
+                                                    nodeId);
+                               if (!answered && nothingListed)
+                                   nothingListed(result.failure);
+                           });
+            });
 }

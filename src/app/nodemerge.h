@@ -59,4 +59,5 @@ private:
     // host answered at), each leaving with its service; and how many services list each.
     QHash<QString, QSet<QString>> serviceAddresses;
     QHash<QString, int> servicesAt;
+    int selfFetches = 0; // of manual devices, before their listing
 };

@@ -359,36 +359,46 @@ void tst_DeviceLists::oneNodeIdOneEntry()
 
 void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress_data()
 {
-    QTest::addColumn<bool>("discoveryLosesIt"); // before the registry lets the node go
-    QTest::newRow("discovery_still_lists_it") << false;
-    QTest::newRow("discovery_lost_it") << true;
+    QTest::addColumn<bool>("manual"); // the other source: a manual device, else discovery
+    QTest::addColumn<bool>("sourceLosesIt"); // before the registry lets the node go
+    QTest::newRow("discovery_still_lists_it") << false << false;
+    QTest::newRow("discovery_lost_it") << false << true;
+    QTest::newRow("manual_still_lists_it") << true << false;
+    QTest::newRow("manual_removed") << true << true;
 }
 
-// A node both announced and registered, under different addresses, is the registry's one
-// entry; when the registry expires it, discovery's entry comes back only if discovery still
-// lists the node.
+// A node both announced (or entered) and registered, under different addresses, is the
+// registry's one entry; when the registry expires it, the other source's entry comes back
+// only if that source still lists the node.
 void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress()
 {
-    QFETCH(bool, discoveryLosesIt);
+    QFETCH(bool, manual);
+    QFETCH(bool, sourceLosesIt);
     QComboBox tx;
     QComboBox rx;
     setUp(tx);
     setUp(rx);
     DeviceLists lists(&tx, &rx);
-    const QString announced = QStringLiteral("10.0.0.1:80");
+    const QString other = QStringLiteral("10.0.0.1:80");
     const QString registered = QStringLiteral("node-1.example:80");
-    lists.addDiscoveredAddress(announced, "n1");
-    lists.addSenders({senderRecord(announced, "Cam1")});
+    if (manual) {
+        lists.addManualNode(other, true, {senderRecord(other, "Cam1")}, {}, "n1");
+    } else {
+        lists.addDiscoveredAddress(other, "n1");
+        lists.addSenders({senderRecord(other, "Cam1")});
+    }
     QTRY_VERIFY(lists.isSettled());
     lists.setRegistryNodes({registryNode("registry n1 " + registered + " s=Cam1")});
     QTRY_VERIFY(lists.isSettled());
     QCOMPARE(texts(tx), QStringList {entry(registered, "Cam1")});
 
-    if (discoveryLosesIt)
-        lists.removeDiscoveredAddress(announced);
+    if (sourceLosesIt && manual)
+        lists.removeNode(other, QStringLiteral("the manual device was removed"));
+    else if (sourceLosesIt)
+        lists.removeDiscoveredAddress(other);
     lists.setRegistryNodes({registryNode("registry n1 " + registered)});
     QTRY_VERIFY(lists.isSettled());
-    QCOMPARE(texts(tx), discoveryLosesIt ? QStringList() : QStringList {entry(announced, "Cam1")});
+    QCOMPARE(texts(tx), sourceLosesIt ? QStringList() : QStringList {entry(other, "Cam1")});
 }
 
 void tst_DeviceLists::rules()
