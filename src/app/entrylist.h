@@ -425,35 +425,52 @@ private:
     }
 
     // The entry the box showed when it left is listed again: it is the box's choice again if
-    // the box still shows its text and nothing else was chosen, and the entry is the same
-    // endpoint.
+    // the box still shows its text and nothing else was chosen. The same endpoint (by id) may
+    // come back under another text (a registry names it after its own node label); another
+    // endpoint under the old text is not the operator's choice, and the box still names the
+    // one that left. An entry awaited since start-up has no id: whatever comes under its text.
     void restoreDeparted()
     {
         const QString departed = box->property(EndpointChoice::departedTextProperty).toString();
-        const auto back = byText.constFind(departed);
-        if (departed.isEmpty() || back == byText.constEnd())
+        if (departed.isEmpty())
             return;
-        // Another endpoint under the old text is not the operator's choice: the box still
-        // names the one that left.
-        // An entry awaited since start-up has no id: whichever endpoint comes under its text.
         const QString departedId = box->property(EndpointChoice::departedIdProperty).toString();
-        if (!departedId.isEmpty() && back->id != departedId)
+        const auto sameText = byText.constFind(departed);
+        QString text;
+        if (sameText != byText.constEnd() && (departedId.isEmpty() || sameText->id == departedId))
+            text = departed;
+        else if (!departedId.isEmpty())
+            text = textOfId(departedId);
+        if (text.isEmpty())
             return;
         for (const char *property :
              {EndpointChoice::departedTextProperty, EndpointChoice::departedWhyProperty,
               EndpointChoice::departedIdProperty})
             box->setProperty(property, QVariant());
-        const int row = rowOf(departed);
+        const int row = rowOf(text);
         if (row < 0 || box->currentIndex() >= 0 || box->currentText() != departed)
             return;
         {
             const QSignalBlocker blocker(box);
             box->setCurrentIndex(row);
-            if (box->currentText() != departed)
-                box->setEditText(departed);
+            if (box->currentText() != text)
+                box->setEditText(text);
         }
         if (chosenBack)
             chosenBack();
+    }
+
+    // The text of the listed entry with this id, empty when none is listed.
+    QString textOfId(const QString &id) const
+    {
+        const QString address = addressesById.value(id);
+        if (address.isEmpty())
+            return {};
+        for (const QString &text : textsByAddress.value(address)) {
+            if (byText.value(text).id == id)
+                return text;
+        }
+        return {};
     }
 
     void indexRecord(const Record &record)

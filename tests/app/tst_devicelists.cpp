@@ -276,11 +276,12 @@ void tst_DeviceLists::rules_data()
                         "type 10.0.0.9", "registry n1 " + a + " s1=Cam0,s2=Cam2"}
         << QStringList {entry(a, "Cam0"), entry(a, "Cam2")} << "10.0.0.9" << entry(a, "Cam0")
         << QStringList();
+    // The chosen sender keeps being the choice under its new label, as a rename in place is.
     QTest::newRow("registry_labels_swapped")
         << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam2",
                         "registry n1 " + a + " s1=Cam2,s2=Cam1"}
-        << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << entry(a, "Cam2") << ""
-        << QStringList();
+        << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << entry(a, "Cam1")
+        << entry(a, "Cam1") << QStringList();
     QTest::newRow("registry_text_of_another_source_not_taken")
         << QStringList {"sender " + b + " X", "registry n1 " + a + " s1=Cam1",
                         "registry n2 " + b + " s2=X", "unregistered"}
@@ -388,9 +389,13 @@ void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress()
         lists.addSenders({senderRecord(other, "Cam1")});
     }
     QTRY_VERIFY(lists.isSettled());
+    tx.setCurrentIndex(0);
     lists.setRegistryNodes({registryNode("registry n1 " + registered + " s=Cam1")});
     QTRY_VERIFY(lists.isSettled());
     QCOMPARE(texts(tx), QStringList {entry(registered, "Cam1")});
+    // The chosen sender is the choice still, as the registry shows it.
+    QCOMPARE(tx.currentIndex(), 0);
+    QCOMPARE(tx.currentText(), entry(registered, "Cam1"));
 
     if (sourceLosesIt && manual)
         lists.removeNode(other, QStringLiteral("the manual device was removed"));
