@@ -1,5 +1,6 @@
 #include "app/devicelists.h"
 
+#include "nmos/nmosapi.h"
 #include "widgets/sortedcompleter.h"
 
 #include <QComboBox>
@@ -168,6 +169,36 @@ void DeviceLists::addDiscoveredAddress(const QString &address, const QString &no
     }
 }
 
+void DeviceLists::nodeNotAnswering(const QString &address)
+{
+    const QString nodeId = discoveredNodeIds.value(address);
+    const auto addresses = discoveredAddresses.find(nodeId);
+    if (nodeId.isEmpty() || addresses == discoveredAddresses.end() || addresses->size() < 2
+        || addresses->first() != address || registryNodes.contains(nodeId)
+        || takeOvers.value(nodeId) >= addresses->size() - 1)
+        return;
+    ++takeOvers[nodeId];
+    HeldBack &held = fallbacks[address];
+    for (const SenderConnection &record : transmitterEntries.recordsAt(address))
+        held.senders.insert(record.displayText, record);
+    for (const ReceiverConnection &record : receiverEntries.recordsAt(address))
+        held.receivers.insert(record.displayText, record);
+    addresses->removeFirst();
+    addresses->append(address);
+    const QString why = tr("the node does not answer at %1").arg(NmosApi::displayAddress(address));
+    transmitterEntries.removeAddress(address, why);
+    receiverEntries.removeAddress(address, why);
+    finishRemovals();
+    listFallbacksOf(nodeId);
+}
+
+void DeviceLists::nodeAnswered(const QString &address)
+{
+    const QString nodeId = discoveredNodeIds.value(address);
+    if (!nodeId.isEmpty())
+        takeOvers.remove(nodeId);
+}
+
 void DeviceLists::removeDiscoveredAddress(const QString &address)
 {
     discovered.remove(address);
@@ -179,10 +210,12 @@ void DeviceLists::removeDiscoveredAddress(const QString &address)
     QStringList &addresses = discoveredAddresses[nodeId];
     const bool wasListed = !addresses.isEmpty() && addresses.first() == address;
     addresses.removeAll(address);
-    if (addresses.isEmpty())
+    if (addresses.isEmpty()) {
         discoveredAddresses.remove(nodeId);
-    else if (wasListed)
+        takeOvers.remove(nodeId);
+    } else if (wasListed) {
         listFallbacksOf(nodeId);
+    }
 }
 
 void DeviceLists::addManualNode(const QString &address, bool answered,

@@ -63,6 +63,12 @@ public:
     // entries leave, and a registry that lists it later does not bring them back.
     void removeDiscoveredAddress(const QString &address);
     bool isDiscovered(const QString &address) const { return discovered.contains(address); }
+    // The node at this address does not answer: if discovery reported the node at another
+    // address too, that address takes the node's entries over (a chosen entry follows, see
+    // EntryList), and this one becomes the last of its fallbacks. Each fallback is tried once
+    // until the node answers again (answered()).
+    void nodeNotAnswering(const QString &address);
+    void nodeAnswered(const QString &address);
     // A manual device's entries; answered: the node has senders or receivers; nodeId: its
     // "self" id, empty when unknown. Nothing is added once discovery has reported the address
     // or the node id.
@@ -157,6 +163,8 @@ private:
     QHash<QString, QString> discoveredNodeIds;
     QHash<QString, QStringList> discoveredAddresses;
     QHash<QString, HeldBack> fallbacks;
+    // Take-overs since the node last answered, by node id.
+    QHash<QString, int> takeOvers;
     // Manual devices' node ids, by address and the other way round.
     QHash<QString, QString> manualNodeIds;
     QHash<QString, QStringList> manualAddressesOfNode;

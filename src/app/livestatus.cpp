@@ -120,4 +120,6 @@ void LiveStatus::show(StatusRefresher::Row row, const EndpointStatus &status)
 {
     rows[row].status->setFullText(status.text);
     rows[row].light->setOn(status.answering);
+    if (!taken[row].address.isEmpty())
+        emit nodeAnswering(taken[row].address, status.answering);
 }

@@ -62,6 +62,11 @@ public:
     };
     // The entry the row's box showed has left its list: the row follows nothing and says why.
     void entryLeft(StatusRefresher::Row row, const QString &why);
+signals:
+    // A refresh of the row's node found it answering or not.
+    void nodeAnswering(const QString &nodeAddress, bool answering);
+
+public:
     // Something other than the node said its senders or receivers changed: the rows that
     // show it are refreshed at once.
     void nodeChanged(const QString &nodeAddress);

@@ -133,6 +133,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
     nodeMerge = new NodeMerge(deviceLists, this);
+    connect(liveStatus, &LiveStatus::nodeAnswering, deviceLists,
+            [this](const QString &address, bool answering) {
+                answering ? deviceLists->nodeAnswered(address)
+                          : deviceLists->nodeNotAnswering(address);
+            });
     connect(deviceLists, &DeviceLists::chosenEntryLeft, this,
             [this](QComboBox *box, const QString &why) {
                 liveStatus->entryLeft(
@@ -361,6 +366,11 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
     light->setOn(ok);
     liveStatus->probeEnded(
         combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok, failure);
+    // An entry's node that does not answer there may at another of its addresses.
+    if (ok)
+        deviceLists->nodeAnswered(address);
+    else if (!failure.isEmpty() && !currentResourceId(combo).isEmpty())
+        deviceLists->nodeNotAnswering(address);
 }
 
 QString MainWindow::currentNodeAddress(QComboBox *combo)

@@ -1,16 +1,20 @@
 #include "app/mainwindow.h"
 
 #include "app/endpointchoice.h"
+#include "nmos/statusrefresher.h"
 #include "simnode.h"
 #include "simulator.h"
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
+#include "support/nodefixture.h"
 #include "support/patchbench.h"
 #include "widgets/elidedlabel.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -44,6 +48,7 @@ private slots:
     void init();
     void boxOutlivesItsEntry();
     void announcedNodeThatLeavesGoes();
+    void fallbackAddressTakesOver();
 };
 
 void tst_MainWindowLists::init()
@@ -116,6 +121,42 @@ void tst_MainWindowLists::announcedNodeThatLeavesGoes()
                                  && entriesAt(access.rxCombo(), address) == 0,
                              leaveMs);
     QVERIFY(clock.elapsed() < leaveMs);
+}
+
+// One node (by its self id) discovered at two addresses is listed at the first; when that one
+// stops answering, the other takes its entries over and the chosen entry follows.
+void tst_MainWindowLists::fallbackAddressTakesOver()
+{
+    const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
+    auto first = std::make_unique<FakeNode>();
+    FakeNode second;
+    NodeFixture fixture(QStringLiteral("transmitter-node"));
+    fixture.serve(*first);
+    fixture.serve(second);
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<StatusRefresher *>(QStringLiteral("statusRefresher"))->setPeriod(200);
+    const auto selfOf
+        = [](const FakeNode &node) { return QUrl(node.url(QByteArray(nodeApiPath) + "/self")); };
+    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx"), selfOf(*first), nodeId);
+    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx"), selfOf(second), nodeId);
+    access.settleMerges();
+    QComboBox *tx = access.txCombo();
+    QCOMPARE(entriesAt(tx, second.address()), 0);
+    const int cam1 = tx->findText(QStringLiteral("(%1-Cam1)").arg(first->address()),
+                                  Qt::MatchEndsWith | Qt::MatchCaseSensitive);
+    QVERIFY(cam1 >= 0);
+    tx->setCurrentIndex(cam1);
+    access.settleChecks();
+    QTRY_VERIFY(access.txLight()->isOn());
+
+    const QString firstAddress = first->address();
+    first.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(tx->currentText(),
+                              QStringLiteral("Studio Tx (%1-Cam1)").arg(second.address()), 5000);
+    QCOMPARE(entriesAt(tx, firstAddress), 0);
+    QVERIFY(tx->currentIndex() >= 0);
+    QTRY_VERIFY(access.txLight()->isOn());
 }
 
 QTEST_MAIN(tst_MainWindowLists)
