@@ -68,8 +68,10 @@ void UnicastDnsBrowser::onFinished(QDnsLookup *lookup, const QString &instance)
     lookups.remove(lookup);
     lookup->deleteLater();
     const QDnsLookup::Error error = lookup->error();
+    // Qt reports no answer and an answer without records of the type (NODATA) alike, as an
+    // invalid reply: only "no such name" is taken as the domain's word.
     if (error != QDnsLookup::NoError && error != QDnsLookup::NotFoundError) {
-        qCInfo(lcRegistry).noquote()
+            qCInfo(lcRegistry).noquote()
             << "DNS look-up of" << lookup->name() << "failed:" << lookup->errorString();
         if (instance.isEmpty())
             answered = false;

@@ -2,6 +2,7 @@
 
 #include "mdns/fakeserver.h"
 #include "mdns/timer.h"
+#include "support/dnsserver.h"
 
 #include <QtTest>
 
@@ -52,7 +53,7 @@ class tst_RegistryBrowser : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Timer::setManualClock(true); }
+    void initTestCase();
     void choosesBestAnnounced();
     void failover_data();
     void failover();
@@ -63,7 +64,21 @@ private slots:
     void everyAddressIsTried();
     void failedRegistryComesBack_data();
     void failedRegistryComesBack();
+    void unicast_data();
+    void unicast();
+
+private:
+    DnsServer dns;
+    bool hasDns = false;
 };
+
+void tst_RegistryBrowser::initTestCase()
+{
+    Timer::setManualClock(true);
+    // A DNS server that does not answer is given up after a second.
+    qputenv("RES_OPTIONS", "timeout:1 attempts:1");
+    hasDns = dns.start();
+}
 
 void tst_RegistryBrowser::choosesBestAnnounced()
 {
@@ -306,6 +321,73 @@ void tst_RegistryBrowser::failedRegistryComesBack()
     clock.start();
     QTRY_COMPARE(chosen.size(), 6);
     QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_RegistryBrowser::unicast_data()
+{
+    QTest::addColumn<QJsonArray>("records");
+    QTest::addColumn<QStringList>("silent");
+    QTest::addColumn<QString>("first"); // the status once the first registry is chosen
+    QTest::addColumn<QString>("failedOver"); // after it failed; empty: the test ends before
+
+    const QStringList txt {"api_proto=http", "api_ver=v1.3", "api_auth=false", "pri=10"};
+    const QString type = QStringLiteral("_nmos-query._tcp");
+    QJsonArray found
+        = DnsServer::instance("reg", type, "plant.example", "reg.plant.example", 8870, txt);
+    found.append(DnsServer::address("reg.plant.example", "127.0.0.5"));
+    // Announced by both with the same "pri": unicast DNS-SD first.
+    QTest::newRow("unicast_first")
+        << found << QStringList()
+        << "Registry http://127.0.0.5:8870/x-nmos/query/v1.3, found by unicast DNS-SD"
+        << "Registry " + mainUrl
+            + ", found by multicast DNS: registry http://127.0.0.5:8870/x-nmos/query/v1.3 "
+              "refused the connection";
+    // The SRV record names a host that has no address: it is tried by name, and fails over.
+    QTest::newRow("srv_to_silent_host")
+        << DnsServer::instance("reg", type, "plant.example", "gone.plant.example", 8870, txt)
+        << QStringList()
+        << "Registry http://gone.plant.example:8870/x-nmos/query/v1.3, found by unicast DNS-SD"
+        << "Registry " + mainUrl
+            + ", found by multicast DNS: registry "
+              "http://gone.plant.example:8870/x-nmos/query/v1.3 refused the connection";
+    // Multicast DNS is not held up for long by a DNS server that does not answer, nor by
+    // one that knows of no registry.
+    QTest::newRow("error_no_answer") << QJsonArray() << QStringList {type + ".plant.example"}
+                                     << "Registry " + mainUrl + ", found by multicast DNS"
+                                     << "";
+    QTest::newRow("error_nxdomain")
+        << QJsonArray() << QStringList() << "Registry " + mainUrl + ", found by multicast DNS"
+        << "";
+}
+
+void tst_RegistryBrowser::unicast()
+{
+    QFETCH(QJsonArray, records);
+    QFETCH(QStringList, silent);
+    QFETCH(QString, first);
+    QFETCH(QString, failedOver);
+    if (!hasDns)
+        QSKIP("no DNS server on 127.0.0.1:53 (the test runs in its own network namespace)");
+    QVERIFY2(dns.serve(records, silent), qPrintable(dns.errors()));
+
+    FakeServer server;
+    RegistryBrowser::Timing timing = fastRetries();
+    timing.unicastWaitMs = 2000;
+    QElapsedTimer clock;
+    clock.start();
+    RegistryBrowser browser(&server, {{"plant.example"}, QHostAddress::LocalHost}, timing);
+    QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
+    announce(server, "main", "10", "192.0.2.10");
+    QTRY_COMPARE_WITH_TIMEOUT(chosen.size(), 1, 3000);
+    QCOMPARE(browser.statusText(), first);
+    QVERIFY2(clock.elapsed() < 1800, qPrintable(QString::number(clock.elapsed())));
+    if (failedOver.isEmpty())
+        return;
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry http://"));
+    browser.reportFailure(RegistryFailure::Refused);
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(browser.statusText(), failedOver);
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryBrowser)
