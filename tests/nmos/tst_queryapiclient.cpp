@@ -1,6 +1,7 @@
 #include "nmos/queryapiclient.h"
 
 #include "httpserver.h"
+#include "support/freeport.h"
 #include "support/logcapture.h"
 
 #include <QJsonArray>
@@ -217,8 +218,10 @@ void tst_QueryApiClient::droppedSocketReconnects()
 
 void tst_QueryApiClient::hostileSocketBacksOff_data()
 {
-    QTest::addColumn<int>("frameBytes"); // 0: the socket is closed as soon as it opens
+    // 0: the socket is closed as soon as it opens; -1: nothing listens at the ws_href
+    QTest::addColumn<int>("frameBytes");
     QTest::addColumn<QString>("reason");
+    QTest::newRow("error_refused") << -1 << "(Connection refused)";
     QTest::newRow("error_closed_at_once") << 0 << "(closed)";
     // Refused before it is buffered, and named for what it is.
     QTest::newRow("error_frame_over_limit") << 4096 << "(message larger than 1 KB)";
@@ -229,6 +232,8 @@ void tst_QueryApiClient::hostileSocketBacksOff()
     QFETCH(int, frameBytes);
     QFETCH(QString, reason);
     FakeRegistry registry;
+    if (frameBytes < 0)
+        registry.wsHref = QStringLiteral("ws://127.0.0.1:%1/ws").arg(unusedLoopbackPort());
     QObject::connect(&registry.sockets, &QWebSocketServer::newConnection, &registry.sockets,
                      [&registry, frameBytes] {
                          QWebSocket *client = registry.clients.last();
