@@ -48,14 +48,15 @@ QStringList searchDomainsOfResolvConf(const QByteArray &text)
 
 QStringList systemSearchDomains()
 {
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_WIN
+    // The primary DNS suffix, or the one DHCP gave, as the system's resolver reports it.
+    return usable({QHostInfo::localDomainName()});
+#else
     const QString path = QStringLiteral("/etc/resolv.conf");
     QFile file(path);
     // Only a regular file is read: a FIFO here must not hold up the window.
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     return searchDomainsOfResolvConf(file.read(maxResolvConfBytes));
-#else
-    return usable({QHostInfo::localDomainName()});
 #endif
 }

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QStringList>
 
-// The DNS search domains a unicast DNS-SD browse looks in: on Linux those /etc/resolv.conf
-// names, elsewhere the domain the platform's resolver reports (on Windows the primary DNS
-// suffix or the one DHCP gave), as Qt's QHostInfo::localDomainName() reads it. "local" is
+// The DNS search domains a unicast DNS-SD browse looks in: on Windows the domain the system's
+// resolver reports (the primary DNS suffix, or the one DHCP gave) as Qt's
+// QHostInfo::localDomainName() reads it, elsewhere those /etc/resolv.conf names. "local" is
 // multicast DNS's and never among them.
 QStringList systemSearchDomains();
 
