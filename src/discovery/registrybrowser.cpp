@@ -265,11 +265,10 @@ void RegistryBrowser::onUnicastPass(const QList<QueryApiAnnouncement> &found, bo
         const QSet<QString> gone = unicastNames - seen;
         for (const QString &name : gone)
             withdraw(name, QStringLiteral("is no longer in DNS"));
-    }
-    if (answered)
         unicastNames = seen;
-    else
+    } else {
         unicastNames.unite(seen);
+    }
     qCInfo(lcRegistry).noquote() << "Unicast DNS-SD found" << found.size() << "Query APIs";
     unicastSettled();
 }
@@ -320,7 +319,8 @@ void RegistryBrowser::chooseNext(const QString &why, const QString &whyDetail)
 {
     const bool hadOne = chosen.has_value();
     triedUrls.clear();
-    // Unicast first: until its browse has ended, no multicast registry is taken.
+    // Unicast first: until its first browse has ended, no registry is taken, so that a
+    // multicast one heard of sooner does not come before an equal unicast one.
     chosen = unicastDone ? chooser.best() : std::nullopt;
     if (chosen) {
         qCInfo(lcRegistry).noquote()
