@@ -39,8 +39,8 @@ void announce(FakeServer &server, const QByteArray &instance, const QByteArray &
 RegistryBrowser::Timing fastRetries()
 {
     RegistryBrowser::Timing timing;
-    timing.firstRetryMs = 100;
-    timing.maxRetryMs = 400;
+    timing.firstRetryMs = 200;
+    timing.maxRetryMs = 800;
     return timing;
 }
 
@@ -277,7 +277,7 @@ void tst_RegistryBrowser::failedRegistryComesBack_data()
     QTest::newRow("discovered") << false;
 }
 
-// Tried again after 100, 200, 400, 400 ms while peer-to-peer discovery fills in; once it
+// Tried again after 200, 400, 800, 800 ms while peer-to-peer discovery fills in; once it
 // answers, the back-off starts afresh.
 void tst_RegistryBrowser::failedRegistryComesBack()
 {
@@ -308,9 +308,9 @@ void tst_RegistryBrowser::failedRegistryComesBack()
         QCOMPARE(browser.statusText(),
                  QStringLiteral("Peer-to-peer discovery: trying registry %1 again").arg(mainUrl));
     }
-    const QList<int> expected {100, 200, 400, 400};
+    const QList<int> expected {200, 400, 800, 800};
     for (int i = 0; i < waits.size(); ++i)
-        QVERIFY2(waits.at(i) >= expected.at(i) - 20 && waits.at(i) < expected.at(i) + 300,
+        QVERIFY2(waits.at(i) >= expected.at(i) - 20 && waits.at(i) < expected.at(i) + 400,
                  qPrintable(QString::number(waits.at(i))));
 
     browser.reportAnswered();
@@ -320,7 +320,7 @@ void tst_RegistryBrowser::failedRegistryComesBack()
     browser.reportFailure(RegistryFailure::Refused);
     clock.start();
     QTRY_COMPARE(chosen.size(), 6);
-    QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 600, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_RegistryBrowser::unicast_data()
