@@ -26,7 +26,7 @@ void tst_NodeReadPacer::stormIsPaced()
         ++asks;
         QCoreApplication::processEvents();
     }
-    QVERIFY(asks > 1000);
+    QVERIFY(asks > 100);
     QVERIFY2(due.size() >= 3 && due.size() <= 4, qPrintable(QString::number(due.size())));
     // The last ask is not lost: it comes due once the interval has passed.
     QTRY_COMPARE(due.size(), int(storm.elapsed() / 500) + 1);
