@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int registryStartTimeoutMs = 30000;
@@ -20,6 +22,7 @@ constexpr int listedTimeoutMs = 20000;
 constexpr int statusTimeoutMs = 10000;
 // Long enough for a pace of one a second to show as such.
 constexpr int stormMs = 10000;
+constexpr int stormOffsetMs = 500;
 constexpr int endlessTimeoutMs = 60000;
 
 // Bytes this process has read through read(2) and its kin, sockets included.
@@ -88,14 +91,24 @@ HostileRegistryResult Bench::runHostileRegistry()
                 result.stormNote = QStringLiteral("the two nodes were not listed");
             } else {
                 Wait::until([&] { return !driver.receiverStatus().isEmpty(); }, statusTimeoutMs);
+                // The status comes right after a read: a window that began with it would count
+                // one read at each end.
+                Wait::settle(stormOffsetMs);
                 const qint64 fromUs = SimLog::nowUs();
                 Wait::settle(stormMs);
                 const qint64 toUs = SimLog::nowUs();
                 int requests = 0;
+                qint64 previousUs = -1;
                 for (const SimLogLine &line : sim.log()) {
-                    if (line.isRequest() && line.node == stormed && line.us >= fromUs
-                        && line.us < toUs)
-                        ++requests;
+                    if (!line.isRequest() || line.node != stormed || line.us < fromUs
+                        || line.us >= toUs)
+                        continue;
+                    ++requests;
+                    if (previousUs >= 0)
+                        result.stormShortestGapMs = result.stormShortestGapMs < 0
+                            ? (line.us - previousUs) / 1e3
+                            : std::min(result.stormShortestGapMs, (line.us - previousUs) / 1e3);
+                    previousUs = line.us;
                 }
                 result.stormSeconds = (toUs - fromUs) / 1e6;
                 result.stormRequestsPerS = requests / result.stormSeconds;

@@ -112,6 +112,8 @@ struct HostileRegistryResult
     // came as fast as the window took them.
     double stormRequestsPerS = -1;
     double stormSeconds = 0;
+    // Between two of those requests, as the node logged them.
+    double stormShortestGapMs = -1;
     QString stormNote;
     // Bytes the listing's process read (/proc/self/io rchar) from the request until the
     // refusal, and the limit.

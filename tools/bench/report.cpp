@@ -138,14 +138,15 @@ void hostileRegistry(QTextStream &out, const HostileRegistryResult &r)
            "takes them; the receiver row shows that receiver's node, and the requests its node "
            "logged are counted for "
         << number(r.stormSeconds, 1)
-        << " s. Endless page: GET /senders of a registry whose lists never end "
+        << " s from half a second after its status first showed. Endless page: GET /senders of a "
+           "registry whose lists never end "
            "(--registry-endless-pages), read by the window's pager; the bytes this process "
            "read (/proc/self/io rchar) from the request until the refusal.\n\n"
         << "| row | measured | goal | note |\n|---|---|---|---|\n"
         << "| grain storm | " << number(r.stormRequestsPerS, 2)
-        << " requests/s to the chosen node | at most 1: "
-        << met(r.stormRequestsPerS >= 0 && r.stormRequestsPerS <= 1) << " | " << r.stormNote
-        << " |\n"
+        << " requests/s to the chosen node, at least " << number(r.stormShortestGapMs, 0)
+        << " ms apart | at most 1: " << met(r.stormRequestsPerS >= 0 && r.stormRequestsPerS <= 1)
+        << " | " << r.stormNote << " |\n"
         << "| endless page | "
         << (r.endlessBytes < 0 ? QStringLiteral("-") : QString::number(r.endlessBytes))
         << " bytes read, " << number(times, 3) << " x the " << r.endlessLimit / (1024 * 1024)
