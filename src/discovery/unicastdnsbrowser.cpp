@@ -71,7 +71,7 @@ void UnicastDnsBrowser::onFinished(QDnsLookup *lookup, const QString &instance)
     // Qt reports no answer and an answer without records of the type (NODATA) alike, as an
     // invalid reply: only "no such name" is taken as the domain's word.
     if (error != QDnsLookup::NoError && error != QDnsLookup::NotFoundError) {
-            qCInfo(lcRegistry).noquote()
+        qCInfo(lcRegistry).noquote()
             << "DNS look-up of" << lookup->name() << "failed:" << lookup->errorString();
         if (instance.isEmpty())
             answered = false;
@@ -103,9 +103,14 @@ void UnicastDnsBrowser::onFinished(QDnsLookup *lookup, const QString &instance)
     } else {
         Instance &found = instances[instance];
         for (const QDnsHostAddressRecord &record : lookup->hostAddressRecords()) {
-            if (found.addresses.size() < maxAddresses
-                && !found.addresses.contains(record.value().toString()))
-                found.addresses.append(record.value().toString());
+            const QString address = record.value().toString();
+            if (found.addresses.size() >= maxAddresses || found.addresses.contains(address))
+                continue;
+            // IPv4 first, whichever look-up answered first.
+            if (record.value().protocol() == QAbstractSocket::IPv4Protocol)
+                found.addresses.insert(found.ipv4++, address);
+            else
+                found.addresses.append(address);
         }
     }
     endPassIfDone();

@@ -50,7 +50,8 @@ private:
         QString target;
         quint16 port = 0;
         bool hasService = false;
-        QStringList addresses;
+        QStringList addresses; // the IPv4 ones first
+        int ipv4 = 0;
         QMap<QString, QString> txt;
     };
 
