@@ -19,7 +19,8 @@ struct EndpointChoice
     QString nodeAddress; // empty when the box names no node
     QString resourceId; // the entry's sender or receiver id; empty for a typed address
     QString typedAddress; // the text read as an address, when no entry counts
-    // The entry's device's Connection API where a registry named it; empty: the node's own.
+    // The entry's device's Connection API as the entry's record names it; empty: as the
+    // node's own lists tell at the time of the command.
     QString connectionApi = {};
     // The box shows the text of an entry that is not listed: one that left (departedWhy says
     // why) or, at start-up, the entry the box showed last time, until it is listed again.
@@ -37,4 +38,14 @@ struct EndpointChoice
     static bool isEntryText(const QString &text);
     // The box shows the text and waits for the entry of that text, whatever its endpoint.
     static void awaitEntry(QComboBox *combo, const QString &text);
+
+    // The record's Connection API, where it names one, for the endpoint a look-up found (and
+    // that endpoint's siblings, of the same device).
+    template <typename Info> void controlInto(Info &info) const
+    {
+        if (connectionApi.isEmpty())
+            return;
+        info.connectionApi = connectionApi;
+        info.connectionProblem.clear();
+    }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/nodereadpacer.h"
 #include "app/nodeversionwatch.h"
 #include "nmos/statusrefresher.h"
 
@@ -68,7 +69,7 @@ signals:
 
 public:
     // Something other than the node said its senders or receivers changed: the rows that
-    // show it are refreshed at once.
+    // show it are refreshed at once, then at most once a second however often it is said.
     void nodeChanged(const QString &nodeAddress);
 
 private:
@@ -91,5 +92,6 @@ private:
     Reader nodeAddress;
     Reader endpointId;
     NodeVersionWatch versions;
+    NodeReadPacer pacer;
     StatusRefresher *refresher;
 };

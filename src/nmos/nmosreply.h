@@ -77,6 +77,8 @@ public:
     void setSlowAfter(int timeoutMs);
     bool isSlow() const { return slowSeen; }
 
+    // "1 MB", "256 KB", "1000 bytes".
+    static QString sizeText(qint64 bytes);
     // "Answer larger than 1 MB", the error text of an answer over the limit.
     static QString tooLargeText(qint64 sizeLimit);
     // "No answer from the node within 5 seconds", the error text of a timed-out exchange.
