@@ -323,7 +323,7 @@ void MainWindow::checkTx()
         txCheckWaiting = true;
         return;
     }
-    checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), QLatin1String("/senders/"));
+    checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), &NmosClient::hasSenders);
 }
 
 void MainWindow::checkRx()
@@ -334,7 +334,7 @@ void MainWindow::checkRx()
         rxCheckWaiting = true;
         return;
     }
-    checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), QLatin1String("/receivers/"));
+    checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), &NmosClient::hasReceivers);
 }
 
 void MainWindow::runWaitingChecks()
@@ -347,7 +347,7 @@ void MainWindow::runWaitingChecks()
 }
 
 void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
-                               QLatin1String list)
+                               NodeProbe probe)
 {
     const QString text = combo->currentText().trimmed();
     const QString address = currentNodeAddress(combo);
@@ -355,7 +355,7 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
     QString failure;
     // Text that is no node address (a URL, a path, ...) is never sent anywhere.
     if (!text.isEmpty() && !address.isEmpty()) {
-        ok = !nmosClient->getJsonArray(NmosApi::nodeUrl(address, list), &failure).isEmpty();
+        ok = (nmosClient->*probe)(address, &failure);
         // Checks started while this one waited have already judged the newer text; the
         // light and the stored text must never describe text that has left the box.
         if (combo->currentText().trimmed() != text)

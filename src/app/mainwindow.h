@@ -88,9 +88,9 @@ private:
     void startDiscoveryWhenShown();
     void buildAboutPanel();
 
-    // list: the Node API list whose entries make the node usable in this box.
+    using NodeProbe = bool (NmosClient::*)(const QString &, QString *);
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
-                       QLatin1String list);
+                       NodeProbe probe);
     void probeStoredManualDevices();
     // Reads the plant from the registry the settings name, or from one discovery finds.
     void startRegistryMode();

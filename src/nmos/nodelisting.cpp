@@ -156,6 +156,7 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     // is spoken to in the highest version, as one that lists none spoken here is not at all.
     if (reply.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << reply.errorText;
+        failure = reply.errorText;
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
         return;
@@ -164,6 +165,8 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     if (target.version.isEmpty()) {
         qCWarning(lcNmos).noquote() << "Not usable:" << target.address << "offers no Node API of"
                                     << NodeApiVersion::spoken().join(QLatin1Char(','));
+        failure = QStringLiteral("offers no Node API of %1")
+                      .arg(NodeApiVersion::spoken().join(QLatin1Char(',')));
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
     }

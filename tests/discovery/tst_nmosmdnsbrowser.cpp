@@ -317,15 +317,18 @@ void tst_NMOSMdnsBrowser::httpsNode()
     browser.start();
     if (!expectedError.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GET https://.* failed: "));
-    server.deliver(announce("secure", "secure.local.", node.port(), {{"api_proto", "https"}}));
+    server.deliver(announce("secure", "secure.local.", node.port(),
+                            {{"api_proto", "https"}, {"api_ver", "v1.3"}}));
     server.deliver(addresses("secure.local.", {"127.0.0.1"}));
 
     QTRY_COMPARE(selfReady.size() + errors.size(), 1);
     if (expectedError.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(2).toString()));
         QCOMPARE(selfReady.first().at(1).toUrl().scheme(), QStringLiteral("https"));
         QCOMPARE(selfReady.first().at(2).toJsonDocument().object().value("id").toString(),
                  QStringLiteral("secure"));
     } else {
+        QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(2).toString(), expectedError);
     }
     qunsetenv(NodeTls::bundleVariable);
