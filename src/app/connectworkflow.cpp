@@ -26,8 +26,10 @@ QString connectEssence(NmosClient &client, const EndpointChoice &tx, const Endpo
         return cause.isEmpty() ? QString()
                                : failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
     // The siblings belong to the same devices, controlled where the chosen entries' are.
-    sender.connectionApi = tx.connectionApi;
-    receiver.connectionApi = rx.connectionApi;
+    if (sender.connectionApi.isEmpty())
+        sender.connectionApi = tx.connectionApi;
+    if (receiver.connectionApi.isEmpty())
+        receiver.connectionApi = rx.connectionApi;
     QString error;
     if (client.patchReceiver(sender, receiver, &error))
         return {};

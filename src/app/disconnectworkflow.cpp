@@ -18,7 +18,8 @@ QString disconnectEssence(NmosClient &client, const EndpointChoice &rx, int kind
     if (!client.findReceiver(rx.nodeAddress, kind, receiver, receiverId, &cause))
         return cause.isEmpty() ? QString()
                                : failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
-    receiver.connectionApi = rx.connectionApi;
+    if (receiver.connectionApi.isEmpty())
+        receiver.connectionApi = rx.connectionApi;
     QString error;
     if (client.disableReceiver(receiver, &error))
         return {};

@@ -6,6 +6,7 @@
 #include "app/livestatus.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
+#include "nmos/nmosclient.h"
 #include "widgets/elidedlabel.h"
 
 #include <QSettings>
@@ -22,6 +23,11 @@ void MainWindow::startRegistryMode()
             &ElidedLabel::setFullText);
     connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
             &LiveStatus::nodeChanged);
+    connect(registryMode, &RegistryMode::registryStateChanged, this,
+            [this](const std::shared_ptr<const RegistryState> &state) {
+                nmosClient->setRegistry(state);
+                liveStatus->setRegistry(state);
+            });
     const QString url = settings->value(registryUrlKey).toString();
     QString error;
     if (!url.isEmpty() && !registryMode->setRegistryUrl(url, &error)) {

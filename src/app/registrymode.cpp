@@ -73,6 +73,7 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this](const NmosReply::Result &result) { onExchangeFailed(result); });
     connect(reader, &RegistryReader::statusTextChanged, readerSignals,
             [this](const QString &text) { setStatus(text); });
+    emit registryStateChanged(reader->registryState());
     RegistryReader *started = reader;
     QMetaObject::invokeMethod(
         reader,
@@ -112,6 +113,7 @@ void RegistryMode::dropReader()
     pendingKeys.clear();
     pendingTimer->stop();
     lists->clearRegistry();
+    emit registryStateChanged(nullptr);
 }
 
 void RegistryMode::showNodes(const ReadRegistryNodes &nodes)

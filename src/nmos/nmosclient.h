@@ -16,10 +16,12 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
+class RegistryState;
 class QUrl;
 
 // The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
@@ -79,6 +81,10 @@ public:
 
     explicit NmosClient(QObject *parent = nullptr);
 
+    // The registry in use, or none: the look-ups below answer from it for every node it
+    // lists, and never read that node's Node API.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
+
     static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
                                   int *httpStatus = nullptr, QString *errorText = nullptr,
                                   qint64 sizeLimit = NmosReply::documentLimit);
@@ -135,12 +141,21 @@ private:
                              QString *errorText = nullptr);
     static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
     bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
+    // The registry's node at this address; empty when no registry lists one.
+    QString registryNodeAt(const QString &address) const;
+    bool findRegistrySender(const QString &nodeId, int kind, SenderInfo &out,
+                            const QString &preferredId) const;
+    bool findRegistryReceiver(const QString &nodeId, int kind, ReceiverInfo &out,
+                              const QString &preferredId) const;
+    void findRegistrySiblings(const QString &nodeId, SenderInfo &info) const;
+    void findRegistrySiblings(const QString &nodeId, ReceiverInfo &info) const;
 
     // Made at the first request: the first manager of a process loads the network bearer
     // plugins, which the window need not wait for.
     QNetworkAccessManager *networkManager();
 
     QNetworkAccessManager *manager = nullptr;
+    std::shared_ptr<const RegistryState> registry;
     struct CachedList
     {
         QJsonArray array;

@@ -1,26 +1,9 @@
 #include "nmos/nodeentries.h"
 
+#include "nmos/endpointrules.h"
 #include "nmos/nmosapi.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QSet>
-
 namespace {
-
-const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
-
-QString text(const QJsonValue &resource, const char *key)
-{
-    return resource.toObject().value(QLatin1String(key)).toString();
-}
-
-// A format matches only as a JSON string equal to the URN.
-bool isVideo(const QJsonValue &resource)
-{
-    const QJsonValue format = resource.toObject().value(QLatin1String("format"));
-    return format.isString() && format.toString() == videoUrn;
-}
 
 QString displayText(const QString &nodeName, const QString &shownAddress, const QString &label)
 {
@@ -32,46 +15,40 @@ QString displayText(const QString &nodeName, const QString &shownAddress, const 
 
 namespace NodeEntries {
 
+Listed entries(const NodeResources &node, const QString &address, const QString &nodeName,
+               const QString &shownAddress, const QHash<QString, QString> &connectionApis)
+{
+    Listed listed;
+    for (const EndpointRules::Entry &entry : EndpointRules::videoEntries(node.senders)) {
+        const EndpointResource &sender = *entry.endpoint;
+        listed.senders.append({sender.id, entry.label, sender.manifestHref, address,
+                               displayText(nodeName, shownAddress, entry.label),
+                               connectionApis.value(sender.deviceId)});
+    }
+    for (const EndpointRules::Entry &entry : EndpointRules::videoEntries(node.receivers)) {
+        const EndpointResource &receiver = *entry.endpoint;
+        listed.receivers.append({receiver.id, entry.label, address,
+                                 displayText(nodeName, shownAddress, entry.label),
+                                 connectionApis.value(receiver.deviceId)});
+    }
+    return listed;
+}
+
 QList<SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
                                      const QString &address, const QString &nodeName,
                                      const QString &shownAddress)
 {
-    QSet<QString> videoFlowIds;
-    for (const QJsonValue &flow : flows) {
-        if (isVideo(flow))
-            videoFlowIds.insert(text(flow, "id"));
-    }
-
-    QList<SenderConnection> connections;
-    QSet<QString> usedLabels;
-    for (const QJsonValue &sender : senders) {
-        if (!videoFlowIds.contains(text(sender, "flow_id")))
-            continue;
-        const QString label = text(sender, "label");
-        if (label.isEmpty() || usedLabels.contains(label))
-            continue;
-        usedLabels.insert(label);
-        connections.append({text(sender, "id"), label, text(sender, "manifest_href"), address,
-                            displayText(nodeName, shownAddress, label)});
-    }
-    return connections;
+    return entries(EndpointResources::fromNodeLists({}, senders, flows, {}), address, nodeName,
+                   shownAddress)
+        .senders;
 }
 
 QList<ReceiverConnection> videoReceivers(const QJsonArray &receivers, const QString &address,
                                          const QString &nodeName, const QString &shownAddress)
 {
-    QList<ReceiverConnection> connections;
-    QSet<QString> usedLabels;
-    for (const QJsonValue &receiver : receivers) {
-        const QString label = text(receiver, "label");
-        if (label.isEmpty() || usedLabels.contains(label))
-            continue;
-        usedLabels.insert(label);
-        if (isVideo(receiver))
-            connections.append(
-                {text(receiver, "id"), label, address, displayText(nodeName, shownAddress, label)});
-    }
-    return connections;
+    return entries(EndpointResources::fromNodeLists({}, {}, {}, receivers), address, nodeName,
+                   shownAddress)
+        .receivers;
 }
 
 } // namespace NodeEntries

@@ -71,7 +71,7 @@ void tst_ConnectWorkflow::connect_data()
     QTest::addColumn<QString>("expectedMessage");
 
     const QStringList all {"Mon1", "Mon Audio", "Mon Timecode"};
-    const QStringList cam1 {"Cam1", "Cam1 Audio 3-4", "Cam1 Timecode"};
+    const QStringList cam1 {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"};
     QTest::newRow("video_audio_data") << "Cam1"
                                       << "Mon1"
                                       << "" << all << cam1 << "";
@@ -168,11 +168,11 @@ void tst_ConnectWorkflow::connect()
     if (variant.endsWith(QLatin1String("data_301")))
         bench.rx.respondJson("PATCH", dataPath, "{}", 301);
     if (variant == QLatin1String("audio_sdp_after_activation")) {
-        const QString audio = bench.txNode.id("senders", "Cam1 Audio 3-4");
+        const QString audio = bench.txNode.id("senders", "Cam1 Audio 1-2");
         bench.tx.respondInTurn(
             "GET", manifestPath(audio),
             {HttpResponse::json("{}", 404),
-             HttpResponse::text(bench.txNode.sdp("Cam1 Audio 3-4"), 200, "application/sdp")});
+             HttpResponse::text(bench.txNode.sdp("Cam1 Audio 1-2"), 200, "application/sdp")});
     }
     if (variant == QLatin1String("video_400"))
         bench.rx.respondJson("PATCH", videoPath, "{}", 400);

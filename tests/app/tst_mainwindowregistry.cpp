@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int listedTimeoutMs = 10000;
+// The fixture's transmitter has two senders labelled Cam1, each listed with its id's end.
+const QString cam1 = QStringLiteral("Cam1 [00000001]");
+const QString otherCam1 = QStringLiteral("Cam1 [00000007]");
 
 QJsonObject nodeResource(const QString &id, const QString &label, const FakeNode &api)
 {
@@ -191,7 +194,7 @@ void tst_MainWindowRegistry::dialogStoresTheUrl()
 
     chooseRegistry(window, url);
     QCOMPARE(access.settings()->value("registryUrl").toString(), url);
-    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry(cam1)) >= 0, true,
                               listedTimeoutMs);
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     QVERIFY2(status->fullText().contains(url), qPrintable(status->fullText()));
@@ -237,15 +240,14 @@ void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
     QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders") > 0
                                   && bench.registry.openSockets("/receivers") > 0,
                               true, listedTimeoutMs);
-    QTRY_VERIFY(tx->findText(bench.txEntry("Cam1")) >= 0
-                && rx->findText(bench.rxEntry("Mon1")) >= 0);
-    QTRY_COMPARE(
-        texts(tx),
-        sorted({bench.txEntry("Cam1"), bench.txEntry("Cam2"), bench.txEntry("Cam2 Clean")}));
+    QTRY_VERIFY(tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0);
+    QTRY_COMPARE(texts(tx),
+                 sorted({bench.txEntry(cam1), bench.txEntry(otherCam1), bench.txEntry("Cam2"),
+                         bench.txEntry("Cam2 Clean")}));
 
     // The operator picks a transmitter entry and types over the receiver box.
     const QString cam1Id = bench.sender("Cam1").value("id").toString();
-    tx->setCurrentIndex(tx->findText(bench.txEntry("Cam1")));
+    tx->setCurrentIndex(tx->findText(bench.txEntry(cam1)));
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     rx->setEditText(QStringLiteral("10.0.0.9"));
 
@@ -262,14 +264,16 @@ void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
         {{bench.receiver("Mon3"), {}},
          {bench.receiver("MV In"), withLabel(bench.receiver("MV In"), "Mon0")}});
     QTRY_COMPARE(texts(tx),
-                 sorted({bench.txEntry("Cam0 New"), bench.txEntry("Cam1"), bench.txEntry("Cam3")}));
-    QTRY_COMPARE(texts(rx), sorted({bench.rxEntry("Mon0"), bench.rxEntry("Mon1")}));
-    QCOMPARE(tx->currentText(), bench.txEntry("Cam1"));
+                 sorted({bench.txEntry("Cam0 New"), bench.txEntry(cam1), bench.txEntry(otherCam1),
+                         bench.txEntry("Cam3")}));
+    QTRY_COMPARE(texts(rx),
+                 sorted({bench.rxEntry("Mon0"), bench.rxEntry("Mon1"), bench.rxEntry("Mon2")}));
+    QCOMPARE(tx->currentText(), bench.txEntry(cam1));
     QCOMPARE(EndpointChoice::of(tx).resourceId, cam1Id);
     QCOMPARE(rx->currentText(), QStringLiteral("10.0.0.9"));
 
     // The chosen entry itself is relabelled: it stays chosen under its new text, and the other
-    // sender labelled "Cam1", hidden so far behind it, is listed under the old one.
+    // sender labelled "Cam1", the only one now, is listed by its label alone.
     bench.registry.sendGrain("/senders",
                              {{bench.sender("Cam1"), withLabel(bench.sender("Cam1"), "Cam9")}});
     QTRY_COMPARE(tx->currentText(), bench.txEntry("Cam9"));
@@ -288,10 +292,10 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
     chooseRegistry(window, bench.registry.baseUrl().toString());
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1)) >= 0
                                   && rx->findText(bench.rxEntry("Mon1")) >= 0,
                               true, listedTimeoutMs);
-    tx->setCurrentIndex(tx->findText(bench.txEntry("Cam1")));
+    tx->setCurrentIndex(tx->findText(bench.txEntry(cam1)));
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     bench.tx.clearRequests();
     bench.rx.clearRequests();
@@ -312,17 +316,17 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
              QList<QByteArray>({"PATCH " + stagedPath("receivers", mon1),
                                 "PATCH " + stagedPath("receivers", monAudio),
                                 "PATCH " + stagedPath("receivers", monTimecode)}));
-    // The nodes' own addresses are only read.
+    // The nodes' Node APIs are not asked: the registry told everything but the SDP.
     for (const FakeNode *node : {&bench.tx, &bench.rx}) {
         for (const QByteArray &line : node->requestLines())
-            QVERIFY2(line.startsWith("GET "), line.constData());
+            QVERIFY2(line.startsWith("GET ") && !line.contains("/x-nmos/node/"), line.constData());
     }
     QVERIFY2(modals.seen().isEmpty(),
              modals.seen().isEmpty() ? "" : toString(modals.seen().first()));
 }
 
-// With the refresh period far off, only the registry's grain can make the rows' nodes be
-// asked again: a receiver's subscription another controller patched shows at once.
+// With the refresh period far off, only the registry's grain can change the rows: a
+// receiver's subscription another controller patched shows at once, and no node is asked.
 void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
 {
     RegistryBench bench;
@@ -334,35 +338,30 @@ void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
     QComboBox *rx = access.rxCombo();
     QTRY_COMPARE_WITH_TIMEOUT(
         bench.registry.openSockets("/senders") > 0 && bench.registry.openSockets("/receivers") > 0
-            && tx->findText(bench.txEntry("Cam1")) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
+            && tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
         true, listedTimeoutMs);
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
-    QTRY_VERIFY(!rxStatus->fullText().isEmpty());
+    // From the registry's resources: no node is asked.
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Not receiving"));
     const auto asked = [&bench] {
-        for (const FakeNode *node : {&bench.rx, &bench.controls}) {
-            for (const QByteArray &line : node->requestLines()) {
-                if (line.startsWith("GET "))
-                    return true;
-            }
+        for (const FakeNode *node : {&bench.tx, &bench.rx, &bench.controls}) {
+            if (!node->requestLines().isEmpty())
+                return true;
         }
         return false;
     };
-    // The grains of another node's resources leave the row alone.
+    bench.tx.clearRequests();
     bench.rx.clearRequests();
     bench.controls.clearRequests();
-    bench.registry.sendGrain("/senders",
-                             {{bench.sender("Cam2"), withLabel(bench.sender("Cam2"), "Cam3")}});
-    QTRY_VERIFY(tx->findText(bench.txEntry("Cam3")) >= 0);
-    QVERIFY(!asked());
-
     // As every node does, the patch changes the receiver's version with its subscription.
     QJsonObject patched = bench.receiver("Mon1");
     patched.insert("subscription",
                    QJsonObject {{"sender_id", bench.sender("Cam1").value("id")}, {"active", true}});
     patched.insert("version", QStringLiteral("1798668777:1"));
     bench.registry.sendGrain("/receivers", {{bench.receiver("Mon1"), patched}});
-    QTRY_VERIFY(asked());
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Receiving Cam1 from Tx (video)"));
+    QVERIFY(!asked());
 }
 
 void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
@@ -374,12 +373,12 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
     access.mdnsDeviceFound(QStringLiteral("Studio Tx"),
                            QUrl(bench.tx.url(QByteArray(nodeApiPath) + "/self")));
     access.settleMerges();
-    const QString discovered = QStringLiteral("Studio Tx (%1-Cam1)").arg(bench.tx.address());
+    const QString discovered = QStringLiteral("Studio Tx (%1-%2)").arg(bench.tx.address(), cam1);
     QCOMPARE(access.txCombo()->findText(discovered) >= 0, true);
 
     chooseRegistry(window, bench.registry.baseUrl().toString());
     // One node, one address: the registry's entries take the discovered ones' place.
-    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry(cam1)) >= 0, true,
                               listedTimeoutMs);
     QCOMPARE(access.txCombo()->findText(discovered), -1);
 
@@ -389,7 +388,7 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
     // The client lists again when a socket drops.
     bench.registry.closeSockets();
     QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(discovered) >= 0, true, listedTimeoutMs);
-    QCOMPARE(access.txCombo()->findText(bench.txEntry("Cam1")), -1);
+    QCOMPARE(access.txCombo()->findText(bench.txEntry(cam1)), -1);
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
 }
@@ -418,16 +417,16 @@ void tst_MainWindowRegistry::discoveredRegistryFailsOver()
     QComboBox *tx = access.txCombo();
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     // The lower pri first.
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0, true, listedTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1)) >= 0, true, listedTimeoutMs);
     QVERIFY2(status->fullText().contains("registry-a"), qPrintable(status->fullText()));
     QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
 
     // It fails: the next one takes over, and the window says so.
     bench.registry.failWith(503);
     bench.registry.closeSockets();
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1", "Tx B")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1, "Tx B")) >= 0, true,
                               listedTimeoutMs);
-    QCOMPARE(tx->findText(bench.txEntry("Cam1")), -1);
+    QCOMPARE(tx->findText(bench.txEntry(cam1)), -1);
     QVERIFY2(status->fullText().contains("registry-a") && status->fullText().contains("failed")
                  && status->fullText().contains("registry-b"),
              qPrintable(status->fullText()));
@@ -455,7 +454,7 @@ void tst_MainWindowRegistry::closedWhileReading()
         MainWindowAccess access(window);
         chooseRegistry(window, bench.registry.baseUrl().toString());
         QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
-        QTRY_VERIFY(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0);
+        QTRY_VERIFY(access.txCombo()->findText(bench.txEntry(cam1)) >= 0);
         bench.registry.sendGrain("/senders", {{bench.sender("Cam1"), {}}});
     }
     QTRY_COMPARE(bench.registry.openSockets("/senders"), 0);

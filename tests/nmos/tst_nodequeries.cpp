@@ -32,6 +32,16 @@ QJsonArray flowsWithMoved(const NodeFixture &node, const QString &moved, const Q
     return flows;
 }
 
+QJsonArray withoutDeviceIds(QJsonArray resources)
+{
+    for (QJsonValueRef resource : resources) {
+        QJsonObject object = resource.toObject();
+        object.remove("device_id");
+        resource = object;
+    }
+    return resources;
+}
+
 // Variants of a fixture node, named in the tables below.
 void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
 {
@@ -39,6 +49,10 @@ void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
         node.dropFormats({audioFormat, dataFormat});
     else if (variant == QLatin1String("flows_audio_data_audio"))
         node.setList("flows", flowsWithMoved(node, "Camera 1 audio 3-4", "Camera 1 timecode"));
+    else if (variant.startsWith(QLatin1String("no_device_ids"))) {
+        for (const QString list : {"senders", "receivers"})
+            node.setList(list, withoutDeviceIds(node.list(list)));
+    }
     node.serve(fake);
     if (variant == QLatin1String("no_flows"))
         fake.respondJson("GET", flowsPath, "[]");
@@ -48,7 +62,8 @@ void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
         fake.respondJson("GET", sendersPath, "{}", 404);
     else if (variant == QLatin1String("no_receivers"))
         fake.respondJson("GET", receiversPath, "[]");
-    else if (variant == QLatin1String("no_devices"))
+    else if (variant == QLatin1String("no_devices")
+             || variant == QLatin1String("no_device_ids_no_devices"))
         fake.respondJson("GET", devicesPath, "[]");
 }
 
@@ -231,26 +246,34 @@ void tst_NodeQueries::findSenderSiblings_data()
     QTest::addColumn<QString>("expectedAudio"); // labels; "keep": the field was not written
     QTest::addColumn<QString>("expectedData");
 
-    // Flows A1, A2, D: the walk meets both audio flows before the data flow.
-    QTest::newRow("last_audio_before_data") << ""
-                                            << "Cam1" << true << "Cam1 Audio 3-4"
-                                            << "Cam1 Timecode";
-    // Flows A1, D, A2: the walk ends at D.
-    QTest::newRow("walk_ends_at_data") << "flows_audio_data_audio"
-                                       << "Cam1" << true << "Cam1 Audio 1-2"
-                                       << "Cam1 Timecode";
-    QTest::newRow("audio_sender_finds_its_siblings") << ""
-                                                     << "Cam1 Audio 1-2" << true << "Cam1 Audio 3-4"
-                                                     << "Cam1 Timecode";
+    // Of the device's two audio senders the first by label; the flows' order plays no part.
+    QTest::newRow("first_audio_by_label") << ""
+                                          << "Cam1" << true << "Cam1 Audio 1-2"
+                                          << "Cam1 Timecode";
+    QTest::newRow("flow_order_plays_no_part") << "flows_audio_data_audio"
+                                              << "Cam1" << true << "Cam1 Audio 1-2"
+                                              << "Cam1 Timecode";
+    QTest::newRow("audio_sender_names_its_devices_first")
+        << ""
+        << "Cam1 Audio 3-4" << true << "Cam1 Audio 1-2"
+        << "Cam1 Timecode";
     QTest::newRow("device_without_audio_or_data") << ""
                                                   << "Cam2" << true << ""
                                                   << "";
-    QTest::newRow("sender_on_no_device") << ""
-                                         << "unlisted" << true << ""
-                                         << "";
-    QTest::newRow("error_no_devices") << "no_devices"
-                                      << "Cam1" << false << "keep"
-                                      << "keep";
+    QTest::newRow("sender_not_listed") << ""
+                                       << "unlisted" << true << ""
+                                       << "";
+    // The senders name their devices: the deprecated device lists are not needed.
+    QTest::newRow("empty_device_lists") << "no_devices"
+                                        << "Cam1" << true << "Cam1 Audio 1-2"
+                                        << "Cam1 Timecode";
+    // Where the senders name none, the device lists tell.
+    QTest::newRow("device_lists_where_no_device_id") << "no_device_ids"
+                                                     << "Cam1" << true << "Cam1 Audio 1-2"
+                                                     << "Cam1 Timecode";
+    QTest::newRow("no_device_id_and_no_device_lists") << "no_device_ids_no_devices"
+                                                      << "Cam1" << true << ""
+                                                      << "";
     QTest::newRow("error_no_senders") << "no_senders"
                                       << "Cam1" << false << "keep"
                                       << "keep";
@@ -293,17 +316,19 @@ void tst_NodeQueries::findReceiverSiblings_data()
     QTest::addColumn<QString>("expectedAudio"); // "keep": the field was not written
     QTest::addColumn<QString>("expectedData");
 
-    // Two audio receivers on the device: the later one wins.
-    QTest::newRow("last_of_each_kind") << ""
-                                       << "Mon1" << true << "Mon Audio"
-                                       << "Mon Timecode";
-    // The fields are not cleared first.
+    // Two audio receivers on the device ("Mon2" and "Mon Audio"): the first by label.
+    QTest::newRow("first_of_each_kind_by_label") << ""
+                                                 << "Mon1" << true << "Mon Audio"
+                                                 << "Mon Timecode";
     QTest::newRow("device_without_audio_or_data") << ""
-                                                  << "MV In" << true << "keep"
-                                                  << "keep";
-    QTest::newRow("error_no_devices") << "no_devices"
-                                      << "Mon1" << false << "keep"
-                                      << "keep";
+                                                  << "MV In" << true << ""
+                                                  << "";
+    QTest::newRow("empty_device_lists") << "no_devices"
+                                        << "Mon1" << true << "Mon Audio"
+                                        << "Mon Timecode";
+    QTest::newRow("device_lists_where_no_device_id") << "no_device_ids"
+                                                     << "Mon1" << true << "Mon Audio"
+                                                     << "Mon Timecode";
     QTest::newRow("error_no_receivers") << "no_receivers"
                                         << "Mon1" << false << "keep"
                                         << "keep";
@@ -321,7 +346,9 @@ void tst_NodeQueries::findReceiverSiblings()
     const NodeFixture node("receiver-node");
     serveVariant(fake, node, variant);
     const auto resolve = [&](const QString &label) {
-        return label == QLatin1String("keep") ? label : node.id("receivers", label);
+        if (label == QLatin1String("keep"))
+            return label;
+        return idOf(node, "receivers", label);
     };
     NmosClient::ReceiverInfo info;
     info.id = node.id("receivers", receiverLabel);
@@ -365,9 +392,9 @@ void tst_NodeQueries::prefetchedListsAnswerTheLookUps()
     NmosClient client;
     const NmosClient::ListCache scope(client);
     client.prefetchSenderLists(fake.address());
-    QTRY_COMPARE(fake.requests().size(), 3);
+    QTRY_COMPARE(fake.requests().size(), 2);
     QCOMPARE(lookUp(client), expected);
-    QCOMPARE(fake.requests().size(), 3);
+    QCOMPARE(fake.requests().size(), 2);
 }
 
 QTEST_MAIN(tst_NodeQueries)

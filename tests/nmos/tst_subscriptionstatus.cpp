@@ -1,5 +1,7 @@
 #include "nmos/subscriptionstatus.h"
 
+#include "nmos/endpointresource.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -102,7 +104,8 @@ void tst_SubscriptionStatus::sendingText()
     QFETCH(QStringList, active);
     QFETCH(QString, senderId);
     QFETCH(QString, expected);
-    QCOMPARE(SubscriptionStatus::sendingText(senderList(active), flows(), senderId), expected);
+    const auto senders = EndpointResources::fromNodeLists({}, senderList(active), flows(), {});
+    QCOMPARE(SubscriptionStatus::sendingText(senders.senders, senderId), expected);
 }
 
 void tst_SubscriptionStatus::receivingText_data()
@@ -149,9 +152,13 @@ void tst_SubscriptionStatus::receivingText()
     QFETCH(bool, sendingNodeRead);
     QFETCH(QString, expected);
 
-    const auto receiving = SubscriptionStatus::receiving(receiverList(subscriptions), receiverId);
+    const auto receiving = SubscriptionStatus::receiving(
+        EndpointResources::fromNodeLists({}, {}, {}, receiverList(subscriptions)).receivers,
+        receiverId);
     const QJsonArray sendingNode = sendingNodeRead ? senderList({}) : QJsonArray();
-    QCOMPARE(SubscriptionStatus::receivingText(receiving, sendingNode, QStringLiteral("Studio Tx")),
+    QCOMPARE(SubscriptionStatus::receivingText(
+                 receiving, EndpointResources::fromNodeLists({}, sendingNode, flows(), {}).senders,
+                 QStringLiteral("Studio Tx")),
              expected);
 }
 
