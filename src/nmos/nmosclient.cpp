@@ -293,10 +293,14 @@ NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QS
 
 bool NmosClient::hasSenders(const QString &host)
 {
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, true);
     return !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host)
 {
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, false);
     return !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
 }

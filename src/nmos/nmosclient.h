@@ -97,6 +97,7 @@ public:
 
     // An empty array on failure, which errorText then names; a list that is empty is no failure.
     QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
+    // For a node the registry lists, whether the registry lists senders (receivers) of it.
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
@@ -149,6 +150,7 @@ private:
                               const QString &preferredId) const;
     void findRegistrySiblings(const QString &nodeId, SenderInfo &info) const;
     void findRegistrySiblings(const QString &nodeId, ReceiverInfo &info) const;
+    bool registryHasEndpoints(const QString &address, bool senders) const;
 
     // Made at the first request: the first manager of a process loads the network bearer
     // plugins, which the window need not wait for.

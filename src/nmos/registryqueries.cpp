@@ -63,6 +63,12 @@ QString NmosClient::registryNodeAt(const QString &address) const
     return registry ? registry->nodeAt(address) : QString();
 }
 
+bool NmosClient::registryHasEndpoints(const QString &address, bool senders) const
+{
+    const NodeResources node = registry->resourcesOf(registry->nodeAt(address));
+    return !(senders ? node.senders : node.receivers).isEmpty();
+}
+
 bool NmosClient::findRegistrySender(const QString &nodeId, int kind, SenderInfo &out,
                                     const QString &preferredId) const
 {

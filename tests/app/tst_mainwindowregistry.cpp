@@ -2,6 +2,10 @@
 
 #include "app/endpointchoice.h"
 #include "nmos/statusrefresher.h"
+#include "nodemodel.h"
+#include "simnode.h"
+#include "simregistry.h"
+#include "simulator.h"
 #include "support/fakenode.h"
 #include "support/fakeregistry.h"
 #include "support/mainwindowaccess.h"
@@ -160,6 +164,50 @@ void chooseRegistry(MainWindow &window, const QString &url, QString *errorShown 
     registryButton(window)->click();
 }
 
+// Two simulated nodes with two of each endpoint, listed by a simulated registry.
+SimOptions simulatedPlant(bool nodeApi, bool groupHints)
+{
+    SimOptions options;
+    options.nodes = 2;
+    options.firstPort = 0;
+    options.namePrefix = QStringLiteral("studio");
+    options.announce = false;
+    options.endpoints = {2, 2, 2, 2, 2, 2};
+    options.groupHints = groupHints;
+    options.registry.enabled = true;
+    options.registry.nodesWithoutNodeApi = !nodeApi;
+    return options;
+}
+
+QString idLabelled(const SimNode &node, ResourceKind kind, const QString &label)
+{
+    for (const QString &id : node.model().ids(kind)) {
+        if (node.model().label(kind, id) == label)
+            return id;
+    }
+    return {};
+}
+
+// The sender the receiver of this label is active from, as its node lists it.
+QString activeSender(const SimNode &rx, const QString &receiverLabel)
+{
+    const QJsonObject subscription
+        = rx.model()
+              .find(ResourceKind::Receiver, idLabelled(rx, ResourceKind::Receiver, receiverLabel),
+                    QUrl(QStringLiteral("http://") + rx.address()))
+              .value("subscription")
+              .toObject();
+    return subscription.value("active").toBool() ? subscription.value("sender_id").toString()
+                                                 : QString();
+}
+
+int sdpCount(const QList<ModalRecord> &seen)
+{
+    return seen.size() == 1 && seen.first().kind == QLatin1String("SdpDialog")
+        ? seen.first().text.count(QLatin1String("v=0"))
+        : -1;
+}
+
 } // namespace
 
 // The main window reading the plant from a registry: the Registry dialog and its setting,
@@ -174,6 +222,8 @@ private slots:
     void refusedUrlStoresNothing();
     void grainsKeepTheOperatorsChoice();
     void connectPatchesTheDevicesControls();
+    void simulatedPlantPatchedThroughTheRegistry_data();
+    void simulatedPlantPatchedThroughTheRegistry();
     void outsidePatchRefreshesTheStatusAtOnce();
     void failingRegistryFallsBackToPeerToPeer();
     void discoveredRegistryFailsOver();
@@ -323,6 +373,92 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
     }
     QVERIFY2(modals.seen().isEmpty(),
              modals.seen().isEmpty() ? "" : toString(modals.seen().first()));
+}
+
+void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry_data()
+{
+    QTest::addColumn<bool>("nodeApi");
+    QTest::addColumn<bool>("groupHints");
+    QTest::newRow("nodes_with_node_api") << true << false;
+    QTest::newRow("nodes_without_node_api") << false << false;
+    QTest::newRow("group_hints") << true << true;
+    QTest::newRow("nodes_without_node_api_group_hints") << false << true;
+}
+
+// Connect, both Show SDP, Disconnect and the status lines with the registry and the devices'
+// Connection APIs alone: no node's Node API is asked, whether it has one or not. The second
+// video endpoints are chosen; with group hints every endpoint is on one device, and only the
+// hints pair "Video 2" with "Audio 2" and "ANC 2".
+void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry()
+{
+    QFETCH(bool, nodeApi);
+    QFETCH(bool, groupHints);
+    const SimOptions options = simulatedPlant(nodeApi, groupHints);
+    Simulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    SimRegistry registry(options.registry, QHostAddress(QHostAddress::LocalHost));
+    QList<QByteArray> nodeApiRequests;
+    for (SimNode *node : simulator.nodes()) {
+        registry.addNode(node);
+        connect(node, &SimNode::requestAnswered, this,
+                [&nodeApiRequests](const QByteArray &method, const QByteArray &target) {
+                    if (target.contains("/x-nmos/node/"))
+                        nodeApiRequests.append(method + ' ' + target);
+                });
+    }
+    QVERIFY2(registry.start(false, &error), qPrintable(error));
+    const SimNode &tx = *simulator.nodes().at(0);
+    const SimNode &rx = *simulator.nodes().at(1);
+
+    MainWindow window;
+    MainWindowAccess access(window);
+    chooseRegistry(window, registry.baseUrl());
+    const QString txEntry = QStringLiteral("studio-1 (%1-Video 2)").arg(tx.address());
+    const QString rxEntry = QStringLiteral("studio-2 (%1-Video 2)").arg(rx.address());
+    QComboBox *txBox = access.txCombo();
+    QComboBox *rxBox = access.rxCombo();
+    QTRY_COMPARE_WITH_TIMEOUT(txBox->findText(txEntry) >= 0 && rxBox->findText(rxEntry) >= 0, true,
+                              listedTimeoutMs);
+    txBox->setCurrentIndex(txBox->findText(txEntry));
+    rxBox->setCurrentIndex(rxBox->findText(rxEntry));
+    auto *txStatus = window.findChild<ElidedLabel *>(QStringLiteral("txStatus"));
+    auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Not receiving"));
+    QVERIFY(access.rxLight()->isOn());
+
+    {
+        ModalCapture modals;
+        access.connectButton()->click();
+        QCOMPARE(modals.seen(), QList<ModalRecord>());
+    }
+    for (const char *essence : {"Video 2", "Audio 2", "ANC 2"})
+        QCOMPARE(activeSender(rx, essence), idLabelled(tx, ResourceKind::Sender, essence));
+    QCOMPARE(activeSender(rx, "Audio 1"), QString());
+    // The lines follow the registry's grains.
+    QTRY_COMPARE(rxStatus->fullText(),
+                 QStringLiteral("Receiving Video 2 from studio-1 (video, audio, data)"));
+    QTRY_COMPARE(txStatus->fullText(), QStringLiteral("Sending (video, audio, data)"));
+
+    {
+        ModalCapture modals;
+        access.txSdpButton()->click();
+        QCOMPARE(sdpCount(modals.seen()), 3);
+    }
+    {
+        ModalCapture modals;
+        access.rxSdpButton()->click();
+        QCOMPARE(sdpCount(modals.seen()), 3);
+    }
+    {
+        ModalCapture modals;
+        access.disconnectButton()->click();
+        QCOMPARE(modals.seen(), QList<ModalRecord>());
+    }
+    for (const char *essence : {"Video 2", "Audio 2", "ANC 2"})
+        QCOMPARE(activeSender(rx, essence), QString());
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Not receiving"));
+    QCOMPARE(nodeApiRequests, QList<QByteArray>());
 }
 
 // With the refresh period far off, only the registry's grain can change the rows: a

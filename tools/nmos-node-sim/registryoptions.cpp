@@ -45,6 +45,10 @@ void addRegistryOptions(QCommandLineParser *parser)
                        QStringLiteral("The registry stops answering after this many seconds "
                                       "(0: from the start), to show failover."),
                        QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("registry-nodes-without-node-api"),
+                       QStringLiteral("The nodes serve no Node API and are not announced: only "
+                                      "the registry tells of them, and only their Connection "
+                                      "API and SDP files answer.")});
 }
 
 bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *options,
@@ -52,6 +56,7 @@ bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *opti
 {
     RegistryOptions result;
     result.enabled = parser.isSet(QStringLiteral("registry"));
+    result.nodesWithoutNodeApi = parser.isSet(QStringLiteral("registry-nodes-without-node-api"));
     int port = 0;
     if (!readNumber(parser, QStringLiteral("registry"), 0, 65535, &port, message)
         || !readNumber(parser, QStringLiteral("registry-pri"), 0, 65535, &result.priority, message)

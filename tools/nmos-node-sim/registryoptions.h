@@ -13,6 +13,8 @@ struct RegistryOptions
     int pageLimit = 100;
     // Seconds after which the registry stops answering; negative: never.
     int stopAfterSeconds = -1;
+    // The nodes have no Node API: the registry is the only way to know them.
+    bool nodesWithoutNodeApi = false;
 };
 
 void addRegistryOptions(QCommandLineParser *parser);

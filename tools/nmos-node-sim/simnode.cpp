@@ -145,10 +145,13 @@ HttpResponse SimNode::route(const HttpRequest &request) const
     if (segments.first() != QLatin1String("x-nmos"))
         return ApiResponse::error(404, QStringLiteral("Not found"));
     if (segments.size() == 1)
-        return listing(request, {QStringLiteral("node/"), QStringLiteral("connection/")});
+        return listing(request,
+                       nodeConfig.nodeApi
+                           ? QJsonArray {QStringLiteral("node/"), QStringLiteral("connection/")}
+                           : QJsonArray {QStringLiteral("connection/")});
 
     const bool node = segments.at(1) == QLatin1String("node");
-    if (!node && segments.at(1) != QLatin1String("connection"))
+    if ((node && !nodeConfig.nodeApi) || (!node && segments.at(1) != QLatin1String("connection")))
         return ApiResponse::error(404, QStringLiteral("Not found"));
     const QString version = node ? QStringLiteral("v1.3") : QStringLiteral("v1.1");
     if (segments.size() == 2)

@@ -93,6 +93,8 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.port = port > 65535 ? 0 : static_cast<quint16>(port);
     config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
+    config.nodeApi = !registry.nodesWithoutNodeApi;
+    config.groupHints = groupHints;
     return config;
 }
 
@@ -162,6 +164,9 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "picks a free one): POST /nodes adds a node while the "
                                      "simulator runs."),
                       QStringLiteral("port")});
+    parser.addOption({QStringLiteral("group-hints"),
+                      QStringLiteral("Put every sender and receiver of a node on one device, "
+                                     "grouped by number with BCP-002-01 group hints.")});
     addRegistryOptions(&parser);
 
     if (!parser.parse(arguments)) {
@@ -249,6 +254,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.announce = !parser.isSet(QStringLiteral("no-announce"));
     result.hostNames = parser.isSet(QStringLiteral("host-names"));
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
+    result.groupHints = parser.isSet(QStringLiteral("group-hints"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
     if (!readRegistryOptions(parser, &result.registry, message))
         return Outcome::Error;

@@ -31,6 +31,7 @@ struct SimOptions
     int priority = 100;
     QString requestLog; // file that gets a line per request answered; empty: none
     int controlPort = -1; // of the control endpoint; 0: any free port; -1: none
+    bool groupHints = false; // see NodeConfig
     RegistryOptions registry;
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
