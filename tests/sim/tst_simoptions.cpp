@@ -42,6 +42,7 @@ void tst_SimOptions::defaults()
     QCOMPARE(nodes.first().endpoints.videoSenders, 1);
     QCOMPARE(nodes.first().endpoints.dataReceivers, 1);
     QCOMPARE(nodes.first().fault, FaultMode::None);
+    QVERIFY(nodes.first().nodeApi && !nodes.first().groupHints);
     QVERIFY(options.announce);
     QCOMPARE(options.priority, 100);
 }
@@ -82,6 +83,10 @@ void tst_SimOptions::everyOption()
                     "requests.log",
                     "--control",
                     "0",
+                    "--group-hints",
+                    "--registry",
+                    "0",
+                    "--registry-nodes-without-node-api",
                     "--no-announce"},
                    &options, &message),
              SimOptions::Outcome::Run);
@@ -105,6 +110,8 @@ void tst_SimOptions::everyOption()
     QCOMPARE(options.requestLog, QStringLiteral("requests.log"));
     QCOMPARE(options.controlPort, 0);
     QVERIFY(!options.announce);
+    QVERIFY(nodes.at(1).groupHints);
+    QVERIFY(!nodes.at(1).nodeApi);
     // A node added while running follows the last one.
     QCOMPARE(options.nodeConfig(4).label, QStringLiteral("studio-4"));
     QCOMPARE(options.nodeConfig(4).port, quint16(9003));
