@@ -46,6 +46,17 @@ bool hasFormat(const QJsonValue &resource, QLatin1String urn)
     return format.isString() && format.toString() == urn;
 }
 
+// The id of the first endpoint of the kind, in the list's id order; empty when there is none.
+QString firstOfKind(const QVector<EndpointResource> &endpoints, int kind)
+{
+    const NmosFormat::Essence essence = NmosFormat::essenceOf(QJsonValue(formatUrn(kind)));
+    for (const EndpointResource &endpoint : endpoints) {
+        if (endpoint.essence == essence)
+            return endpoint.id;
+    }
+    return {};
+}
+
 // The devices' deprecated id lists are read only where a resource names no device.
 bool namesNoDevice(const QJsonArray &resources)
 {
@@ -138,45 +149,31 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
         return findRegistrySender(registryNode, kind, out, preferredId);
     }
 
-    QString flowId;
+    QJsonArray flows;
     if (preferredId.isEmpty()) {
-        const QJsonArray flows = resourceList(address, flowsList, errorText).resources;
-        if (flows.isEmpty())
-            return false;
+        flows = resourceList(address, flowsList, errorText).resources;
         const QLatin1String urn = formatUrn(kind);
-        for (const QJsonValue &flow : flows) {
-            if (hasFormat(flow, urn)) {
-                flowId = text(flow, NmosField::id);
-                break;
-            }
-        }
-        // A sender with a null "flow_id" routes no flow (IS-04 v1.3 sender "flow_id"); with no
-        // flow of this format it must not be taken for one.
-        if (flowId.isEmpty())
+        if (std::none_of(flows.begin(), flows.end(),
+                         [urn](const QJsonValue &flow) { return hasFormat(flow, urn); }))
             return false;
     }
-
     const CheckedList senders = resourceList(address, sendersList, errorText);
     if (senders.resources.isEmpty())
         return false;
-    const auto take = [&out, &address](const QJsonValue &sender) {
+    // A preferred id picks its sender whatever the sender's format; without one, the first
+    // of the format by id, as a registry's node is chosen. A sender with a null "flow_id"
+    // routes no flow (IS-04 v1.3 sender "flow_id") and has no format.
+    const QString id = preferredId.isEmpty()
+        ? firstOfKind(EndpointResources::fromNodeLists({}, senders.resources, flows, {}).senders,
+                      kind)
+        : preferredId;
+    const std::vector<int> positions = positionsOf(senders, {id});
+    if (!id.isEmpty() && !positions.empty()) {
+        const QJsonValue sender = senders.resources.at(positions.front());
         out.id = text(sender, NmosField::id);
         out.label = text(sender, NmosField::label);
         out.manifestHref = text(sender, NmosField::manifestHref);
         out.address = address;
-    };
-    if (!preferredId.isEmpty()) {
-        // A preferred id picks its sender whatever the sender's format.
-        const std::vector<int> positions = positionsOf(senders, {preferredId});
-        if (!positions.empty())
-            take(senders.resources.at(positions.front()));
-    } else {
-        for (const QJsonValue &sender : senders.resources) {
-            if (text(sender, NmosField::flowId) == flowId) {
-                take(sender);
-                break;
-            }
-        }
     }
     return !out.id.isEmpty() && !out.manifestHref.isEmpty();
 }
@@ -196,24 +193,18 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
         return false;
     // Unlike for senders, a preferred id never overrides the format.
     const QLatin1String urn = formatUrn(kind);
-    const auto take = [&out, &address, &urn](const QJsonValue &receiver) {
+    const QString id = preferredId.isEmpty()
+        ? firstOfKind(EndpointResources::fromNodeLists({}, {}, {}, receivers.resources).receivers,
+                      kind)
+        : preferredId;
+    for (const int at : positionsOf(receivers, {id})) {
+        const QJsonValue receiver = receivers.resources.at(at);
         if (!hasFormat(receiver, urn))
-            return false;
+            continue;
         out.id = text(receiver, NmosField::id);
         out.label = text(receiver, NmosField::label);
         out.address = address;
-        return true;
-    };
-    if (preferredId.isEmpty()) {
-        for (const QJsonValue &receiver : receivers.resources) {
-            if (take(receiver))
-                break;
-        }
-    } else {
-        for (const int at : positionsOf(receivers, {preferredId})) {
-            if (take(receivers.resources.at(at)))
-                break;
-        }
+        break;
     }
     return !out.id.isEmpty();
 }

@@ -84,11 +84,13 @@ void tst_ConnectWorkflow::connect_data()
         << "Mon1"
         << "receiver_without_audio" << QStringList {"Mon1", "Mon Timecode"}
         << QStringList {"Cam1", "Cam1 Timecode"} << "";
-    // The first video flow's sender and the first video receiver; Camera 2 has no audio or
-    // data, and another device's never stand in.
-    QTest::newRow("typed_addresses") << ""
-                                     << ""
-                                     << "" << QStringList {"Mon1"} << QStringList {"Cam2"} << "";
+    // The first video sender and the first video receiver by id, with their devices' audio
+    // and data.
+    QTest::newRow("typed_addresses")
+        << ""
+        << ""
+        << "" << QStringList {"Mon1", "Mon Audio", "Mon Timecode"}
+        << QStringList {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"} << "";
     // The multiviewer's device has only a video receiver; the monitor wall's audio and data
     // receivers on the same node stay as they are.
     QTest::newRow("receiver_device_video_only")
@@ -280,7 +282,8 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
     ModalCapture modals;
     bench.access.connectButton()->click();
 
-    const QString senderId = bench.txNode.id("senders", expectOther ? "Cam1" : "Cam2");
+    // Either node's first video sender by id.
+    const QString senderId = bench.txNode.id("senders", "Cam1");
     const QStringList expected {
         QString::fromUtf8(stagedPath("receivers", rxIds.id("receivers", "Mon1"))) + ' ' + senderId};
     QCOMPARE(videoPatches(expectOther ? other : bench.rx, rxIds), expected);

@@ -63,9 +63,9 @@ void tst_SdpWorkflows::showTxSdp_data()
     const QStringList cam1 {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"};
     const QStringList none;
     QTest::newRow("video_audio_data") << "Cam1" << QString() << cam1 << none << QString();
-    // Camera 2, the sender of the first video flow, has only video.
-    QTest::newRow("typed_address_video_only")
-        << QString() << QString() << QStringList {"Cam2"} << none << QString();
+    // The first video sender by id, with its device's audio and data.
+    QTest::newRow("typed_address_first_by_id")
+        << QString() << QString() << cam1 << none << QString();
     QTest::newRow("manifest_after_activation")
         << "Cam1"
         << "video_after_activation" << cam1 << QStringList {"Cam1"} << QString();

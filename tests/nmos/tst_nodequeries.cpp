@@ -1,9 +1,12 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/registrystate.h"
 #include "support/fakenode.h"
 #include "support/nodefixture.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -80,6 +83,47 @@ QList<QByteArray> gets(std::initializer_list<QByteArray> paths)
     return lines;
 }
 
+QueryListing listing(QueryResourceType type, const QVector<QJsonObject> &resources)
+{
+    QueryListing list;
+    list.type = type;
+    list.resources = resources;
+    list.complete = true;
+    return list;
+}
+
+// A registry's node at 127.0.0.1 and this port: a camera whose video sender names no manifest, and
+// a monitor, both controlled at their devices' Connection API.
+std::shared_ptr<RegistryState> registryNodeAt(quint16 port)
+{
+    auto state = std::make_shared<RegistryState>();
+    const QJsonObject endpoint {{"host", "127.0.0.1"}, {"port", port}, {"protocol", "http"}};
+    state->apply(listing(QueryResourceType::Nodes,
+                         {{{"id", "n"},
+                           {"label", "Cam"},
+                           {"api", QJsonObject {{"endpoints", QJsonArray {endpoint}}}}}}));
+    const QJsonArray controls {QJsonObject {{"href", "http://10.0.0.7/x-nmos/connection/v1.1"},
+                                            {"type", "urn:x-nmos:control:sr-ctrl/v1.1"}}};
+    state->apply(listing(QueryResourceType::Devices,
+                         {{{"id", "d"}, {"node_id", "n"}, {"controls", controls}}}));
+    state->apply(listing(QueryResourceType::Flows,
+                         {{{"id", "fv"}, {"format", "urn:x-nmos:format:video"}},
+                          {{"id", "fa"}, {"format", "urn:x-nmos:format:audio"}}}));
+    state->apply(listing(QueryResourceType::Senders,
+                         {{{"id", "s1"}, {"label", "Cam"}, {"device_id", "d"}, {"flow_id", "fv"}},
+                          {{"id", "s2"},
+                           {"label", "Cam Audio"},
+                           {"device_id", "d"},
+                           {"flow_id", "fa"},
+                           {"manifest_href", "http://10.0.0.7/s2.sdp"}}}));
+    state->apply(listing(QueryResourceType::Receivers,
+                         {{{"id", "r1"},
+                           {"label", "Mon"},
+                           {"device_id", "d"},
+                           {"format", "urn:x-nmos:format:video"}}}));
+    return state;
+}
+
 } // namespace
 
 class tst_NodeQueries : public QObject
@@ -92,6 +136,7 @@ private slots:
     void findReceiver_data();
     void findReceiver();
     void findKeepsFieldsWithoutMatch();
+    void registryAnswersForTheNodesItLists();
 
     void findSenderSiblings_data();
     void findSenderSiblings();
@@ -112,14 +157,14 @@ void tst_NodeQueries::findSender_data()
 
     const auto flowsThenSenders = gets({flowsPath, sendersPath});
     const auto sendersOnly = gets({sendersPath});
-    // Camera 2's flow comes first in /flows/, Camera 1's sender first in /senders/.
-    QTest::newRow("video_first_flow_not_first_sender")
-        << "" << int(NmosClient::Video) << "" << true << "Cam2" << flowsThenSenders;
+    // The first of the format by id, whatever the order of /flows/ (Camera 2's flow first).
+    QTest::newRow("video_first_by_id")
+        << "" << int(NmosClient::Video) << "" << true << "Cam1" << flowsThenSenders;
     QTest::newRow("audio_first_audio_flow")
         << "" << int(NmosClient::Audio) << "" << true << "Cam1 Audio 1-2" << flowsThenSenders;
     QTest::newRow("data_first_data_flow")
         << "" << int(NmosClient::Data) << "" << true << "Cam1 Timecode" << flowsThenSenders;
-    QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam2" << flowsThenSenders;
+    QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam1" << flowsThenSenders;
     QTest::newRow("preferred") << "" << int(NmosClient::Video) << "Cam1" << true << "Cam1"
                                << sendersOnly;
     QTest::newRow("preferred_overrides_format") << "" << int(NmosClient::Video) << "Cam1 Audio 3-4"
@@ -236,6 +281,42 @@ void tst_NodeQueries::findKeepsFieldsWithoutMatch()
     QCOMPARE(receiver.address, QStringLiteral("old address"));
     QCOMPARE(receiver.audioReceiverId, QStringLiteral("a"));
     QCOMPARE(receiver.dataReceiverId, QStringLiteral("d"));
+}
+
+// A node the registry lists is looked up in the registry alone, its Node API never asked.
+void tst_NodeQueries::registryAnswersForTheNodesItLists()
+{
+    FakeNode fake;
+    NodeFixture("transmitter-node").serve(fake);
+    NmosClient client;
+    client.setRegistry(registryNodeAt(fake.port()));
+
+    QVERIFY(client.hasSenders(fake.address()));
+    QVERIFY(client.hasReceivers(fake.address()));
+    NmosClient::SenderInfo sender;
+    QVERIFY(client.findSender(fake.address(), NmosClient::Video, sender, {}));
+    QCOMPARE(sender.id, QStringLiteral("s1"));
+    QCOMPARE(sender.address, fake.address());
+    QCOMPARE(sender.connectionApi, QStringLiteral("http://10.0.0.7/x-nmos/connection/v1.1"));
+    // Without a manifest: the transport file the Connection API serves for every sender.
+    QCOMPARE(
+        sender.manifestHref,
+        QStringLiteral("http://10.0.0.7/x-nmos/connection/v1.1/single/senders/s1/transportfile"));
+    QVERIFY(client.findSenderSiblings(sender));
+    QCOMPARE(sender.audioSenderId, QStringLiteral("s2"));
+    QCOMPARE(sender.dataSenderId, QString());
+    NmosClient::SenderInfo audio;
+    QVERIFY(client.findSender(fake.address(), NmosClient::Audio, audio, sender.audioSenderId));
+    QCOMPARE(audio.manifestHref, QStringLiteral("http://10.0.0.7/s2.sdp"));
+    NmosClient::ReceiverInfo receiver;
+    QVERIFY(client.findReceiver(fake.address(), NmosClient::Video, receiver, "r1"));
+    QVERIFY(!client.findReceiver(fake.address(), NmosClient::Audio, receiver, "r1"));
+    QVERIFY(fake.requests().isEmpty());
+
+    // Without the registry, the node itself.
+    client.setRegistry(nullptr);
+    QVERIFY(client.findSender(fake.address(), NmosClient::Video, sender, {}));
+    QVERIFY(!fake.requests().isEmpty());
 }
 
 void tst_NodeQueries::findSenderSiblings_data()
