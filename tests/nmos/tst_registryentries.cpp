@@ -58,7 +58,9 @@ std::shared_ptr<RegistryState> plant()
                 {device("da", "na",
                         {control("http://10.0.0.2/x-nmos/other/", "urn:x-nmos:control:other"),
                          control("http://10.0.0.2:80/x-nmos/connection/v1.1/")}),
-                 device("db", "nb", {control("http://10.0.0.3/x-nmos/connection/v1.1/")}),
+                 device("db", "nb",
+                        {control("https://10.0.0.3/x-nmos/connection/v1.0/",
+                                 "urn:x-nmos:control:sr-ctrl/v1.0")}),
                  device("dx", "gone", {})}));
     state->apply(listing(QueryResourceType::Flows,
                          {{{"id", "fv"}, {"format", "urn:x-nmos:format:video"}},
@@ -117,6 +119,9 @@ void tst_RegistryEntries::sendersAsPeerToPeer()
     QCOMPARE(state->entriesOf("nb").senders.first().connection.address,
              QStringLiteral("https://10.0.0.3:443"));
     QCOMPARE(state->nodeAt("https://10.0.0.3:443"), QStringLiteral("nb"));
+    // A device that names only a v1.0 Connection API is controlled there.
+    QCOMPARE(state->entriesOf("nb").senders.first().connection.connectionApi,
+             QStringLiteral("https://10.0.0.3/x-nmos/connection/v1.0/"));
 }
 
 void tst_RegistryEntries::receiversAsPeerToPeer()

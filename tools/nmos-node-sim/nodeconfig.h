@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectionshape.h"
 #include "faultmode.h"
 
 #include <QHostAddress>
@@ -32,4 +33,5 @@ struct NodeConfig
     // One device holds every sender and receiver, and BCP-002-01 group hints ("Group <n>")
     // tie each number's video, audio and data together.
     bool groupHints = false;
+    ConnectionShape connection;
 };

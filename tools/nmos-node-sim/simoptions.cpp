@@ -95,6 +95,7 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
     config.nodeApi = !registry.nodesWithoutNodeApi;
     config.groupHints = groupHints;
+    config.connection = connection;
     return config;
 }
 
@@ -103,8 +104,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 Connection API and the "
-        "senders' SDP files over HTTP, each node announced over multicast DNS as "
+        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 (or v1.0) Connection API "
+        "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
         "video, audio and data senders and receivers."));
     const QCommandLineOption help = parser.addHelpOption();
@@ -168,6 +169,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                       QStringLiteral("Put every sender and receiver of a node on one device, "
                                      "grouped by number with BCP-002-01 group hints.")});
     addRegistryOptions(&parser);
+    addConnectionShapeOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -256,7 +258,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
     result.groupHints = parser.isSet(QStringLiteral("group-hints"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
-    if (!readRegistryOptions(parser, &result.registry, message))
+    if (!readRegistryOptions(parser, &result.registry, message)
+        || !readConnectionShapeOptions(parser, &result.connection, message))
         return Outcome::Error;
     *options = result;
     return Outcome::Run;

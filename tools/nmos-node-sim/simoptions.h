@@ -33,6 +33,7 @@ struct SimOptions
     int controlPort = -1; // of the control endpoint; 0: any free port; -1: none
     bool groupHints = false; // see NodeConfig
     RegistryOptions registry;
+    ConnectionShape connection; // the same for every node
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;
