@@ -12,14 +12,6 @@ bool sameGroup(const EndpointResource &chosen, const EndpointResource &other)
         && (chosen.groupOfNode || other.deviceId == chosen.deviceId);
 }
 
-// An endpoint that names no device has no siblings by device.
-bool belongsWith(const EndpointResource &chosen, const EndpointResource &other)
-{
-    if (!chosen.groupName.isEmpty())
-        return sameGroup(chosen, other);
-    return !chosen.deviceId.isEmpty() && other.deviceId == chosen.deviceId;
-}
-
 // By role, then label, then id: "Audio 1" before "Audio 2", whichever id each has. The list
 // is in id order.
 bool before(const EndpointResource &a, const EndpointResource &b)
@@ -34,7 +26,7 @@ QString firstOf(const QVector<EndpointResource> &endpoints, const EndpointResour
 {
     const EndpointResource *best = nullptr;
     for (const EndpointResource &endpoint : endpoints) {
-        if (endpoint.essence != essence || !belongsWith(chosen, endpoint))
+        if (endpoint.essence != essence || !EndpointRules::belongsWith(chosen, endpoint))
             continue;
         if (!best || before(endpoint, *best))
             best = &endpoint;
@@ -71,6 +63,13 @@ QVector<Entry> videoEntries(const QVector<EndpointResource> &endpoints)
                 + entry.endpoint->id + QLatin1Char(']');
     }
     return entries;
+}
+
+bool belongsWith(const EndpointResource &chosen, const EndpointResource &other)
+{
+    if (!chosen.groupName.isEmpty())
+        return sameGroup(chosen, other);
+    return !chosen.deviceId.isEmpty() && other.deviceId == chosen.deviceId;
 }
 
 Siblings siblingsOf(const QVector<EndpointResource> &endpoints, const QString &videoId)

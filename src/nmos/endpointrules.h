@@ -35,4 +35,8 @@ struct Siblings
 // first by group role, then label, then id. None for an id the list lacks.
 Siblings siblingsOf(const QVector<EndpointResource> &endpoints, const QString &videoId);
 
+// Whether the other endpoint goes with the chosen one by the same rule: its group where the
+// chosen one carries a group hint, else its device (an endpoint that names none has none).
+bool belongsWith(const EndpointResource &chosen, const EndpointResource &other);
+
 } // namespace EndpointRules

@@ -1,5 +1,7 @@
 #include "nmos/subscriptionstatus.h"
 
+#include "nmos/endpointrules.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -18,12 +20,6 @@ QString essenceList(const QList<bool> &named)
             parts.append(QLatin1String(names[essence]));
     }
     return parts.join(QLatin1String(", "));
-}
-
-// Two endpoints of one device; an endpoint that names no device has no siblings.
-bool sameDevice(const EndpointResource &resource, const QString &deviceId)
-{
-    return !deviceId.isEmpty() && resource.deviceId == deviceId;
 }
 
 bool isAudioOrData(Essence essence)
@@ -55,7 +51,8 @@ QString sendingText(const QVector<EndpointResource> &senders, const QString &sen
 
     QList<bool> named {sender->active, false, false};
     for (const EndpointResource &other : senders) {
-        if (sameDevice(other, sender->deviceId) && other.active && isAudioOrData(other.essence))
+        if (EndpointRules::belongsWith(*sender, other) && other.active
+            && isAudioOrData(other.essence))
             named[int(other.essence)] = true;
     }
     if (!named.contains(true))
@@ -75,7 +72,7 @@ Receiving receiving(const QVector<EndpointResource> &receivers, const QString &r
     QList<const EndpointResource *> device {receiver};
     for (const Essence essence : {Essence::Audio, Essence::Data}) {
         for (const EndpointResource &other : receivers) {
-            if (other.essence == essence && sameDevice(other, receiver->deviceId))
+            if (other.essence == essence && EndpointRules::belongsWith(*receiver, other))
                 device.append(&other);
         }
     }
@@ -100,7 +97,8 @@ QString receivingText(const Receiving &receiving, const QVector<EndpointResource
     QList<bool> named {false, false, false};
     for (const auto &essence : receiving.essences) {
         const EndpointResource *sender = EndpointResources::find(senders, essence.second);
-        if (essence.second == receiving.senderId || (sender && sameDevice(*sender, lead->deviceId)))
+        if (essence.second == receiving.senderId
+            || (sender && EndpointRules::belongsWith(*lead, *sender)))
             named[essence.first] = true;
     }
     const QString label = lead->label.isEmpty() ? receiving.senderId : lead->label;

@@ -12,7 +12,8 @@
 // (IS-05 v1.1 "Interoperability: IS-04", Identifying Active Connections), whether a node's
 // own lists or a registry's resources tell them. The chosen endpoint is found as the patch
 // workflows find it: by its id, or else the node's first video endpoint; audio and data
-// count only from the chosen endpoint's device.
+// count only where they go with the chosen endpoint (EndpointRules::belongsWith: its group,
+// else its device).
 namespace SubscriptionStatus {
 
 // The transmitter row, from the node's senders.

@@ -107,7 +107,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
         "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 (or v1.0) Connection API "
         "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
-        "video, audio and data senders and receivers."));
+        "video, audio and data senders and receivers (with --group-hints, one device for all, "
+        "the numbers told apart by group hints)."));
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOption({QStringLiteral("nodes"), QStringLiteral("How many nodes (default 1)."),
                       QStringLiteral("count")});
