@@ -49,7 +49,8 @@ Prepared prepareEssence(NmosClient &client, const EndpointChoice &tx, const Endp
             prepared.line = essence.failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
         return prepared;
     }
-    // The siblings belong to the same devices, controlled where the chosen entries' are.
+    // Where the look-up named no Connection API (a registry names each device's; a group
+    // may span devices), the siblings are controlled where the chosen entries are.
     if (sender.connectionApi.isEmpty())
         sender.connectionApi = tx.connectionApi;
     if (prepared.receiver.connectionApi.isEmpty())
