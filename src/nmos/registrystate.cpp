@@ -89,7 +89,8 @@ RegistryEntries RegistryState::entriesOf(const QString &nodeId) const
     if (endpoint.address.isEmpty())
         return entries;
     QHash<QString, QString> connectionApis;
-    const NodeResources resources = nodeResources(nodeId, &connectionApis);
+    // The entries are the video endpoints alone: the others are not built.
+    const NodeResources resources = nodeResources(nodeId, &connectionApis, true);
     const NodeEntries::Listed listed
         = NodeEntries::entries(resources, endpoint.address, registryNodeName(node, nodeId),
                                endpoint.shown, connectionApis);
@@ -106,7 +107,7 @@ NodeResources RegistryState::resourcesOf(const QString &nodeId,
                                          QHash<QString, QString> *connectionApis) const
 {
     const QReadLocker reading(&lock);
-    return nodeResources(nodeId, connectionApis);
+    return nodeResources(nodeId, connectionApis, false);
 }
 
 bool RegistryState::hasNode(const QString &nodeId) const
@@ -160,18 +161,30 @@ EndpointResource RegistryState::senderResource(const QJsonObject &sender) const
 }
 
 NodeResources RegistryState::nodeResources(const QString &nodeId,
-                                           QHash<QString, QString> *connectionApis) const
+                                           QHash<QString, QString> *connectionApis,
+                                           bool videoOnly) const
 {
+    const auto wanted = [videoOnly](const QJsonValue &format) {
+        return !videoOnly || NmosFormat::essenceOf(format) == NmosFormat::Essence::Video;
+    };
     // Through const sets: a loop over a returned copy would detach it, copying the set.
     NodeResources resources;
     const QSet<QString> nodeDevices = devicesByNode.value(nodeId);
     for (const QString &device : nodeDevices) {
         const QSet<QString> deviceSenders = sendersByDevice.value(device);
-        for (const QString &id : deviceSenders)
-            resources.senders.append(senderResource(senders.value(id)));
+        for (const QString &id : deviceSenders) {
+            const QJsonObject sender = senders.value(id);
+            const QJsonValue format
+                = flows.value(text(sender, NmosField::flowId)).value(NmosField::format);
+            if (wanted(format))
+                resources.senders.append(EndpointResources::sender(sender, format));
+        }
         const QSet<QString> deviceReceivers = receiversByDevice.value(device);
-        for (const QString &id : deviceReceivers)
-            resources.receivers.append(EndpointResources::receiver(receivers.value(id)));
+        for (const QString &id : deviceReceivers) {
+            const QJsonObject receiver = receivers.value(id);
+            if (wanted(receiver.value(NmosField::format)))
+                resources.receivers.append(EndpointResources::receiver(receiver));
+        }
         if (!connectionApis)
             continue;
         const ConnectionControl control

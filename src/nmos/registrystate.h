@@ -54,8 +54,8 @@ private:
     // Unlocked, for the readers above.
     QString nodeOfDevice(const QString &deviceId) const;
     EndpointResource senderResource(const QJsonObject &sender) const;
-    NodeResources nodeResources(const QString &nodeId,
-                                QHash<QString, QString> *connectionApis) const;
+    NodeResources nodeResources(const QString &nodeId, QHash<QString, QString> *connectionApis,
+                                bool videoOnly) const;
 
     mutable QReadWriteLock lock;
     QHash<QString, QJsonObject> nodes;
