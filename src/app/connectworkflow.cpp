@@ -49,12 +49,8 @@ Prepared prepareEssence(NmosClient &client, const EndpointChoice &tx, const Endp
             prepared.line = essence.failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
         return prepared;
     }
-    // Where the look-up named no Connection API (a registry names each device's; a group
-    // may span devices), the siblings are controlled where the chosen entries are.
-    if (sender.connectionApi.isEmpty())
-        sender.connectionApi = tx.connectionApi;
-    if (prepared.receiver.connectionApi.isEmpty())
-        prepared.receiver.connectionApi = rx.connectionApi;
+    tx.controlInto(sender);
+    rx.controlInto(prepared.receiver);
     QString error;
     if (!client.receiverPatchBody(sender, prepared.body, &error))
         prepared.line = essence.failureText.arg(error);
@@ -102,6 +98,11 @@ void prefetchSdps(NmosClient &client, const EndpointChoice &tx,
 
 } // namespace
 
+QString ConnectWorkflow::notControllable()
+{
+    return tr("The receiver is not controllable.");
+}
+
 PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice &rx)
 {
     const QString noSender = tr("No video sender found on transmitter node.");
@@ -132,8 +133,11 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
                              &cause))
         return warn(withCause(noReceiver, rx.nodeAddress, cause));
-    videoSender.connectionApi = tx.connectionApi;
-    videoReceiver.connectionApi = rx.connectionApi;
+    tx.controlInto(videoSender);
+    rx.controlInto(videoReceiver);
+    // Nothing goes to a Connection API nobody advertised.
+    if (!videoReceiver.connectionProblem.isEmpty())
+        return warn(withCause(notControllable(), rx.nodeAddress, videoReceiver.connectionProblem));
     QString txSiblingsCause;
     QString rxSiblingsCause;
     client.findSenderSiblings(videoSender, &txSiblingsCause);

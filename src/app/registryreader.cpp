@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,8 @@ void RegistryReader::start()
 
 void RegistryReader::onListed(const QueryListing &listing)
 {
+    if (!std::exchange(hasAnswered, true))
+        emit answered();
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);

@@ -52,6 +52,8 @@ public:
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
+    // The registry answered a listing, for the first time since start().
+    void answered();
     // A grain changed senders or receivers of the node at this address.
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
@@ -76,4 +78,5 @@ private:
     bool holdingSubscriptions = false;
     // Nodes were read that the window has not said it has shown.
     bool nodesOut = false;
+    bool hasAnswered = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nmos/devicecontrols.h"
 #include "nmos/endpointrecords.h"
 #include "nmos/endpointresource.h"
 
@@ -21,15 +22,20 @@ struct Listed
     QList<ReceiverConnection> receivers;
 };
 
-// connectionApis: the Connection API each device's controls name, by device id.
+// controls: where each device is controlled, by device id. An entry gets the Connection API
+// its device names; one of a device that names controls but none usable is marked (its text
+// ends in notControllableMark); a device not given leaves the node address's.
+using DeviceControls = QHash<QString, ConnectionControl>;
 Listed entries(const NodeResources &node, const QString &address, const QString &nodeName,
-               const QString &shownAddress, const QHash<QString, QString> &connectionApis = {});
+               const QString &shownAddress, const DeviceControls &controls = {});
 
 // The same from a node's own "/flows/" and "/senders/", or its "/receivers/".
 QList<SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
                                      const QString &address, const QString &nodeName,
-                                     const QString &shownAddress);
+                                     const QString &shownAddress,
+                                     const DeviceControls &controls = {});
 QList<ReceiverConnection> videoReceivers(const QJsonArray &receivers, const QString &address,
-                                         const QString &nodeName, const QString &shownAddress);
+                                         const QString &nodeName, const QString &shownAddress,
+                                         const DeviceControls &controls = {});
 
 } // namespace NodeEntries

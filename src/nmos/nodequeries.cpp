@@ -1,5 +1,6 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/devicecontrols.h"
 #include "nmos/endpointrules.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmosfields.h"
@@ -14,8 +15,8 @@
 #include <algorithm>
 #include <vector>
 
-// Node API (IS-04 v1.3) queries. Missing or non-string values read as empty text and simply
-// fail to match.
+// Node API (IS-04 v1.0 to v1.3) queries. Missing or non-string values read as empty text and
+// simply fail to match.
 
 namespace {
 
@@ -91,7 +92,7 @@ std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QSt
 NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1String list,
                                                  QString *errorText)
 {
-    const QString url = NmosApi::nodeUrl(address, list);
+    const QString url = listUrl(address, list);
     const auto cached = cachedLists.constFind(url);
     CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url);
     // Within a cache scope an answer is checked and indexed once, however often it is read.
@@ -127,15 +128,34 @@ void NmosClient::prefetchSenderLists(const QString &address)
 {
     if (!registryNodeAt(address).isEmpty())
         return;
-    for (const QLatin1String list : {sendersList, flowsList})
-        prefetch(NmosApi::nodeUrl(address, list), NmosReply::listLimit);
+    for (const QLatin1String list : {sendersList, flowsList, devicesList})
+        prefetch(listUrl(address, list), NmosReply::listLimit);
 }
 
 void NmosClient::prefetchReceiverLists(const QString &address)
 {
     if (!registryNodeAt(address).isEmpty())
         return;
-    prefetch(NmosApi::nodeUrl(address, receiversList), NmosReply::listLimit);
+    for (const QLatin1String list : {receiversList, devicesList})
+        prefetch(listUrl(address, list), NmosReply::listLimit);
+}
+
+template <typename Info> void NmosClient::takeControl(Info &info, const QString &deviceId)
+{
+    info.connectionApi.clear();
+    info.connectionProblem.clear();
+    // A device the node does not list (or a list that cannot be read) leaves the fallback:
+    // the node address, as for a device that names no controls.
+    const CheckedList devices = resourceList(info.address, devicesList);
+    const std::vector<int> positions = positionsOf(devices, {deviceId});
+    if (deviceId.isEmpty() || positions.empty())
+        return;
+    const ConnectionControl control = connectionControlOf(
+        devices.resources.at(positions.front()).toObject().value(NmosField::controls).toArray());
+    if (control.kind == ConnectionControl::Kind::Named)
+        info.connectionApi = control.href.toString();
+    else if (control.kind == ConnectionControl::Kind::NotControllable)
+        info.connectionProblem = control.problem;
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
@@ -168,14 +188,17 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
                       kind)
         : preferredId;
     const std::vector<int> positions = positionsOf(senders, {id});
-    if (!id.isEmpty() && !positions.empty()) {
-        const QJsonValue sender = senders.resources.at(positions.front());
-        out.id = text(sender, NmosField::id);
-        out.label = text(sender, NmosField::label);
-        out.manifestHref = text(sender, NmosField::manifestHref);
-        out.address = address;
-    }
-    return !out.id.isEmpty() && !out.manifestHref.isEmpty();
+    if (id.isEmpty() || positions.empty())
+        return false;
+    const QJsonValue sender = senders.resources.at(positions.front());
+    out.id = text(sender, NmosField::id);
+    out.label = text(sender, NmosField::label);
+    out.manifestHref = text(sender, NmosField::manifestHref);
+    out.address = address;
+    if (out.manifestHref.isEmpty())
+        return false;
+    takeControl(out, text(sender, NmosField::deviceId));
+    return true;
 }
 
 bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &out,
@@ -204,9 +227,10 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
         out.id = text(receiver, NmosField::id);
         out.label = text(receiver, NmosField::label);
         out.address = address;
-        break;
+        takeControl(out, text(receiver, NmosField::deviceId));
+        return true;
     }
-    return !out.id.isEmpty();
+    return false;
 }
 
 bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)

@@ -2,6 +2,7 @@
 
 #include "nmos/knownnodes.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nodeapiversion.h"
 
 #include <utility>
 
@@ -22,6 +23,13 @@ bool listsId(const QVector<EndpointResource> &resources, const QString &id)
     return EndpointResources::find(resources, id) != nullptr;
 }
 
+// Senders report their "subscription", and receivers whether theirs is active, from Node API
+// v1.2 on: an older node's line says so instead of guessing.
+bool reportsSubscriptions(const QString &version)
+{
+    return !NodeApiVersion::isBefore(version, QStringLiteral("v1.2"));
+}
+
 } // namespace
 
 NodeRefresh::NodeRefresh(QNetworkAccessManager *manager, const KnownNodes *knownNodes,
@@ -29,7 +37,8 @@ NodeRefresh::NodeRefresh(QNetworkAccessManager *manager, const KnownNodes *known
                          std::optional<QString> receiverId, const HeldSenders &held,
                          QObject *parent)
     : QObject(parent), manager(manager), knownNodes(knownNodes), address(nodeAddress),
-      senderId(std::move(senderId)), receiverId(std::move(receiverId)), held(held)
+      senderId(std::move(senderId)), receiverId(std::move(receiverId)), held(held),
+      version(NodeApiVersion::of(nodeAddress))
 {
 }
 
@@ -79,6 +88,8 @@ void NodeRefresh::finishTransmitter()
         txStatus.text = SubscriptionStatus::notAnsweringText(flowsList.error);
     else if (sendersList.items.isEmpty())
         txStatus.text = QStringLiteral("No senders on this node");
+    else if (!reportsSubscriptions(version))
+        txStatus.text = SubscriptionStatus::notReportedText(version);
     else
         txStatus.text = SubscriptionStatus::sendingText(*sendersRead, *senderId);
 }
@@ -94,6 +105,10 @@ bool NodeRefresh::finishReceiver()
         return true;
     }
     rxStatus.answering = true;
+    if (!reportsSubscriptions(version)) {
+        rxStatus.text = SubscriptionStatus::notReportedText(version);
+        return true;
+    }
     receiving = SubscriptionStatus::receiving(
         EndpointResources::fromNodeLists({}, {}, {}, receiversList.items).receivers, *receiverId);
     const QString &sender = receiving.senderId;

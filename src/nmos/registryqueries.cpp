@@ -39,6 +39,15 @@ const EndpointResource *chosen(const QVector<EndpointResource> &endpoints, Essen
     return found == endpoints.cend() ? nullptr : &*found;
 }
 
+// Where the device is controlled, as the node path takes it from the node's own devices.
+template <typename Info> void applyControl(Info &info, const ConnectionControl &control)
+{
+    if (control.kind == ConnectionControl::Kind::Named)
+        info.connectionApi = control.href.toString();
+    else if (control.kind == ConnectionControl::Kind::NotControllable)
+        info.connectionProblem = control.problem;
+}
+
 // A sender that names no manifest is read where IS-05 serves every sender's transport file.
 QString manifestOf(const EndpointResource &sender, const QString &connectionApi)
 {
@@ -72,32 +81,35 @@ bool NmosClient::registryHasEndpoints(const QString &address, bool senders) cons
 bool NmosClient::findRegistrySender(const QString &nodeId, int kind, SenderInfo &out,
                                     const QString &preferredId) const
 {
-    QHash<QString, QString> connectionApis;
-    const NodeResources node = registry->resourcesOf(nodeId, &connectionApis);
+    QHash<QString, ConnectionControl> controls;
+    const NodeResources node = registry->resourcesOf(nodeId, &controls);
     // As on a node, a preferred id picks its sender whatever the sender's format.
     const EndpointResource *sender = chosen(node.senders, essenceOf(kind), preferredId);
     if (!sender)
         return false;
-    const QString connectionApi = connectionApis.value(sender->deviceId);
     out.id = sender->id;
     out.label = sender->label;
-    out.manifestHref = manifestOf(*sender, connectionApi);
-    out.connectionApi = connectionApi;
+    out.connectionApi.clear();
+    out.connectionProblem.clear();
+    applyControl(out, controls.value(sender->deviceId));
+    out.manifestHref = manifestOf(*sender, out.connectionApi);
     return !out.manifestHref.isEmpty();
 }
 
 bool NmosClient::findRegistryReceiver(const QString &nodeId, int kind, ReceiverInfo &out,
                                       const QString &preferredId) const
 {
-    QHash<QString, QString> connectionApis;
-    const NodeResources node = registry->resourcesOf(nodeId, &connectionApis);
+    QHash<QString, ConnectionControl> controls;
+    const NodeResources node = registry->resourcesOf(nodeId, &controls);
     const EndpointResource *receiver = chosen(node.receivers, essenceOf(kind), preferredId);
     // Unlike for senders, a preferred id never overrides the format.
     if (!receiver || receiver->essence != essenceOf(kind))
         return false;
     out.id = receiver->id;
     out.label = receiver->label;
-    out.connectionApi = connectionApis.value(receiver->deviceId);
+    out.connectionApi.clear();
+    out.connectionProblem.clear();
+    applyControl(out, controls.value(receiver->deviceId));
     return true;
 }
 

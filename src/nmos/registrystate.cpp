@@ -1,6 +1,5 @@
 #include "nmos/registrystate.h"
 
-#include "nmos/devicecontrols.h"
 #include "nmos/nmosfields.h"
 #include "nmos/nodeentries.h"
 
@@ -88,12 +87,11 @@ RegistryEntries RegistryState::entriesOf(const QString &nodeId) const
     const RegistryNodeEndpoint endpoint = registryNodeEndpoint(node);
     if (endpoint.address.isEmpty())
         return entries;
-    QHash<QString, QString> connectionApis;
+    NodeEntries::DeviceControls controls;
     // The entries are the video endpoints alone: the others are not built.
-    const NodeResources resources = nodeResources(nodeId, &connectionApis, true);
-    const NodeEntries::Listed listed
-        = NodeEntries::entries(resources, endpoint.address, registryNodeName(node, nodeId),
-                               endpoint.shown, connectionApis);
+    const NodeResources resources = nodeResources(nodeId, &controls, true);
+    const NodeEntries::Listed listed = NodeEntries::entries(
+        resources, endpoint.address, registryNodeName(node, nodeId), endpoint.shown, controls);
     entries.senders.reserve(listed.senders.size());
     for (const SenderConnection &sender : listed.senders)
         entries.senders.append({sender, nodeId});
@@ -104,10 +102,10 @@ RegistryEntries RegistryState::entriesOf(const QString &nodeId) const
 }
 
 NodeResources RegistryState::resourcesOf(const QString &nodeId,
-                                         QHash<QString, QString> *connectionApis) const
+                                         QHash<QString, ConnectionControl> *controls) const
 {
     const QReadLocker reading(&lock);
-    return nodeResources(nodeId, connectionApis, false);
+    return nodeResources(nodeId, controls, false);
 }
 
 bool RegistryState::hasNode(const QString &nodeId) const
@@ -161,7 +159,7 @@ EndpointResource RegistryState::senderResource(const QJsonObject &sender) const
 }
 
 NodeResources RegistryState::nodeResources(const QString &nodeId,
-                                           QHash<QString, QString> *connectionApis,
+                                           QHash<QString, ConnectionControl> *controls,
                                            bool videoOnly) const
 {
     const auto wanted = [videoOnly](const QJsonValue &format) {
@@ -185,12 +183,10 @@ NodeResources RegistryState::nodeResources(const QString &nodeId,
             if (wanted(receiver.value(NmosField::format)))
                 resources.receivers.append(EndpointResources::receiver(receiver));
         }
-        if (!connectionApis)
-            continue;
-        const ConnectionControl control
-            = connectionControlOf(devices.value(device).value(NmosField::controls).toArray());
-        if (control.kind == ConnectionControl::Kind::Named)
-            connectionApis->insert(device, control.href.toString());
+        if (controls)
+            controls->insert(
+                device,
+                connectionControlOf(devices.value(device).value(NmosField::controls).toArray()));
     }
     EndpointResources::sortById(resources.senders);
     EndpointResources::sortById(resources.receivers);

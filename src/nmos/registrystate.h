@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nmos/devicecontrols.h"
 #include "nmos/endpointresource.h"
 #include "nmos/querypager.h"
 #include "nmos/queryresource.h"
@@ -30,10 +31,10 @@ public:
     QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes);
 
     RegistryEntries entriesOf(const QString &nodeId) const;
-    // The senders and receivers of the node's devices; connectionApis, when given, gets the
-    // Connection API each of those devices names, by device id.
+    // The senders and receivers of the node's devices; controls, when given, gets where each
+    // of those devices is controlled (connectionControlOf its "controls"), by device id.
     NodeResources resourcesOf(const QString &nodeId,
-                              QHash<QString, QString> *connectionApis = nullptr) const;
+                              QHash<QString, ConnectionControl> *controls = nullptr) const;
     bool hasNode(const QString &nodeId) const;
     QString nodeName(const QString &nodeId) const;
     RegistryNodeEndpoint nodeEndpoint(const QString &nodeId) const;
@@ -54,7 +55,7 @@ private:
     // Unlocked, for the readers above.
     QString nodeOfDevice(const QString &deviceId) const;
     EndpointResource senderResource(const QJsonObject &sender) const;
-    NodeResources nodeResources(const QString &nodeId, QHash<QString, QString> *connectionApis,
+    NodeResources nodeResources(const QString &nodeId, QHash<QString, ConnectionControl> *controls,
                                 bool videoOnly) const;
 
     mutable QReadWriteLock lock;

@@ -40,5 +40,7 @@ QString receivingText(const Receiving &receiving, const QVector<EndpointResource
 QString receivingTextWithoutSender(const Receiving &receiving);
 
 QString notAnsweringText(const QString &cause);
+// The line of a node whose Node API version reports no active subscriptions.
+QString notReportedText(const QString &version);
 
 } // namespace SubscriptionStatus

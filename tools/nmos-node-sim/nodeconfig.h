@@ -2,6 +2,7 @@
 
 #include "connectionshape.h"
 #include "faultmode.h"
+#include "nodeshape.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -34,4 +35,5 @@ struct NodeConfig
     // tie each number's video, audio and data together.
     bool groupHints = false;
     ConnectionShape connection;
+    NodeShape shape; // its connectionPort this node's own
 };

@@ -49,6 +49,13 @@ void addRegistryOptions(QCommandLineParser *parser)
                        QStringLiteral("The nodes serve no Node API and are not announced: only "
                                       "the registry tells of them, and only their Connection "
                                       "API and SDP files answer.")});
+    parser->addOption({QStringLiteral("registry-grain-storm"),
+                       QStringLiteral("Each /receivers subscription's socket gets grains that "
+                                      "change the first receiver's version, as fast as it takes "
+                                      "them (a hostile registry).")});
+    parser->addOption({QStringLiteral("registry-endless-pages"),
+                       QStringLiteral("Every Query API list is an endless chunked answer (a "
+                                      "hostile registry).")});
 }
 
 bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *options,
@@ -66,6 +73,8 @@ bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *opti
                        &result.stopAfterSeconds, message))
         return false;
     result.port = static_cast<quint16>(port);
+    result.grainStorm = parser.isSet(QStringLiteral("registry-grain-storm"));
+    result.endlessPages = parser.isSet(QStringLiteral("registry-endless-pages"));
     *options = result;
     return true;
 }

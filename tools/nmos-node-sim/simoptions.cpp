@@ -95,6 +95,11 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
     config.nodeApi = !registry.nodesWithoutNodeApi;
     config.groupHints = groupHints;
+    config.shape = shape;
+    if (shape.connectionPort > 0) {
+        const int connectionPort = shape.connectionPort + number - 1;
+        config.shape.connectionPort = connectionPort > 65535 ? 0 : connectionPort;
+    }
     config.connection = connection;
     return config;
 }
@@ -104,7 +109,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 (or v1.0) Connection API "
+        "Simulates NMOS nodes: the IS-04 Node API (v1.3 unless --node-api says otherwise), the "
+        "IS-05 v1.1 (or v1.0) Connection API "
         "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
         "video, audio and data senders and receivers (with --group-hints, one device for all, "
@@ -171,6 +177,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "grouped by number with BCP-002-01 group hints.")});
     addRegistryOptions(&parser);
     addConnectionShapeOptions(&parser);
+    addNodeShapeOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -260,8 +267,15 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.groupHints = parser.isSet(QStringLiteral("group-hints"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
     if (!readRegistryOptions(parser, &result.registry, message)
-        || !readConnectionShapeOptions(parser, &result.connection, message))
+        || !readConnectionShapeOptions(parser, &result.connection, message)
+        || !readNodeShapeOptions(parser, &result.shape, message))
         return Outcome::Error;
+    if (result.shape.connectionPort > 0 && result.shape.connectionPort + result.nodes - 1 > 65535) {
+        *message = QStringLiteral("--connection-port %1 leaves no room for %2 nodes")
+                       .arg(result.shape.connectionPort)
+                       .arg(result.nodes);
+        return Outcome::Error;
+    }
     *options = result;
     return Outcome::Run;
 }

@@ -34,6 +34,7 @@ struct SimOptions
     bool groupHints = false; // see NodeConfig
     RegistryOptions registry;
     ConnectionShape connection; // the same for every node
+    NodeShape shape; // the same for every node, but for the Connection API's port
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;
