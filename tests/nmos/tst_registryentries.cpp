@@ -61,7 +61,9 @@ std::shared_ptr<RegistryState> plant()
                  device("db", "nb",
                         {control("https://10.0.0.3/x-nmos/connection/v1.0/",
                                  "urn:x-nmos:control:sr-ctrl/v1.0")}),
-                 device("dx", "gone", {})}));
+                 device("dx", "gone", {}),
+                 device("dn", "na",
+                        {control("http://10.0.0.2/x-nmos/other/", "urn:x-nmos:control:other")})}));
     state->apply(listing(QueryResourceType::Flows,
                          {{{"id", "fv"}, {"format", "urn:x-nmos:format:video"}},
                           {{"id", "fa"}, {"format", "urn:x-nmos:format:audio"}}}));
@@ -75,7 +77,8 @@ std::shared_ptr<RegistryState> plant()
     state->apply(listing(QueryResourceType::Receivers,
                          {resource("r1", "Mon1", "da", "format", "urn:x-nmos:format:audio"),
                           resource("r2", "Mon1", "da", "format", "urn:x-nmos:format:video"),
-                          resource("r3", "Mon2", "da", "format", "urn:x-nmos:format:video")}));
+                          resource("r3", "Mon2", "da", "format", "urn:x-nmos:format:video"),
+                          resource("r4", "Mon4", "dn", "format", "urn:x-nmos:format:video")}));
     return state;
 }
 
@@ -128,11 +131,15 @@ void tst_RegistryEntries::receiversAsPeerToPeer()
 {
     const RegistryEntries entries = plant()->entriesOf("na");
     // The audio receiver "Mon1" hides no video receiver.
-    QCOMPARE(entries.receivers.size(), 2);
+    QCOMPARE(entries.receivers.size(), 3);
     QCOMPARE(entries.receivers.first().connection.displayText,
              QStringLiteral("Studio A (10.0.0.2:80-Mon1)"));
     QCOMPARE(entries.receivers.first().connection.id, QStringLiteral("r2"));
-    QCOMPARE(entries.receivers.last().connection.id, QStringLiteral("r3"));
+    QCOMPARE(entries.receivers.at(1).connection.id, QStringLiteral("r3"));
+    // A device whose controls name no usable Connection API is marked, as on a node's lists.
+    QCOMPARE(entries.receivers.last().connection.displayText,
+             QStringLiteral("Studio A (10.0.0.2:80-Mon4) (not controllable)"));
+    QVERIFY(entries.receivers.last().connection.connectionApi.isEmpty());
 }
 
 void tst_RegistryEntries::nodeAddress_data()
