@@ -342,12 +342,16 @@ QString NmosClient::listUrl(const QString &address, QLatin1String list)
 
 bool NmosClient::hasSenders(const QString &host, QString *errorText)
 {
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, true);
     return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
         && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/")), errorText).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host, QString *errorText)
 {
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, false);
     return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
         && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/")), errorText).isEmpty();
 }
