@@ -477,7 +477,7 @@ void tst_MainWindow::storedEntryTextAwaitsItsEntry()
 {
     FakeNode tx;
     NodeFixture("transmitter-node").serve(tx);
-    const QString entry = QStringLiteral("Studio Tx (%1-Cam1)").arg(tx.address());
+    const QString entry = QStringLiteral("Studio Tx (%1-Cam2)").arg(tx.address());
     QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"))
         .setValue("lastTxIp", entry);
     MainWindow window;

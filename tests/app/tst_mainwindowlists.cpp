@@ -143,17 +143,17 @@ void tst_MainWindowLists::fallbackAddressTakesOver()
     access.settleMerges();
     QComboBox *tx = access.txCombo();
     QCOMPARE(entriesAt(tx, second.address()), 0);
-    const int cam1 = tx->findText(QStringLiteral("(%1-Cam1)").arg(first->address()),
+    const int cam2 = tx->findText(QStringLiteral("(%1-Cam2)").arg(first->address()),
                                   Qt::MatchEndsWith | Qt::MatchCaseSensitive);
-    QVERIFY(cam1 >= 0);
-    tx->setCurrentIndex(cam1);
+    QVERIFY(cam2 >= 0);
+    tx->setCurrentIndex(cam2);
     access.settleChecks();
     QTRY_VERIFY(access.txLight()->isOn());
 
     const QString firstAddress = first->address();
     first.reset();
     QTRY_COMPARE_WITH_TIMEOUT(tx->currentText(),
-                              QStringLiteral("Studio Tx (%1-Cam1)").arg(second.address()), 5000);
+                              QStringLiteral("Studio Tx (%1-Cam2)").arg(second.address()), 5000);
     QCOMPARE(entriesAt(tx, firstAddress), 0);
     QVERIFY(tx->currentIndex() >= 0);
     QTRY_VERIFY(access.txLight()->isOn());
