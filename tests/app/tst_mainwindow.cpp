@@ -96,6 +96,7 @@ private slots:
 
     void discoveryStartsAfterFirstPaint_data();
     void discoveryStartsAfterFirstPaint();
+    void plantButtonOpensOneWindow();
 
 private:
     struct Side
@@ -145,7 +146,8 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(buttonRow->layout()->spacing(), 8);
     QCOMPARE(buttonTexts(buttonRow->layout()),
              QStringList({"Add Device", "Remove Device", "|stretch|", "Connect (Tx->Rx)",
-                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Browse", "About"}));
+                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Plant\u2026", "Browse",
+                          "About"}));
     QVERIFY(!access.txLight()->isOn());
     QVERIFY(!access.rxLight()->isOn());
 }
@@ -439,6 +441,31 @@ void tst_MainWindow::discoveryStartsAfterFirstPaint()
     QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
     QCOMPARE(watch.painted, onScreen);
     QVERIFY(!watch.discoveryAtPaint);
+}
+
+void tst_MainWindow::plantButtonOpensOneWindow()
+{
+    MainWindow window;
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("plantButton"));
+    QVERIFY(button);
+    button->click();
+    const auto plantWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QLatin1String("Plant"))
+                found.append(widget);
+        }
+        return found;
+    };
+    QCOMPARE(plantWindows().size(), 1);
+    QWidget *plant = plantWindows().constFirst();
+    QVERIFY(plant->isVisible());
+    QVERIFY(plant->isWindow());
+    plant->hide();
+    button->click();
+    // The same window again, shown.
+    QCOMPARE(plantWindows(), QList<QWidget *>({plant}));
+    QVERIFY(plant->isVisible());
 }
 
 QTEST_MAIN(tst_MainWindow)

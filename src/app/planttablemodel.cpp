@@ -1,0 +1,149 @@
+#include "app/planttablemodel.h"
+
+#include "nmos/plantsource.h"
+
+#include <algorithm>
+
+QString formatName(const QString &format)
+{
+    return format.mid(format.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+PlantTableModel::PlantTableModel(const PlantSource *source, const QStringList &headers,
+                                 int stampedColumn, QObject *parent)
+    : QAbstractTableModel(parent), plant(source), headers(headers), stampedColumn(stampedColumn)
+{
+    if (stampedColumn >= 0)
+        this->headers.append(tr("Since"));
+    connect(source, &PlantSource::changed, this, &PlantTableModel::take);
+}
+
+void PlantTableModel::load()
+{
+    beginResetModel();
+    const QStringList all = allIds();
+    const QDateTime stamp = now();
+    ids.reserve(all.size());
+    values.reserve(all.size());
+    for (const QString &id : all) {
+        Row row;
+        if (!textsOf(id, &row.texts))
+            continue;
+        row.since = stamp;
+        rows.insert(id, ids.size());
+        ids.append(id);
+        values.append(row);
+    }
+    endResetModel();
+}
+
+int PlantTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ids.size();
+}
+
+int PlantTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : headers.size();
+}
+
+QString PlantTableModel::text(int row, int column) const
+{
+    if (row < 0 || row >= values.size())
+        return {};
+    const Row &value = values.at(row);
+    if (column == value.texts.size())
+        return value.since.toString(QStringLiteral("HH:mm:ss"));
+    return value.texts.value(column);
+}
+
+QVariant PlantTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return text(index.row(), index.column());
+    if (role == IdRole)
+        return ids.at(index.row());
+    return {};
+}
+
+QVariant PlantTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return headers.value(section);
+}
+
+void PlantTableModel::take(const PlantChange &change)
+{
+    const QSet<QString> touched = touchedBy(change);
+    const QDateTime stamp = now();
+    QVector<int> dropped;
+    QVector<QString> added;
+    QVector<Row> addedRows;
+    int firstChanged = ids.size();
+    int lastChanged = -1;
+    for (const QString &id : touched) {
+        Row row;
+        const bool listed = textsOf(id, &row.texts);
+        const int at = rows.value(id, -1);
+        if (!listed) {
+            if (at >= 0)
+                dropped.append(at);
+            continue;
+        }
+        if (at < 0) {
+            row.since = stamp;
+            added.append(id);
+            addedRows.append(row);
+            continue;
+        }
+        Row &known = values[at];
+        if (known.texts == row.texts)
+            continue;
+        if (stampedColumn >= 0
+            && known.texts.value(stampedColumn) != row.texts.value(stampedColumn))
+            known.since = stamp;
+        known.texts = row.texts;
+        firstChanged = std::min(firstChanged, at);
+        lastChanged = std::max(lastChanged, at);
+    }
+    // One signal for the span of changed rows: a grain's rows are few, and a view repaints
+    // only what it shows.
+    if (lastChanged >= 0)
+        emit dataChanged(index(firstChanged, 0), index(lastChanged, headers.size() - 1));
+    if (!dropped.isEmpty())
+        removeRows(dropped);
+    if (!added.isEmpty()) {
+        beginInsertRows({}, ids.size(), ids.size() + added.size() - 1);
+        for (int i = 0; i < added.size(); ++i) {
+            rows.insert(added.at(i), ids.size());
+            ids.append(added.at(i));
+            values.append(addedRows.at(i));
+        }
+        endInsertRows();
+    }
+}
+
+void PlantTableModel::removeRows(QVector<int> dropped)
+{
+    std::sort(dropped.begin(), dropped.end(), std::greater<int>());
+    // Contiguous runs, last first, so that the earlier rows keep their numbers meanwhile.
+    int i = 0;
+    while (i < dropped.size()) {
+        int first = dropped.at(i);
+        const int last = first;
+        while (i + 1 < dropped.size() && dropped.at(i + 1) == first - 1)
+            first = dropped.at(++i);
+        ++i;
+        beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            rows.remove(ids.at(row));
+        ids.remove(first, last - first + 1);
+        values.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    for (int row = dropped.last(); row < ids.size(); ++row)
+        rows.insert(ids.at(row), row);
+}
