@@ -312,7 +312,11 @@ QString MainWindow::currentResourceId(QComboBox *combo)
 
 QList<QPushButton *> MainWindow::workflowButtons() const
 {
-    return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+    QList<QPushButton *> buttons {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+    // One command at a time over both windows.
+    if (plantWindow)
+        buttons += plantWindow->commandButtons();
+    return buttons;
 }
 
 void MainWindow::checkForUpdates()

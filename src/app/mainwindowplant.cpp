@@ -12,6 +12,7 @@
 #include "app/registrymode.h"
 
 #include <QComboBox>
+#include <QPushButton>
 
 void MainWindow::openPlantWindow()
 {
@@ -26,6 +27,9 @@ void MainWindow::openPlantWindow()
         plant = new CombinedPlant(registryPlant, nodePlant, this);
         plantWindow = new PlantWindow(plant);
         plantWindow->setObjectName(QStringLiteral("plantWindow"));
+        plantWindow->setOtherCommandButtons([this] {
+            return QList<QPushButton *> {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+        });
     }
     plantWindow->show();
     plantWindow->raise();

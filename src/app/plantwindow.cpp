@@ -1,5 +1,6 @@
 #include "app/plantwindow.h"
 
+#include "app/buttonlock.h"
 #include "app/receivertablemodel.h"
 #include "app/sendertablemodel.h"
 #include "app/tabletext.h"
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -22,7 +25,7 @@
 PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     : QWidget(parent), source(source), receivers(new ReceiverTableModel(source, this)),
       senders(new SenderTableModel(source, this)), receiverRows(new QSortFilterProxyModel(this)),
-      senderRows(new QSortFilterProxyModel(this))
+      senderRows(new QSortFilterProxyModel(this)), manager(new QNetworkAccessManager(this))
 {
     setWindowTitle(tr("Plant"));
     receiverRows->setSourceModel(receivers);
@@ -34,7 +37,11 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     filter->setPlaceholderText(tr("Filter"));
     filter->setClearButtonEnabled(true);
     copyButton = new QPushButton(tr("Copy"), this);
+    connectButton = new QPushButton(tr("Connect"), this);
+    disconnectButton = new QPushButton(tr("Disconnect"), this);
     top->addWidget(filter, 1);
+    top->addWidget(connectButton);
+    top->addWidget(disconnectButton);
     top->addWidget(copyButton);
     layout->addLayout(top);
 
@@ -72,15 +79,24 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     }
     showCounts();
     connect(copyButton, &QPushButton::clicked, this, &PlantWindow::copyShownRows);
+    connect(connectButton, &QPushButton::clicked, this, &PlantWindow::connectSelection);
+    connect(disconnectButton, &QPushButton::clicked, this, &PlantWindow::disconnectSelection);
 
     const std::pair<QObject *, const char *> parts[] = {
-        {filter, "plantFilter"},    {receiverTable, "receiverTable"}, {senderTable, "senderTable"},
-        {copyButton, "copyButton"}, {counts, "plantCounts"},
+        {filter, "plantFilter"},
+        {receiverTable, "receiverTable"},
+        {senderTable, "senderTable"},
+        {copyButton, "copyButton"},
+        {counts, "plantCounts"},
+        {connectButton, "plantConnectButton"},
+        {disconnectButton, "plantDisconnectButton"},
     };
     for (const auto &[part, name] : parts)
         part->setObjectName(QLatin1String(name));
     resize(1200, 700);
 }
+
+PlantWindow::~PlantWindow() = default;
 
 QTableView *PlantWindow::buildTable(QSortFilterProxyModel *proxy)
 {
@@ -110,4 +126,107 @@ QTableView *PlantWindow::currentTable() const
 void PlantWindow::copyShownRows()
 {
     QApplication::clipboard()->setText(tableText(*currentTable()->model()));
+}
+
+QStringList PlantWindow::selectedIds(QTableView *table) const
+{
+    QStringList ids;
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    for (const QModelIndex &row : rows)
+        ids.append(row.data(PlantTableModel::IdRole).toString());
+    return ids;
+}
+
+void PlantWindow::connectSelection()
+{
+    PlantPatchPlan plan = PlantPatchPlan::connect(source->snapshot(), selectedIds(senderTable),
+                                                  selectedIds(receiverTable));
+    if (!plan.problem.isEmpty()) {
+        QMessageBox::warning(this, tr("Connect"), plan.problem);
+        return;
+    }
+    // Each receiver whose caps rule the sender out says why on its row while the operator
+    // decides.
+    bool all = false;
+    bool none = false;
+    for (PlantPatchPlan::Route &route : plan.routes) {
+        if (route.capsMismatch.isEmpty())
+            continue;
+        receivers->setNote(route.receiverId, tr("caps: %1").arg(route.capsMismatch));
+        if (!all && !none) {
+            const auto answer = QMessageBox::question(
+                this, tr("Connect"),
+                tr("%1 does not accept %2: %3.\nPatch it anyway?")
+                    .arg(route.receiverLabel, plan.senderLabel, route.capsMismatch),
+                QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll,
+                QMessageBox::No);
+            all = answer == QMessageBox::YesToAll;
+            none = answer == QMessageBox::NoToAll;
+            if (answer == QMessageBox::No || none)
+                route.refusal = tr("skipped, %1").arg(route.capsMismatch);
+        } else if (none) {
+            route.refusal = tr("skipped, %1").arg(route.capsMismatch);
+        }
+    }
+    run(plan, tr("Connect"));
+}
+
+void PlantWindow::disconnectSelection()
+{
+    const PlantPatchPlan plan
+        = PlantPatchPlan::disconnect(source->snapshot(), selectedIds(receiverTable));
+    if (!plan.problem.isEmpty()) {
+        QMessageBox::warning(this, tr("Disconnect"), plan.problem);
+        receivers->clearNotes();
+        return;
+    }
+    run(plan, tr("Disconnect"));
+}
+
+void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
+{
+    QList<QPushButton *> buttons = commandButtons();
+    if (otherButtons)
+        buttons += otherButtons();
+    lock = std::make_unique<ButtonLock>(buttons);
+    auto *patcher = new PlantPatcher(manager, plan, this);
+    connect(patcher, &PlantPatcher::finished, this,
+            [this, patcher, plan, title](const PlantPatcher::Outcome &outcome) {
+                patcher->deleteLater();
+                lock.reset();
+                receivers->clearNotes();
+                QSet<QString> nodes;
+                for (const PlantPatchPlan::Route &route : plan.routes) {
+                    const PlantReceiver receiver
+                        = source->snapshot().receivers().value(route.receiverId);
+                    if (const PlantNode *node = source->snapshot().nodeOfDevice(receiver.deviceId))
+                        nodes.insert(node->id);
+                }
+                source->patched(nodes);
+                report(title, plan, outcome);
+            });
+    patcher->start();
+}
+
+void PlantWindow::report(const QString &title, const PlantPatchPlan &plan,
+                         const PlantPatcher::Outcome &outcome)
+{
+    const QString done = plan.senderId.isEmpty()
+        ? tr("%n receiver(s) switched off.", nullptr, outcome.patched.size())
+        : tr("%n receiver(s) patched to %1.", nullptr, outcome.patched.size())
+              .arg(plan.senderLabel);
+    counts->setText(done);
+    if (outcome.failed.isEmpty() && outcome.skipped.isEmpty())
+        return;
+    QString text = done;
+    if (!outcome.failed.isEmpty())
+        text += QLatin1String("\n\n") + tr("Failed:") + QLatin1String("\n")
+            + outcome.failed.join(QLatin1Char('\n'));
+    if (!outcome.skipped.isEmpty())
+        text += QLatin1String("\n\n") + tr("Not patched:") + QLatin1String("\n")
+            + outcome.skipped.join(QLatin1Char('\n'));
+    if (outcome.failed.isEmpty())
+        QMessageBox::information(this, title, text);
+    else
+        QMessageBox::warning(this, title, text);
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "app/plantpatcher.h"
+
+#include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+class ButtonLock;
 class PlantSource;
+class QNetworkAccessManager;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +27,14 @@ class PlantWindow : public QWidget
 
 public:
     explicit PlantWindow(PlantSource *source, QWidget *parent = nullptr);
+    ~PlantWindow() override;
+
+    // The buttons of the other window's commands: disabled while one of this window's runs,
+    // as this window's commandButtons() are while one of the other's does, so that only one
+    // command runs at a time.
+    using Buttons = std::function<QList<QPushButton *>()>;
+    void setOtherCommandButtons(Buttons buttons) { otherButtons = std::move(buttons); }
+    QList<QPushButton *> commandButtons() const { return {connectButton, disconnectButton}; }
 
     QTableView *receiverView() const { return receiverTable; }
     QTableView *senderView() const { return senderTable; }
@@ -28,6 +44,13 @@ private:
     // The table the operator last worked in, the receivers' at first.
     QTableView *currentTable() const;
     void copyShownRows();
+    // The selected rows' ids.
+    QStringList selectedIds(QTableView *table) const;
+    void connectSelection();
+    void disconnectSelection();
+    void run(const PlantPatchPlan &plan, const QString &title);
+    void report(const QString &title, const PlantPatchPlan &plan,
+                const PlantPatcher::Outcome &outcome);
 
     PlantSource *source;
     ReceiverTableModel *receivers;
@@ -38,6 +61,12 @@ private:
     QTableView *receiverTable;
     QTableView *senderTable;
     QPushButton *copyButton;
+    QPushButton *connectButton;
+    QPushButton *disconnectButton;
+    QNetworkAccessManager *manager;
+    Buttons otherButtons;
+    // While a command runs.
+    std::unique_ptr<ButtonLock> lock;
     QLabel *counts;
     QTableView *lastUsed = nullptr;
 };

@@ -2,12 +2,42 @@
 
 #include "nmos/plantsource.h"
 
+#include <utility>
+
 ReceiverTableModel::ReceiverTableModel(const PlantSource *source, QObject *parent)
     : PlantTableModel(source,
                       {tr("Receiver"), tr("Format"), tr("Device"), tr("Node"), tr("Receiving")},
                       Receiving, parent)
 {
     load();
+}
+
+QVariant ReceiverTableModel::data(const QModelIndex &index, int role) const
+{
+    const QVariant value = PlantTableModel::data(index, role);
+    if (index.column() != Receiving || notes.isEmpty()
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return value;
+    const QString note = notes.value(idAt(index.row()));
+    return note.isEmpty() ? value : tr("%1 (%2)").arg(value.toString(), note);
+}
+
+void ReceiverTableModel::setNote(const QString &id, const QString &note)
+{
+    notes.insert(id, note);
+    const int row = rowOf(id);
+    if (row >= 0)
+        emit dataChanged(index(row, Receiving), index(row, Receiving));
+}
+
+void ReceiverTableModel::clearNotes()
+{
+    const QHash<QString, QString> cleared = std::exchange(notes, {});
+    for (auto it = cleared.cbegin(); it != cleared.cend(); ++it) {
+        const int row = rowOf(it.key());
+        if (row >= 0)
+            emit dataChanged(index(row, Receiving), index(row, Receiving));
+    }
 }
 
 QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver)

@@ -91,9 +91,10 @@ QString constraintMismatch(const QString &name, const QJsonObject &constraint,
     return {};
 }
 
-// Why the flow fails the set; empty when it satisfies it.
+// Why the flow fails the set, each constraint it fails; empty when it satisfies it.
 QString setMismatch(const QJsonObject &set, const QJsonObject &flow)
 {
+    QStringList failed;
     for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
         if (!it.key().startsWith(capPrefix))
             continue; // transport constraints and unknown namespaces are not evaluated
@@ -103,9 +104,9 @@ QString setMismatch(const QJsonObject &set, const QJsonObject &flow)
             continue;
         const QString mismatch = constraintMismatch(name, it.value().toObject(), value);
         if (!mismatch.isEmpty())
-            return mismatch;
+            failed.append(mismatch);
     }
-    return {};
+    return failed.join(QLatin1String(", "));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/fakenode.h"
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
+#include "support/modalcapture.h"
 #include "widgets/lightindicator.h"
 
 #include <QBoxLayout>
@@ -97,6 +98,7 @@ private slots:
     void discoveryStartsAfterFirstPaint_data();
     void discoveryStartsAfterFirstPaint();
     void plantButtonOpensOneWindow();
+    void plantCommandsWaitForTheWindows();
 
 private:
     struct Side
@@ -466,6 +468,33 @@ void tst_MainWindow::plantButtonOpensOneWindow()
     // The same window again, shown.
     QCOMPARE(plantWindows(), QList<QWidget *>({plant}));
     QVERIFY(plant->isVisible());
+}
+
+// While the main window's disconnect waits for its node, the plant window's commands cannot
+// start, and the other way round.
+void tst_MainWindow::plantCommandsWaitForTheWindows()
+{
+    FakeNode node;
+    node.respondJson("GET", receiversPath, "[]");
+    node.delayAnswers(300);
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QWidget *plant = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            plant = widget;
+    }
+    QVERIFY(plant);
+    auto *plantConnect = plant->findChild<QPushButton *>(QStringLiteral("plantConnectButton"));
+    QVERIFY(plantConnect->isEnabled());
+    access.rxCombo()->setEditText(node.address());
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(100, plantConnect, [&] { enabledMeanwhile = plantConnect->isEnabled(); });
+    const ModalCapture noReceiverFound;
+    access.disconnectButton()->click();
+    QVERIFY(!enabledMeanwhile);
+    QVERIFY(plantConnect->isEnabled());
 }
 
 QTEST_MAIN(tst_MainWindow)

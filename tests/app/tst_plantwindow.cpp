@@ -2,10 +2,14 @@
 
 #include "app/plantstore.h"
 #include "app/receivertablemodel.h"
+#include "support/fakenode.h"
+#include "support/modalcapture.h"
 #include "support/plantfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -20,6 +24,10 @@ private slots:
     void filterMatchesAnyColumn();
     void selectionSurvivesUpdates();
     void copyTakesShownRows();
+    void connectFromSelection_data();
+    void connectFromSelection();
+    void disconnectSwitchesOffSelected();
+    void oneCommandAtATime();
 };
 
 namespace {
@@ -40,6 +48,54 @@ QStringList selectedIds(const QTableView *view)
     ids.sort();
     return ids;
 }
+
+void select(QTableView *view, const QStringList &ids)
+{
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        if (ids.contains(index.data(PlantTableModel::IdRole).toString()))
+            view->selectionModel()->select(index,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// The transmitter serves its SDP files; the receiver node's Connection API takes every
+// staged PATCH.
+struct PatchNodes
+{
+    FakeNode tx;
+    FakeNode rx;
+    PlantFixture fixture {tx.address(), rx.address()};
+    PlantStore plant;
+
+    PatchNodes()
+    {
+        tx.respond("GET", "/sdp/video1.sdp", {200, {}, "v=0\r\ns=Video 1\r\n"});
+        for (const QJsonValue &receiver : fixture.list(QStringLiteral("receivers")))
+            rx.respondJson("PATCH", stagedPath(receiver.toObject().value("id").toString()), "{}");
+        plant.apply(fixture.delta());
+    }
+    QString receiver(const char *label) const
+    {
+        return fixture.id(QStringLiteral("receivers"), QLatin1String(label));
+    }
+    static QByteArray stagedPath(const QString &receiverId)
+    {
+        return QByteArray(connectionApiPath) + "/single/receivers/" + receiverId.toLatin1()
+            + "/staged";
+    }
+    // The receiver nodes' PATCHes, by receiver id, with their bodies.
+    QHash<QString, QJsonObject> patches() const
+    {
+        QHash<QString, QJsonObject> bodies;
+        for (const HttpRequest &request : rx.requests()) {
+            if (request.method == "PATCH")
+                bodies.insert(QString::fromLatin1(request.path().split('/').value(6)),
+                              QJsonDocument::fromJson(request.body).object());
+        }
+        return bodies;
+    }
+};
 
 } // namespace
 
@@ -150,6 +206,124 @@ void tst_PlantWindow::copyTakesShownRows()
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("Sender\tFormat\tDevice\tNode\tReceivers\tActive\n"
                             "Video 1\tvideo\ttx-device\tstudio-tx-1\t1\tYes\n"));
+}
+
+void tst_PlantWindow::connectFromSelection_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("caps_confirmed") << true;
+    QTest::newRow("caps_skipped") << false;
+}
+
+void tst_PlantWindow::connectFromSelection()
+{
+    QFETCH(bool, confirm);
+    PatchNodes nodes;
+    nodes.rx.respond("PATCH", PatchNodes::stagedPath(nodes.receiver("Monitor C")), {500, {}, "{}"});
+    PlantWindow window(&nodes.plant);
+    select(window.senderView(),
+           {nodes.fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1"))});
+    select(window.receiverView(),
+           {nodes.receiver("Monitor B"), nodes.receiver("Monitor C"),
+            nodes.receiver("Small screen"), nodes.receiver("Tally"), nodes.receiver("Speaker")});
+
+    QString rowWhileAsked;
+    ModalCapture modals({[&](QDialog *dialog) {
+        auto *model = window.receiverView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == QLatin1String("Small screen"))
+                rowWhileAsked = model->index(row, ReceiverTableModel::Receiving).data().toString();
+        }
+        qobject_cast<QMessageBox *>(dialog)
+            ->button(confirm ? QMessageBox::Yes : QMessageBox::No)
+            ->click();
+    }});
+    window.findChild<QPushButton *>(QStringLiteral("plantConnectButton"))->click();
+    QTRY_COMPARE(modals.seen().size(), 2);
+
+    QCOMPARE(modals.seen().at(0).kind, QStringLiteral("question"));
+    QCOMPARE(modals.seen().at(0).text,
+             QStringLiteral("Small screen does not accept Video 1: frame_height 1080 above 720, "
+                            "frame_width 1920 above 1280.\n"
+                            "Patch it anyway?"));
+    QCOMPARE(rowWhileAsked,
+             QStringLiteral(
+                 "Not receiving (caps: frame_height 1080 above 720, frame_width 1920 above 1280)"));
+
+    // Only the selected receivers that can take the sender, each staged and activated at once.
+    QStringList expected {nodes.receiver("Monitor B"), nodes.receiver("Monitor C")};
+    if (confirm)
+        expected.append(nodes.receiver("Small screen"));
+    QStringList patched = nodes.patches().keys();
+    patched.sort();
+    expected.sort();
+    QCOMPARE(patched, expected);
+    const QJsonObject body = nodes.patches().value(nodes.receiver("Monitor B"));
+    QCOMPARE(body.value("sender_id").toString(),
+             nodes.fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1")));
+    QCOMPARE(body.value("master_enable").toBool(), true);
+    QCOMPARE(body.value("activation").toObject().value("mode").toString(),
+             QStringLiteral("activate_immediate"));
+    QCOMPARE(body.value("transport_file").toObject().value("data").toString(),
+             QStringLiteral("v=0\r\ns=Video 1\r\n"));
+
+    const ModalRecord report = modals.seen().at(1);
+    QCOMPARE(report.kind, QStringLiteral("warning"));
+    QVERIFY2(report.text.startsWith(confirm ? QLatin1String("2 receiver(s) patched to Video 1.")
+                                            : QLatin1String("1 receiver(s) patched to Video 1.")),
+             qPrintable(report.text));
+    QVERIFY2(
+        report.text.contains(
+            QStringLiteral("Failed:\nMonitor C: HTTP status 500 (%1)").arg(nodes.rx.address())),
+        qPrintable(report.text));
+    QVERIFY(report.text.contains(QLatin1String("Tally: The device names no Connection API")));
+    QVERIFY(report.text.contains(QLatin1String("Speaker: it takes audio, not video")));
+    QCOMPARE(
+        report.text.contains(QLatin1String(
+            "Small screen: skipped, frame_height 1080 above 720, frame_width 1920 above 1280")),
+        !confirm);
+    // The notes go with the command.
+    QVERIFY(!window.receiverView()
+                 ->model()
+                 ->match(window.receiverView()->model()->index(0, ReceiverTableModel::Receiving),
+                         Qt::DisplayRole, QStringLiteral("caps:"), 1, Qt::MatchContains)
+                 .size());
+}
+
+void tst_PlantWindow::disconnectSwitchesOffSelected()
+{
+    PatchNodes nodes;
+    PlantWindow window(&nodes.plant);
+    select(window.receiverView(), {nodes.receiver("Monitor A")});
+    ModalCapture modals;
+    window.findChild<QPushButton *>(QStringLiteral("plantDisconnectButton"))->click();
+    QTRY_COMPARE(nodes.patches().size(), 1);
+    const QJsonObject body = nodes.patches().value(nodes.receiver("Monitor A"));
+    QCOMPARE(body.value("master_enable").toBool(true), false);
+    QVERIFY(body.contains("sender_id") && body.value("sender_id").isNull());
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("plantCounts"))->text(),
+                 QStringLiteral("1 receiver(s) switched off."));
+    QVERIFY(modals.seen().isEmpty());
+}
+
+void tst_PlantWindow::oneCommandAtATime()
+{
+    PatchNodes nodes;
+    nodes.rx.delayAnswers(300);
+    PlantWindow window(&nodes.plant);
+    QPushButton otherWindowsConnect;
+    window.setOtherCommandButtons(
+        [&otherWindowsConnect] { return QList<QPushButton *> {&otherWindowsConnect}; });
+    select(window.receiverView(), {nodes.receiver("Monitor A")});
+    ModalCapture modals;
+    auto *disconnect = window.findChild<QPushButton *>(QStringLiteral("plantDisconnectButton"));
+    disconnect->click();
+    QVERIFY(!otherWindowsConnect.isEnabled());
+    QVERIFY(!disconnect->isEnabled());
+    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("plantConnectButton"))->isEnabled());
+    QTRY_VERIFY(otherWindowsConnect.isEnabled());
+    QVERIFY(disconnect->isEnabled());
+    QCOMPARE(nodes.patches().size(), 1);
 }
 
 QTEST_MAIN(tst_PlantWindow)
