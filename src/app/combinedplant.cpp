@@ -21,13 +21,29 @@ void pick(const QSet<QString> &ids, const QHash<QString, Record> &first,
     }
 }
 
+bool isEmpty(const PlantSnapshot &plant)
+{
+    return plant.nodes().isEmpty() && plant.devices().isEmpty() && plant.flows().isEmpty()
+        && plant.senders().isEmpty() && plant.receivers().isEmpty();
+}
+
 } // namespace
 
 CombinedPlant::CombinedPlant(PlantSource *first, PlantSource *second, QObject *parent)
-    : PlantSource(parent), first(first), second(second)
+    : PlantSource(parent), first(first), second(second), shown(first)
 {
     connect(first, &PlantSource::changed, this, &CombinedPlant::take);
     connect(second, &PlantSource::changed, this, &CombinedPlant::take);
+    if (isEmpty(first->snapshot()))
+        shown = second;
+    if (!isEmpty(first->snapshot()) && !isEmpty(second->snapshot())) {
+        merged = true;
+        merge(everything());
+    }
+}
+
+PlantChange CombinedPlant::everything() const
+{
     PlantChange all;
     for (const PlantSource *source : {first, second}) {
         const PlantSnapshot &plant = source->snapshot();
@@ -38,7 +54,7 @@ CombinedPlant::CombinedPlant(PlantSource *first, PlantSource *second, QObject *p
         all.receivers.unite(
             QSet<QString>(plant.receivers().keyBegin(), plant.receivers().keyEnd()));
     }
-    take(all);
+    return all;
 }
 
 void CombinedPlant::patched(const QSet<QString> &nodeIds)
@@ -48,6 +64,29 @@ void CombinedPlant::patched(const QSet<QString> &nodeIds)
 }
 
 void CombinedPlant::take(const PlantChange &change)
+{
+    if (merged) {
+        merge(change);
+        return;
+    }
+    const auto *from = qobject_cast<const PlantSource *>(sender());
+    const PlantSource *other = from == first ? second : first;
+    if (isEmpty(other->snapshot())) {
+        // What was shown before had no records: all of this source's are new.
+        shown = from;
+        emit changed(change);
+        return;
+    }
+    if (isEmpty(from->snapshot())) {
+        emit changed(change);
+        return;
+    }
+    // Both hold records from now on: the plant becomes a copy of both.
+    merged = true;
+    merge(everything());
+}
+
+void CombinedPlant::merge(const PlantChange &change)
 {
     const PlantSnapshot &a = first->snapshot();
     const PlantSnapshot &b = second->snapshot();

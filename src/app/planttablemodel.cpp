@@ -29,7 +29,7 @@ void PlantTableModel::load()
         Row row;
         if (!textsOf(id, &row.texts))
             continue;
-        row.since = stamp;
+        this->stamp(&row, stamp);
         rows.insert(id, ids.size());
         ids.append(id);
         values.append(row);
@@ -47,14 +47,10 @@ int PlantTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : headers.size();
 }
 
-QString PlantTableModel::text(int row, int column) const
+void PlantTableModel::stamp(Row *row, const QDateTime &time) const
 {
-    if (row < 0 || row >= values.size())
-        return {};
-    const Row &value = values.at(row);
-    if (column == value.texts.size())
-        return value.since.toString(QStringLiteral("HH:mm:ss"));
-    return value.texts.value(column);
+    if (stampedColumn >= 0)
+        row->texts.append(time.toString(QStringLiteral("HH:mm:ss")));
 }
 
 QVariant PlantTableModel::data(const QModelIndex &index, int role) const
@@ -77,13 +73,15 @@ QVariant PlantTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void PlantTableModel::take(const PlantChange &change)
 {
-    const QSet<QString> touched = touchedBy(change);
+    // The first records of a plant make every row: no need to work out which.
+    const QStringList all = ids.isEmpty() ? allIds() : QStringList();
+    const QSet<QString> touched
+        = ids.isEmpty() ? QSet<QString>(all.cbegin(), all.cend()) : touchedBy(change);
     const QDateTime stamp = now();
     QVector<int> dropped;
     QVector<QString> added;
     QVector<Row> addedRows;
-    int firstChanged = ids.size();
-    int lastChanged = -1;
+    QVector<int> changed;
     for (const QString &id : touched) {
         Row row;
         const bool listed = textsOf(id, &row.texts);
@@ -94,25 +92,32 @@ void PlantTableModel::take(const PlantChange &change)
             continue;
         }
         if (at < 0) {
-            row.since = stamp;
+            this->stamp(&row, stamp);
             added.append(id);
             addedRows.append(row);
             continue;
         }
         Row &known = values[at];
+        if (stampedColumn >= 0) {
+            if (known.texts.value(stampedColumn) != row.texts.value(stampedColumn))
+                this->stamp(&row, stamp);
+            else
+                row.texts.append(known.texts.constLast());
+        }
         if (known.texts == row.texts)
             continue;
-        if (stampedColumn >= 0
-            && known.texts.value(stampedColumn) != row.texts.value(stampedColumn))
-            known.since = stamp;
         known.texts = row.texts;
-        firstChanged = std::min(firstChanged, at);
-        lastChanged = std::max(lastChanged, at);
+        changed.append(at);
     }
-    // One signal for the span of changed rows: a grain's rows are few, and a view repaints
-    // only what it shows.
-    if (lastChanged >= 0)
-        emit dataChanged(index(firstChanged, 0), index(lastChanged, headers.size() - 1));
+    // One signal per run of changed rows.
+    std::sort(changed.begin(), changed.end());
+    for (int i = 0; i < changed.size();) {
+        int last = i;
+        while (last + 1 < changed.size() && changed.at(last + 1) == changed.at(last) + 1)
+            ++last;
+        emit dataChanged(index(changed.at(i), 0), index(changed.at(last), headers.size() - 1));
+        i = last + 1;
+    }
     if (!dropped.isEmpty())
         removeRows(dropped);
     if (!added.isEmpty()) {

@@ -33,7 +33,14 @@ public:
     // The row of this id; -1 when none.
     int rowOf(const QString &id) const { return rows.value(id, -1); }
     QString idAt(int row) const { return ids.value(row); }
-    QString text(int row, int column) const;
+    const QString &text(int row, int column) const
+    {
+        static const QString none;
+        if (row < 0 || row >= values.size())
+            return none;
+        const QStringList &texts = values.at(row).texts;
+        return column >= 0 && column < texts.size() ? texts.at(column) : none;
+    }
 
     const PlantSource *source() const { return plant; }
 
@@ -59,9 +66,9 @@ protected:
 private:
     struct Row
     {
-        QStringList texts;
-        QDateTime since;
+        QStringList texts; // the stamp's text last, when there is one
     };
+    void stamp(Row *row, const QDateTime &time) const;
 
     void take(const PlantChange &change);
     void removeRows(QVector<int> dropped);

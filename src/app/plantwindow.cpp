@@ -1,6 +1,7 @@
 #include "app/plantwindow.h"
 
 #include "app/buttonlock.h"
+#include "app/plantrows.h"
 #include "app/receivertablemodel.h"
 #include "app/sendertablemodel.h"
 #include "app/tabletext.h"
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -24,12 +24,10 @@
 
 PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     : QWidget(parent), source(source), receivers(new ReceiverTableModel(source, this)),
-      senders(new SenderTableModel(source, this)), receiverRows(new QSortFilterProxyModel(this)),
-      senderRows(new QSortFilterProxyModel(this)), manager(new QNetworkAccessManager(this))
+      senders(new SenderTableModel(source, this)), receiverRows(new PlantRows(receivers, this)),
+      senderRows(new PlantRows(senders, this)), manager(new QNetworkAccessManager(this))
 {
     setWindowTitle(tr("Plant"));
-    receiverRows->setSourceModel(receivers);
-    senderRows->setSourceModel(senders);
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -56,13 +54,8 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     counts = new QLabel(this);
     layout->addWidget(counts);
 
-    for (QSortFilterProxyModel *rows : {receiverRows, senderRows}) {
-        rows->setFilterKeyColumn(-1);
-        rows->setFilterCaseSensitivity(Qt::CaseInsensitive);
-        rows->setSortCaseSensitivity(Qt::CaseInsensitive);
-        connect(filter, &QLineEdit::textChanged, rows,
-                &QSortFilterProxyModel::setFilterFixedString);
-    }
+    for (PlantRows *rows : {receiverRows, senderRows})
+        connect(filter, &QLineEdit::textChanged, rows, &PlantRows::setFilterText);
     const auto showCounts = [this] {
         counts->setText(tr("%1 of %2 receivers, %3 of %4 senders")
                             .arg(receiverRows->rowCount())
@@ -70,10 +63,7 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
                             .arg(senderRows->rowCount())
                             .arg(senders->rowCount()));
     };
-    for (QAbstractItemModel *rows : {static_cast<QAbstractItemModel *>(receiverRows),
-                                     static_cast<QAbstractItemModel *>(senderRows)}) {
-        connect(rows, &QAbstractItemModel::rowsInserted, counts, showCounts);
-        connect(rows, &QAbstractItemModel::rowsRemoved, counts, showCounts);
+    for (PlantRows *rows : {receiverRows, senderRows}) {
         connect(rows, &QAbstractItemModel::modelReset, counts, showCounts);
         connect(rows, &QAbstractItemModel::layoutChanged, counts, showCounts);
     }
@@ -98,10 +88,10 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
 
 PlantWindow::~PlantWindow() = default;
 
-QTableView *PlantWindow::buildTable(QSortFilterProxyModel *proxy)
+QTableView *PlantWindow::buildTable(PlantRows *rows)
 {
     auto *table = new QTableView(this);
-    table->setModel(proxy);
+    table->setModel(rows);
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -9,12 +9,12 @@
 #include <memory>
 
 class ButtonLock;
+class PlantRows;
 class PlantSource;
 class QNetworkAccessManager;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTableView;
 class ReceiverTableModel;
 class SenderTableModel;
@@ -40,7 +40,7 @@ public:
     QTableView *senderView() const { return senderTable; }
 
 private:
-    QTableView *buildTable(QSortFilterProxyModel *proxy);
+    QTableView *buildTable(PlantRows *rows);
     // The table the operator last worked in, the receivers' at first.
     QTableView *currentTable() const;
     void copyShownRows();
@@ -55,8 +55,8 @@ private:
     PlantSource *source;
     ReceiverTableModel *receivers;
     SenderTableModel *senders;
-    QSortFilterProxyModel *receiverRows;
-    QSortFilterProxyModel *senderRows;
+    PlantRows *receiverRows;
+    PlantRows *senderRows;
     QLineEdit *filter;
     QTableView *receiverTable;
     QTableView *senderTable;
