@@ -1,7 +1,7 @@
 #include "app/plantpatchplan.h"
 
 #include "app/planttablemodel.h"
-#include "nmos/nmosapi.h"
+#include "nmos/connectionbase.h"
 #include "nmos/receivercaps.h"
 
 namespace {
@@ -9,30 +9,27 @@ namespace {
 // Where the receiver's device is controlled, or why it cannot be.
 PlantPatchPlan::Route routeOf(const PlantSnapshot &plant, const PlantReceiver &receiver)
 {
-    PlantPatchPlan::Route route {receiver.id, receiver.label, {}, {}, {}};
+    PlantPatchPlan::Route route {receiver.id, receiver.label, {}, {}, {}, {}};
     const auto device = plant.devices().constFind(receiver.deviceId);
     const PlantNode *node = plant.nodeOfDevice(receiver.deviceId);
     if (device == plant.devices().constEnd() || !node) {
         route.refusal = PlantPatchPlan::tr("its device is not known");
         return route;
     }
-    switch (device->control.kind) {
-    case ConnectionControl::Kind::NotControllable:
+    if (device->control.kind == ConnectionControl::Kind::NotControllable) {
         route.refusal = device->control.problem;
         return route;
-    case ConnectionControl::Kind::Named:
-        route.stagedUrl = QUrl(NmosApi::stagedUrlAt(device->control.href.toString(),
-                                                    QLatin1String("receivers"), receiver.id));
-        return route;
-    case ConnectionControl::Kind::Unnamed:
-        break;
     }
-    if (node->address.isEmpty()) {
+    if (device->control.kind == ConnectionControl::Kind::Unnamed && node->address.isEmpty()) {
         route.refusal = PlantPatchPlan::tr("its device names no Connection API");
         return route;
     }
-    route.stagedUrl
-        = QUrl(NmosApi::stagedUrl(node->address, QLatin1String("receivers"), receiver.id));
+    const QUrl base
+        = ConnectionBase::of(device->control.href.toString(), node->address, &route.refusal);
+    route.connectionBase = base;
+    if (!base.isEmpty())
+        route.stagedUrl = ConnectionBase::endpointUrl(base, QLatin1String("receivers"), receiver.id,
+                                                      QLatin1String("staged"));
     return route;
 }
 

@@ -20,7 +20,9 @@ public:
     {
         QString receiverId;
         QString receiverLabel;
-        // The receiver's staged endpoint in its device's Connection API.
+        // Its device's Connection API (the base, ending in "/") and the receiver's staged
+        // endpoint there.
+        QUrl connectionBase;
         QUrl stagedUrl;
         // Why the receiver cannot be patched; empty when it can.
         QString refusal;

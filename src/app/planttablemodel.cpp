@@ -147,8 +147,9 @@ void PlantTableModel::removeRows(QVector<int> dropped)
             rows.remove(ids.at(row));
         ids.remove(first, last - first + 1);
         values.remove(first, last - first + 1);
+        // Renumbered before the signal: its receivers look rows up by id.
+        for (int row = first; row < ids.size(); ++row)
+            rows.insert(ids.at(row), row);
         endRemoveRows();
     }
-    for (int row = dropped.last(); row < ids.size(); ++row)
-        rows.insert(ids.at(row), row);
 }

@@ -79,22 +79,4 @@ inline bool isResourceId(const QString &id)
     return true;
 }
 
-// The staged endpoint of one sender or receiver of the Connection API (IS-05 v1.1) at this
-// base URL (".../x-nmos/connection/v1.1/", the trailing "/" optional); endpoints is "senders"
-// or "receivers". The id is one encoded path segment whatever it holds.
-inline QString stagedUrlAt(const QString &connectionApi, QLatin1String endpoints, const QString &id)
-{
-    const QString base = connectionApi.endsWith(QLatin1Char('/'))
-        ? connectionApi
-        : connectionApi + QLatin1Char('/');
-    return base + QLatin1String("single/") + endpoints + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1String("/staged");
-}
-
-// The same at the node address, where a node without a registry is controlled.
-inline QString stagedUrl(const QString &address, QLatin1String endpoints, const QString &id)
-{
-    return stagedUrlAt(origin(address) + QLatin1String("/x-nmos/connection/v1.1/"), endpoints, id);
-}
-
 } // namespace NmosApi

@@ -26,6 +26,8 @@ private slots:
     void copyTakesShownRows();
     void connectFromSelection_data();
     void connectFromSelection();
+    void connectInBulkPerDevice_data();
+    void connectInBulkPerDevice();
     void disconnectSwitchesOffSelected();
     void oneCommandAtATime();
 };
@@ -272,10 +274,9 @@ void tst_PlantWindow::connectFromSelection()
     QVERIFY2(report.text.startsWith(confirm ? QLatin1String("2 receiver(s) patched to Video 1.")
                                             : QLatin1String("1 receiver(s) patched to Video 1.")),
              qPrintable(report.text));
-    QVERIFY2(
-        report.text.contains(
-            QStringLiteral("Failed:\nMonitor C: HTTP status 500 (%1)").arg(nodes.rx.address())),
-        qPrintable(report.text));
+    QVERIFY2(report.text.contains(
+                 QStringLiteral("Failed:\nMonitor C: %1: HTTP status 500").arg(nodes.rx.address())),
+             qPrintable(report.text));
     QVERIFY(report.text.contains(QLatin1String("Tally: The device names no Connection API")));
     QVERIFY(report.text.contains(QLatin1String("Speaker: it takes audio, not video")));
     QCOMPARE(
@@ -288,6 +289,54 @@ void tst_PlantWindow::connectFromSelection()
                  ->match(window.receiverView()->model()->index(0, ReceiverTableModel::Receiving),
                          Qt::DisplayRole, QStringLiteral("caps:"), 1, Qt::MatchContains)
                  .size());
+}
+
+void tst_PlantWindow::connectInBulkPerDevice_data()
+{
+    QTest::addColumn<int>("bulkStatus");
+    QTest::newRow("bulk") << 200;
+    QTest::newRow("bulk_not_implemented") << 501;
+}
+
+void tst_PlantWindow::connectInBulkPerDevice()
+{
+    QFETCH(int, bulkStatus);
+    PatchNodes nodes;
+    const QByteArray base = QByteArray(connectionApiPath) + '/';
+    nodes.rx.respondJson("GET", base, R"(["bulk/", "single/"])");
+    const QString monitorB = nodes.receiver("Monitor B");
+    const QString monitorC = nodes.receiver("Monitor C");
+    nodes.rx.respondJson("POST", base + "bulk/receivers",
+                         QStringLiteral(R"([{"id": "%1", "code": 200},
+                             {"id": "%2", "code": 400, "error": "busy", "debug": null}])")
+                             .arg(monitorB, monitorC)
+                             .toUtf8(),
+                         bulkStatus);
+    nodes.rx.respond("PATCH", PatchNodes::stagedPath(monitorC), {400, {}, "{}"});
+    PlantWindow window(&nodes.plant);
+    select(window.senderView(),
+           {nodes.fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1"))});
+    select(window.receiverView(), {monitorB, monitorC});
+    ModalCapture modals;
+    window.findChild<QPushButton *>(QStringLiteral("plantConnectButton"))->click();
+    QTRY_COMPARE(modals.seen().size(), 1);
+    QList<QByteArray> sent;
+    for (const HttpRequest &request : nodes.rx.requests())
+        sent.append(request.method);
+    if (bulkStatus == 200) {
+        QCOMPARE(sent, QList<QByteArray>({"GET", "POST"}));
+        const QJsonArray entries = QJsonDocument::fromJson(nodes.rx.requests().last().body).array();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).toObject().value("params").toObject().value("sender_id").toString(),
+                 nodes.fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1")));
+    } else {
+        QCOMPARE(sent, QList<QByteArray>({"GET", "POST", "PATCH", "PATCH"}));
+    }
+    QVERIFY2(modals.seen().constFirst().text.startsWith(
+                 QStringLiteral("1 receiver(s) patched to Video 1.\n\nFailed:\nMonitor C: %1: "
+                                "HTTP status 400")
+                     .arg(nodes.rx.address())),
+             qPrintable(modals.seen().constFirst().text));
 }
 
 void tst_PlantWindow::disconnectSwitchesOffSelected()

@@ -21,34 +21,25 @@ void tst_NmosApi::urls_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("nodeUrl");
-    QTest::addColumn<QString>("stagedUrl");
     QTest::addColumn<QString>("display");
 
-    QTest::newRow("plain_is_http")
-        << "10.0.0.2:80"
-        << "http://10.0.0.2:80/x-nmos/node/v1.3/senders/"
-        << "http://10.0.0.2:80/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "10.0.0.2:80";
-    QTest::newRow("https")
-        << "https://node.local:443"
-        << "https://node.local:443/x-nmos/node/v1.3/senders/"
-        << "https://node.local:443/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "node.local:443";
-    QTest::newRow("ip6_bare")
-        << "fe80::1:8080"
-        << "http://fe80::1:8080/x-nmos/node/v1.3/senders/"
-        << "http://fe80::1:8080/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "fe80::1:8080";
+    QTest::newRow("plain_is_http") << "10.0.0.2:80"
+                                   << "http://10.0.0.2:80/x-nmos/node/v1.3/senders/"
+                                   << "10.0.0.2:80";
+    QTest::newRow("https") << "https://node.local:443"
+                           << "https://node.local:443/x-nmos/node/v1.3/senders/"
+                           << "node.local:443";
+    QTest::newRow("ip6_bare") << "fe80::1:8080"
+                              << "http://fe80::1:8080/x-nmos/node/v1.3/senders/"
+                              << "fe80::1:8080";
 }
 
 void tst_NmosApi::urls()
 {
     QFETCH(QString, address);
     QFETCH(QString, nodeUrl);
-    QFETCH(QString, stagedUrl);
     QFETCH(QString, display);
     QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")), nodeUrl);
-    QCOMPARE(NmosApi::stagedUrl(address, QLatin1String("receivers"), "R"), stagedUrl);
     QCOMPARE(NmosApi::displayAddress(address), display);
 }
 

@@ -4,7 +4,7 @@
 #include "is05schemas.h"
 #include "jsonschemavalidator.h"
 #include "nodemodel.h"
-#include "taitime.h"
+#include "nmos/taitime.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
