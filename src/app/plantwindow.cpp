@@ -135,6 +135,8 @@ void PlantWindow::connectSelection()
         QMessageBox::warning(this, tr("Connect"), plan.problem);
         return;
     }
+    // From the questions on: no other command starts while the operator decides.
+    lockCommands();
     // Each receiver whose caps rule the sender out says why on its row while the operator
     // decides.
     bool all = false;
@@ -167,18 +169,22 @@ void PlantWindow::disconnectSelection()
         = PlantPatchPlan::disconnect(source->snapshot(), selectedIds(receiverTable));
     if (!plan.problem.isEmpty()) {
         QMessageBox::warning(this, tr("Disconnect"), plan.problem);
-        receivers->clearNotes();
         return;
     }
+    lockCommands();
     run(plan, tr("Disconnect"));
 }
 
-void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
+void PlantWindow::lockCommands()
 {
     QList<QPushButton *> buttons = commandButtons();
     if (otherButtons)
         buttons += otherButtons();
     lock = std::make_unique<ButtonLock>(buttons);
+}
+
+void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
+{
     auto *patcher = new PlantPatcher(manager, plan, this);
     connect(patcher, &PlantPatcher::finished, this,
             [this, patcher, plan, title](const PlantPatcher::Outcome &outcome) {

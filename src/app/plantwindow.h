@@ -48,6 +48,9 @@ private:
     QStringList selectedIds(QTableView *table) const;
     void connectSelection();
     void disconnectSelection();
+    // Disables this window's and the other window's command buttons until the command ends.
+    void lockCommands();
+    // Carries the plan out; the commands stay locked until it has.
     void run(const PlantPatchPlan &plan, const QString &title);
     void report(const QString &title, const PlantPatchPlan &plan,
                 const PlantPatcher::Outcome &outcome);

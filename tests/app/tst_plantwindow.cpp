@@ -230,7 +230,11 @@ void tst_PlantWindow::connectFromSelection()
             nodes.receiver("Small screen"), nodes.receiver("Tally"), nodes.receiver("Speaker")});
 
     QString rowWhileAsked;
+    bool lockedWhileAsked = false;
     ModalCapture modals({[&](QDialog *dialog) {
+        lockedWhileAsked
+            = !window.findChild<QPushButton *>(QStringLiteral("plantDisconnectButton"))
+                   ->isEnabled();
         auto *model = window.receiverView()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (model->index(row, 0).data().toString() == QLatin1String("Small screen"))
@@ -248,6 +252,7 @@ void tst_PlantWindow::connectFromSelection()
              QStringLiteral("Small screen does not accept Video 1: frame_height 1080 above 720, "
                             "frame_width 1920 above 1280.\n"
                             "Patch it anyway?"));
+    QVERIFY(lockedWhileAsked);
     QCOMPARE(rowWhileAsked,
              QStringLiteral(
                  "Not receiving (caps: frame_height 1080 above 720, frame_width 1920 above 1280)"));
