@@ -167,7 +167,7 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     // The device's receivers in one request: each essence prepared first, each answered on
     // its own line.
     QList<Prepared> further;
-    QList<NmosClient::BulkPatch> patches {{videoReceiver.id, videoBody}};
+    QList<BulkAnswer::Entry> patches {{videoReceiver.id, videoBody}};
     for (const Essence &essence : essences) {
         further.append(prepareEssence(client, tx, rx, essence));
         if (!further.last().body.isEmpty())
@@ -184,7 +184,7 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
                 report += stagePrepared(client, further.at(i), essences[i]);
             return reportOf(report);
         }
-        for (const NmosClient::BulkPatch &patch : qAsConst(patches))
+        for (const BulkAnswer::Entry &patch : qAsConst(patches))
             failures.insert(patch.receiverId, bulkError);
     }
     for (int i = 0; i < further.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "nmos/nmoslogging.h"
 #include "nmos/requesttarget.h"
 #include "nmos/sdpcheck.h"
+#include "nmos/stagedparams.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -25,13 +26,6 @@ const QString senderSdpFailure = QStringLiteral("Failed to fetch Sender SDP.");
 bool isSuccess(int status)
 {
     return status / 100 == 2;
-}
-
-// Staged and activated in the same request (IS-05 activation "activate_immediate").
-QJsonObject immediateActivation()
-{
-    return {{QStringLiteral("mode"), QStringLiteral("activate_immediate")},
-            {QStringLiteral("requested_time"), QJsonValue::Null}};
 }
 
 // The manifest URL comes from the network: anything but HTTP(S) (file, qrc, data, ...) would
@@ -130,12 +124,7 @@ bool NmosClient::receiverPatchBody(const SenderInfo &sender, QJsonObject &body, 
             return false;
         }
     }
-    body = {{QStringLiteral("activation"), immediateActivation()},
-            {QStringLiteral("master_enable"), true},
-            {QStringLiteral("sender_id"), sender.id},
-            {QStringLiteral("transport_file"),
-             QJsonObject {{QStringLiteral("data"), sdp},
-                          {QStringLiteral("type"), QStringLiteral("application/sdp")}}}};
+    body = StagedParams::connect(sender.id, sdp, StagedParams::immediateActivation());
     return true;
 }
 
@@ -148,15 +137,8 @@ bool NmosClient::patchReceiver(const SenderInfo &sender, const ReceiverInfo &rec
 
 bool NmosClient::disableReceiver(const ReceiverInfo &receiver, QString *errorText)
 {
-    // The IS-05 controller rules: a transport file changed without a sender sets sender_id
-    // to null.
-    const QJsonObject body {{QStringLiteral("activation"), immediateActivation()},
-                            {QStringLiteral("master_enable"), false},
-                            {QStringLiteral("sender_id"), QJsonValue::Null},
-                            {QStringLiteral("transport_file"),
-                             QJsonObject {{QStringLiteral("data"), QJsonValue::Null},
-                                          {QStringLiteral("type"), QJsonValue::Null}}}};
-    return stageReceiver(receiver, body, errorText);
+    return stageReceiver(receiver, StagedParams::disconnect(StagedParams::immediateActivation()),
+                         errorText);
 }
 
 bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nmos/bulkanswer.h"
 #include "nmos/endpointrecords.h"
 #include "nmos/nmosreply.h"
 
@@ -137,16 +138,11 @@ public:
     void prefetchConnectionApi(const ReceiverInfo &receiver);
     // Whether the base of the receiver's Connection API lists "bulk/".
     bool offersBulk(const ReceiverInfo &receiver);
-    struct BulkPatch
-    {
-        QString receiverId;
-        QJsonObject params;
-    };
     // Stages these receivers of the device of receiver in one POST /bulk/receivers. True when
     // the request went through: failures then holds the text of each receiver that refused
     // its params, by id. False with errorText when it failed as a whole, and with unsupported
     // set when the API has no bulk interface after all (404, 405, 501).
-    bool bulkStageReceivers(const ReceiverInfo &receiver, const QList<BulkPatch> &patches,
+    bool bulkStageReceivers(const ReceiverInfo &receiver, const QList<BulkAnswer::Entry> &entries,
                             QHash<QString, QString> *failures, QString *errorText,
                             bool *unsupported);
 

@@ -308,7 +308,6 @@ void tst_PlantWindow::connectInBulkPerDevice()
     QFETCH(int, bulkStatus);
     PatchNodes nodes;
     const QByteArray base = QByteArray(connectionApiPath) + '/';
-    nodes.rx.respondJson("GET", base, R"(["bulk/", "single/"])");
     const QString monitorB = nodes.receiver("Monitor B");
     const QString monitorC = nodes.receiver("Monitor C");
     nodes.rx.respondJson("POST", base + "bulk/receivers",
@@ -329,13 +328,13 @@ void tst_PlantWindow::connectInBulkPerDevice()
     for (const HttpRequest &request : nodes.rx.requests())
         sent.append(request.method);
     if (bulkStatus == 200) {
-        QCOMPARE(sent, QList<QByteArray>({"GET", "POST"}));
+        QCOMPARE(sent, QList<QByteArray>({"POST"}));
         const QJsonArray entries = QJsonDocument::fromJson(nodes.rx.requests().last().body).array();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).toObject().value("params").toObject().value("sender_id").toString(),
                  nodes.fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1")));
     } else {
-        QCOMPARE(sent, QList<QByteArray>({"GET", "POST", "PATCH", "PATCH"}));
+        QCOMPARE(sent, QList<QByteArray>({"POST", "PATCH", "PATCH"}));
     }
     QVERIFY2(modals.seen().constFirst().text.startsWith(
                  QStringLiteral("1 receiver(s) patched to Video 1.\n\nFailed:\nMonitor C: %1: "
