@@ -51,8 +51,13 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     tables->setStretchFactor(0, 3);
     tables->setStretchFactor(1, 2);
     layout->addWidget(tables, 1);
+    auto *bottom = new QHBoxLayout;
     counts = new QLabel(this);
-    layout->addWidget(counts);
+    commandStatus = new QLabel(this);
+    bottom->addWidget(counts);
+    bottom->addStretch(1);
+    bottom->addWidget(commandStatus);
+    layout->addLayout(bottom);
 
     for (PlantRows *rows : {receiverRows, senderRows})
         connect(filter, &QLineEdit::textChanged, rows, &PlantRows::setFilterText);
@@ -78,6 +83,7 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
         {senderTable, "senderTable"},
         {copyButton, "copyButton"},
         {counts, "plantCounts"},
+        {commandStatus, "plantCommandStatus"},
         {connectButton, "plantConnectButton"},
         {disconnectButton, "plantDisconnectButton"},
     };
@@ -211,7 +217,7 @@ void PlantWindow::report(const QString &title, const PlantPatchPlan &plan,
         ? tr("%n receiver(s) switched off.", nullptr, outcome.patched.size())
         : tr("%n receiver(s) patched to %1.", nullptr, outcome.patched.size())
               .arg(plan.senderLabel);
-    counts->setText(done);
+    commandStatus->setText(done);
     if (outcome.failed.isEmpty() && outcome.skipped.isEmpty())
         return;
     QString text = done;

@@ -71,5 +71,7 @@ private:
     // While a command runs.
     std::unique_ptr<ButtonLock> lock;
     QLabel *counts;
+    // What the last command did.
+    QLabel *commandStatus;
     QTableView *lastUsed = nullptr;
 };

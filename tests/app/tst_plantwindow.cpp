@@ -354,7 +354,7 @@ void tst_PlantWindow::disconnectSwitchesOffSelected()
     const QJsonObject body = nodes.patches().value(nodes.receiver("Monitor A"));
     QCOMPARE(body.value("master_enable").toBool(true), false);
     QVERIFY(body.contains("sender_id") && body.value("sender_id").isNull());
-    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("plantCounts"))->text(),
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("plantCommandStatus"))->text(),
                  QStringLiteral("1 receiver(s) switched off."));
     QVERIFY(modals.seen().isEmpty());
 }
