@@ -63,13 +63,13 @@ bool DeviceLists::isFallback(const QString &address) const
     const QString nodeId = discoveredNodeIds.value(address);
     if (nodeId.isEmpty())
         return false;
-    const QStringList addresses = discoveredAddresses.value(nodeId);
+    const QStringList addresses = addressesOfNode.value(nodeId);
     return !addresses.isEmpty() && addresses.first() != address;
 }
 
 void DeviceLists::listFallbacksOf(const QString &nodeId)
 {
-    const QStringList addresses = discoveredAddresses.value(nodeId);
+    const QStringList addresses = addressesOfNode.value(nodeId);
     if (addresses.isEmpty())
         return;
     const HeldBack held = fallbacks.take(addresses.first());
@@ -160,7 +160,7 @@ void DeviceLists::addDiscoveredAddress(const QString &address, const QString &no
     if (nodeId.isEmpty() || discoveredNodeIds.value(address) == nodeId)
         return;
     discoveredNodeIds.insert(address, nodeId);
-    discoveredAddresses[nodeId].append(address);
+    addressesOfNode[nodeId].append(address);
     const QStringList manualOfNode = manualAddressesOfNode.value(nodeId);
     for (const QString &manualAddress : manualOfNode)
         removeNode(manualAddress, tr("discovery lists the node under its announced name"));
@@ -176,8 +176,8 @@ void DeviceLists::addDiscoveredAddress(const QString &address, const QString &no
 void DeviceLists::nodeNotAnswering(const QString &address)
 {
     const QString nodeId = discoveredNodeIds.value(address);
-    const auto addresses = discoveredAddresses.find(nodeId);
-    if (nodeId.isEmpty() || addresses == discoveredAddresses.end() || addresses->size() < 2
+    const auto addresses = addressesOfNode.find(nodeId);
+    if (nodeId.isEmpty() || addresses == addressesOfNode.end() || addresses->size() < 2
         || addresses->first() != address || registryNodes.contains(nodeId)
         || takeOvers.value(nodeId) >= addresses->size() - 1)
         return;
@@ -211,11 +211,11 @@ void DeviceLists::removeDiscoveredAddress(const QString &address)
     const QString nodeId = discoveredNodeIds.take(address);
     if (nodeId.isEmpty())
         return;
-    QStringList &addresses = discoveredAddresses[nodeId];
+    QStringList &addresses = addressesOfNode[nodeId];
     const bool wasListed = !addresses.isEmpty() && addresses.first() == address;
     addresses.removeAll(address);
     if (addresses.isEmpty()) {
-        discoveredAddresses.remove(nodeId);
+        addressesOfNode.remove(nodeId);
         takeOvers.remove(nodeId);
     } else if (wasListed) {
         listFallbacksOf(nodeId);
@@ -227,7 +227,7 @@ void DeviceLists::addManualNode(const QString &address, bool answered,
                                 const QList<ReceiverConnection> &receivers, const QString &nodeId)
 {
     if (discovered.contains(address) || !answered
-        || (!nodeId.isEmpty() && discoveredAddresses.contains(nodeId)))
+        || (!nodeId.isEmpty() && addressesOfNode.contains(nodeId)))
         return;
     if (!nodeId.isEmpty() && manualNodeIds.value(address) != nodeId) {
         forgetManualNodeId(address);

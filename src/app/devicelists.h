@@ -63,6 +63,7 @@ public:
     // entries leave, and a registry that lists it later does not bring them back.
     void removeDiscoveredAddress(const QString &address);
     bool isDiscovered(const QString &address) const { return discovered.contains(address); }
+    const QSet<QString> &discoveredAddresses() const { return discovered; }
     // The node at this address does not answer: if discovery reported the node at another
     // address too, that address takes the node's entries over (a chosen entry follows, see
     // EntryList), and this one becomes the last of its fallbacks. Each fallback is tried once
@@ -161,7 +162,7 @@ private:
     // Discovery's node ids by address, and each node id's addresses in the order they were
     // reported (the first is listed); both shrink as discovery loses the addresses.
     QHash<QString, QString> discoveredNodeIds;
-    QHash<QString, QStringList> discoveredAddresses;
+    QHash<QString, QStringList> addressesOfNode;
     QHash<QString, HeldBack> fallbacks;
     // Take-overs since the node last answered, by node id.
     QHash<QString, int> takeOvers;

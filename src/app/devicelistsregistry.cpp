@@ -142,7 +142,7 @@ QStringList DeviceLists::sameNodeAddresses(const QString &nodeId,
 {
     QStringList addresses;
     for (const QString &address :
-         discoveredAddresses.value(nodeId) + manualAddressesOfNode.value(nodeId)) {
+         addressesOfNode.value(nodeId) + manualAddressesOfNode.value(nodeId)) {
         if (address != registryAddress && !addresses.contains(address))
             addresses.append(address);
     }

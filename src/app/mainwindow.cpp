@@ -8,6 +8,7 @@
 #include "app/mainwindowcommand.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
+#include "app/plantwindow.h"
 #include "app/sdpworkflow.h"
 #include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), buttonRow);
     disconnectButton = new QPushButton(tr("Disconnect Rx"), buttonRow);
     aboutButton = new QPushButton(tr("About"), buttonRow);
+    plantButton = new QPushButton(tr("Plant\u2026"), buttonRow);
     browseButton = new QPushButton(tr("Browse"), buttonRow);
     registryButton = new QPushButton(tr("Registry\u2026"), buttonRow);
     addDeviceButton = new QPushButton(tr("Add Device"), buttonRow);
@@ -107,13 +109,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buttons->addWidget(disconnectButton);
     buttons->addStretch(1);
     buttons->addWidget(registryButton);
+    buttons->addWidget(plantButton);
     buttons->addWidget(browseButton);
     buttons->addWidget(aboutButton);
     // Tab follows the layout: the two rows, then the buttons from left to right.
     const QList<QWidget *> tabOrder {txCombo,       txSdpButton,      rxCombo,
                                      rxSdpButton,   addDeviceButton,  removeDeviceButton,
                                      connectButton, disconnectButton, registryButton,
-                                     browseButton,  aboutButton};
+                                     plantButton,   browseButton,     aboutButton};
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
@@ -128,6 +131,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAboutPanel);
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::openBrowserWindow);
+    connect(plantButton, &QPushButton::clicked, this, &MainWindow::openPlantWindow);
     connect(registryButton, &QPushButton::clicked, this, &MainWindow::doChooseRegistry);
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
@@ -200,6 +204,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         {registryButton, "registryButton"},
         {registryStatus, "registryStatus"},
         {browseButton, "browseButton"},
+        {plantButton, "plantButton"},
         {aboutButton, "aboutButton"},
         {aboutPanel, "aboutPanel"},
         {aboutHideTimer, "aboutHideTimer"},
@@ -283,6 +288,7 @@ MainWindow::~MainWindow()
     }
     delete aboutPanel;
     aboutPanel = nullptr;
+    delete plantWindow;
 }
 
 QWidget *MainWindow::buildEndpointRow(QWidget *parent, const QString &labelText, QComboBox **combo,
@@ -383,10 +389,19 @@ QString MainWindow::currentResourceId(QComboBox *combo)
     return EndpointChoice::of(combo).resourceId;
 }
 
-QList<QPushButton *> MainWindow::commandButtons() const
+QList<QPushButton *> MainWindow::windowButtons() const
 {
     return {txSdpButton,      rxSdpButton,    addDeviceButton, removeDeviceButton, connectButton,
-            disconnectButton, registryButton, browseButton,    aboutButton};
+            disconnectButton, registryButton, plantButton,     browseButton,       aboutButton};
+}
+
+QList<QPushButton *> MainWindow::commandButtons() const
+{
+    QList<QPushButton *> buttons = windowButtons();
+    // One command at a time over both windows.
+    if (plantWindow)
+        buttons += plantWindow->commandButtons();
+    return buttons;
 }
 
 void MainWindow::checkForUpdates()

@@ -12,6 +12,10 @@
 #include <functional>
 
 class BrowserWindow;
+class CombinedPlant;
+class NodePlantSource;
+class PlantStore;
+class PlantWindow;
 class DeviceLists;
 class ElidedLabel;
 class LightIndicator;
@@ -62,7 +66,9 @@ private:
     // title of its own.
     void showReport(const QString &commandTitle, const PatchReport &report);
     void showSdp(const SdpWorkflow::View &view);
-    // Every button of the window, off while a command runs.
+    // Every button of the window.
+    QList<QPushButton *> windowButtons() const;
+    // Off while a command runs: the window's buttons and the plant window's.
     QList<QPushButton *> commandButtons() const;
     // While one lives, a command runs: nothing that opens a dialog or waits can start on top
     // of it, and the boxes' checks asked for meanwhile run once it has ended.
@@ -70,6 +76,11 @@ private:
     // The checks that waited for a command's end.
     void runWaitingChecks();
     void openBrowserWindow();
+    // The one plant window, made at the first press; the plant is followed from then on.
+    void openPlantWindow();
+    // The node addresses the plant reads itself: those the lists hold and the boxes name, but
+    // for the nodes the registry lists.
+    QStringList plantNodeAddresses() const;
     void showAboutPanel();
     void hideAboutPanel();
     // Lists the device's senders and receivers once its node has answered; nothingListed is
@@ -113,6 +124,11 @@ private:
     QPushButton *connectButton = nullptr;
     QPushButton *disconnectButton = nullptr;
     QPushButton *browseButton = nullptr;
+    QPushButton *plantButton = nullptr;
+    PlantWindow *plantWindow = nullptr;
+    PlantStore *registryPlant = nullptr;
+    NodePlantSource *nodePlant = nullptr;
+    CombinedPlant *plant = nullptr;
     QPushButton *aboutButton = nullptr;
     QPushButton *registryButton = nullptr;
     ProductAdRotator *adRotator = nullptr;

@@ -37,7 +37,7 @@ QList<QPushButton *> tst_MainWindowCommands::buttons(MainWindow &window)
     QList<QPushButton *> found;
     for (const char *name :
          {"txSdpButton", "rxSdpButton", "addDeviceButton", "removeDeviceButton", "connectButton",
-          "disconnectButton", "registryButton", "browseButton", "aboutButton"})
+          "disconnectButton", "registryButton", "plantButton", "browseButton", "aboutButton"})
         found.append(window.findChild<QPushButton *>(QLatin1String(name)));
     return found;
 }
@@ -145,7 +145,7 @@ void tst_MainWindowCommands::tabFollowsLayout()
     MainWindow window;
     QStringList order;
     QWidget *widget = window.findChild<QComboBox *>(QStringLiteral("txCombo"));
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
         order.append(widget->objectName());
         // The combo boxes' line edits share their box's place in the chain.
         do
@@ -155,7 +155,7 @@ void tst_MainWindowCommands::tabFollowsLayout()
     QCOMPARE(order,
              QStringList({"txCombo", "txSdpButton", "rxCombo", "rxSdpButton", "addDeviceButton",
                           "removeDeviceButton", "connectButton", "disconnectButton",
-                          "registryButton", "browseButton", "aboutButton"}));
+                          "registryButton", "plantButton", "browseButton", "aboutButton"}));
 }
 
 QTEST_MAIN(tst_MainWindowCommands)
