@@ -3,11 +3,13 @@
 #include "app/applogging.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
+#include "nmos/registryplantdelta.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,7 @@ RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
 {
     qRegisterMetaType<ReadRegistryNodes>();
     qRegisterMetaType<NmosReply::Result>();
+    qRegisterMetaType<PlantDelta>();
 }
 
 RegistryReader::~RegistryReader() = default;
@@ -48,20 +51,27 @@ void RegistryReader::start()
 
 void RegistryReader::onListed(const QueryListing &listing)
 {
+    if (!std::exchange(hasAnswered, true))
+        emit answered();
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
-    touch(state.apply(listing), true);
+    touch(state->apply(listing), true);
+    // A list's pages reach the plant once it is complete, in place of what it held.
+    if (plantFollowed && listing.complete)
+        emit plantChanged(registryPlantDelta({{listing.type, state->allOf(listing.type)}}));
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
-    const QSet<QString> nodeIds = state.apply(type, changes);
+    const QSet<QString> nodeIds = state->apply(type, changes);
     touch(nodeIds, false);
+    if (plantFollowed)
+        emit plantChanged(registryPlantDelta(type, changes));
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
-        const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
+        const QString address = state->nodeEndpoint(nodeId).address;
         if (!address.isEmpty())
             emit nodeEndpointsChanged(address);
     }
@@ -90,9 +100,8 @@ void RegistryReader::buildTouched()
     // that nothing changes the state meanwhile.
     const std::function<ReadRegistryNode(const QString &)> build
         = [this](const QString &nodeId) -> ReadRegistryNode {
-        const QJsonObject node = state.resources().nodes.value(nodeId);
-        return {registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
-                listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))};
+        return {state->nodeName(nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
+                listNode(nodeId, state->entriesOf(nodeId), state->nodeEndpoint(nodeId).address)};
     };
     const ReadRegistryNodes nodes = QtConcurrent::blockingMapped<ReadRegistryNodes>(nodeIds, build);
     nodesOut = true;
@@ -103,6 +112,15 @@ void RegistryReader::nodesShown()
 {
     nodesOut = false;
     releaseSubscriptions();
+}
+
+void RegistryReader::followPlant()
+{
+    plantFollowed = true;
+    QHash<QueryResourceType, QVector<QJsonObject>> lists;
+    for (QueryResourceType type : allQueryResourceTypes())
+        lists.insert(type, state->allOf(type));
+    emit plantChanged(registryPlantDelta(lists));
 }
 
 void RegistryReader::releaseSubscriptions()

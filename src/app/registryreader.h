@@ -2,6 +2,7 @@
 
 #include "app/devicelists.h"
 #include "nmos/nmosreply.h"
+#include "nmos/plantsnapshot.h"
 #include "nmos/queryresource.h"
 #include "nmos/registrystate.h"
 
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 #include <QVector>
+
+#include <memory>
 
 class QueryApiClient;
 struct QueryListing;
@@ -45,13 +48,20 @@ public:
     void holdSubscriptionsUntilShown() { holdingSubscriptions = true; }
     // The window has shown every node read so far.
     void nodesShown();
+    // From now on every resource read comes out as plant records too, all known ones first.
+    void followPlant();
+    // What the reader knows of the registry, for readers on other threads.
+    std::shared_ptr<const RegistryState> registryState() const { return state; }
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
+    // The registry answered a listing, for the first time since start().
+    void answered();
     // A grain changed senders or receivers of the node at this address.
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
     void statusTextChanged(const QString &text);
+    void plantChanged(const PlantDelta &delta);
 
 private:
     void onListed(const QueryListing &listing);
@@ -66,10 +76,12 @@ private:
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
-    RegistryState state;
+    std::shared_ptr<RegistryState> state = std::make_shared<RegistryState>();
     QSet<QString> touched;
     bool buildScheduled = false;
     bool holdingSubscriptions = false;
     // Nodes were read that the window has not said it has shown.
     bool nodesOut = false;
+    bool plantFollowed = false;
+    bool hasAnswered = false;
 };

@@ -1,8 +1,11 @@
 #include "nmos/nodelisting.h"
 
+#include "nmos/nmosfields.h"
+
 #include "nmos/devicecontrols.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nmosfields.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
@@ -31,15 +34,16 @@ QString listUrl(const NodeListing::Node &node, QLatin1String path)
 // An answer other than 2xx is logged and reads as an empty list, as a body that is no JSON
 // array does (without a log). A status of 400 or more is told with the node's error response
 // unless the answer was cut short.
-QByteArray listBody(const NmosReply::Result &reply)
+// The answer's body; empty with the failure's text in *failure when the list was not read.
+QByteArray listBody(const NmosReply::Result &reply, QString *failure)
 {
     if (reply.httpStatus / 100 != 2) {
         const bool cutShort = reply.error == QNetworkReply::TimeoutError
             || reply.errorText == NmosReply::tooLargeText(NmosReply::listLimit);
-        const QString error = reply.httpStatus >= 400 && !cutShort
+        *failure = reply.httpStatus >= 400 && !cutShort
             ? httpFailureText(reply.httpStatus, reply.body)
             : reply.errorText;
-        qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << *failure;
         return {};
     }
     return reply.body;
@@ -56,40 +60,13 @@ QJsonArray withIds(const QJsonArray &list, const QString &url)
     return listed.resources;
 }
 
-// Each entry gets the Connection API its device's "controls" name; an entry of a device that
-// names controls but none usable is marked. A device the node does not list leaves the node
-// address's Connection API.
-template <typename Record>
-void addControls(QList<Record> &records, const QJsonArray &resources,
-                 const QHash<QString, ConnectionControl> &controlOfDevice)
-{
-    if (records.isEmpty() || controlOfDevice.isEmpty())
-        return;
-    QHash<QString, QString> deviceOf;
-    deviceOf.reserve(resources.size());
-    for (const QJsonValue &resource : resources) {
-        const QJsonObject object = resource.toObject();
-        deviceOf.insert(object.value(QLatin1String("id")).toString(),
-                        object.value(QLatin1String("device_id")).toString());
-    }
-    for (Record &record : records) {
-        const auto control = controlOfDevice.constFind(deviceOf.value(record.id));
-        if (control == controlOfDevice.constEnd())
-            continue;
-        if (control->kind == ConnectionControl::Kind::Named)
-            record.connectionApi = control->href.toString();
-        else if (control->kind == ConnectionControl::Kind::NotControllable)
-            record.displayText += notControllableMark;
-    }
-}
-
 QHash<QString, ConnectionControl> controlsOf(const QJsonArray &devices)
 {
     QHash<QString, ConnectionControl> controls;
     for (const QJsonValue &device : devices) {
         const QJsonObject object = device.toObject();
-        controls.insert(object.value(QLatin1String("id")).toString(),
-                        connectionControlOf(object.value(QLatin1String("controls")).toArray()));
+        controls.insert(NmosField::text(object, NmosField::id),
+                        connectionControlOf(object.value(NmosField::controls).toArray()));
     }
     return controls;
 }
@@ -115,14 +92,12 @@ NodeListing::Result entriesOf(const NodeListing::Node &node, const QByteArray &s
         const QJsonArray checked = withIds(senders, urlOf(sendersPath));
         result.senders
             = NodeEntries::videoSenders(withIds(jsonArrayOf(flowsBody), urlOf(flowsPath)), checked,
-                                        node.address, node.name, node.shownAddress);
-        addControls(result.senders, checked, controls);
+                                        node.address, node.name, node.shownAddress, controls);
     }
     if (result.hasReceivers) {
         const QJsonArray checked = withIds(receivers, urlOf(receiversPath));
-        result.receivers
-            = NodeEntries::videoReceivers(checked, node.address, node.name, node.shownAddress);
-        addControls(result.receivers, checked, controls);
+        result.receivers = NodeEntries::videoReceivers(checked, node.address, node.name,
+                                                       node.shownAddress, controls);
     }
     return result;
 }
@@ -155,6 +130,7 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     // is spoken to in the highest version, as one that lists none spoken here is not at all.
     if (reply.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << reply.errorText;
+        failure = reply.errorText;
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
         return;
@@ -163,6 +139,8 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     if (target.version.isEmpty()) {
         qCWarning(lcNmos).noquote() << "Not usable:" << target.address << "offers no Node API of"
                                     << NodeApiVersion::spoken().join(QLatin1Char(','));
+        failure = QStringLiteral("offers no Node API of %1")
+                      .arg(NodeApiVersion::spoken().join(QLatin1Char(',')));
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
     }
@@ -192,7 +170,10 @@ NodeListing::~NodeListing()
 
 void NodeListing::onListed(List list, const NmosReply::Result &reply)
 {
-    bodies[list] = listBody(reply);
+    QString failed;
+    bodies[list] = listBody(reply, &failed);
+    if (failure.isEmpty() && (list == Senders || list == Receivers))
+        failure = failed;
     if (--pending > 0)
         return;
 
@@ -219,8 +200,9 @@ void NodeListing::onListed(List list, const NmosReply::Result &reply)
     worker->setFuture(QtConcurrent::run(entries));
 }
 
-void NodeListing::finish(const Result &result)
+void NodeListing::finish(Result result)
 {
+    result.failure = failure;
     QPointer<NodeListing> self(this);
     emit finished(result);
     if (self)

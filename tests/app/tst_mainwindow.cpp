@@ -6,6 +6,9 @@
 #include "support/fakenode.h"
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
+#include "support/modalcapture.h"
+#include "support/nodefixture.h"
+#include "support/plantfixture.h"
 #include "widgets/lightindicator.h"
 
 #include <QBoxLayout>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -96,6 +100,11 @@ private slots:
 
     void discoveryStartsAfterFirstPaint_data();
     void discoveryStartsAfterFirstPaint();
+    void storedTextsCheckedAfterFirstPaint();
+    void storedEntryTextAwaitsItsEntry();
+    void plantButtonOpensOneWindow();
+    void plantCommandsWaitForTheWindows();
+    void plantListsTheTypedNode();
 
 private:
     struct Side
@@ -145,7 +154,8 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(buttonRow->layout()->spacing(), 8);
     QCOMPARE(buttonTexts(buttonRow->layout()),
              QStringList({"Add Device", "Remove Device", "|stretch|", "Connect (Tx->Rx)",
-                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Browse", "About"}));
+                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Plant\u2026", "Browse",
+                          "About"}));
     QVERIFY(!access.txLight()->isOn());
     QVERIFY(!access.rxLight()->isOn());
 }
@@ -443,6 +453,131 @@ void tst_MainWindow::discoveryStartsAfterFirstPaint()
     QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
     QCOMPARE(watch.painted, onScreen);
     QVERIFY(!watch.discoveryAtPaint);
+}
+
+// The boxes start with the texts that last answered; their checks wait for the first paint.
+void tst_MainWindow::storedTextsCheckedAfterFirstPaint()
+{
+    FakeNode tx;
+    FakeNode rx;
+    tx.respondJson("GET", sendersPath, R"([{"id":"a"}])");
+    rx.respondJson("GET", receiversPath, R"([{"id":"b"}])");
+    QSettings store(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"));
+    store.setValue("lastTxIp", tx.address());
+    store.setValue("lastRxIp", rx.address() + " studio B");
+    MainWindow window;
+    MainWindowAccess access(window);
+    FirstPaintWatch watch(&window);
+    QCOMPARE(access.txCombo()->currentText(), tx.address());
+    QCOMPARE(access.rxCombo()->currentText(), rx.address() + " studio B");
+    bool paintedBeforeCheck = false;
+    connect(&tx, &FakeNode::requestReceived, this, [&] { paintedBeforeCheck = watch.painted; });
+    window.show();
+    QTRY_VERIFY(tx.requestLines().contains("GET " + sendersPath)
+                && rx.requestLines().contains("GET " + receiversPath));
+    QVERIFY(paintedBeforeCheck);
+}
+
+// An entry's text is awaited as that entry, never read as an address; once discovery lists
+// the entry it is the box's choice.
+void tst_MainWindow::storedEntryTextAwaitsItsEntry()
+{
+    FakeNode tx;
+    NodeFixture("transmitter-node").serve(tx);
+    const QString entry = QStringLiteral("Studio Tx (%1-Cam2)").arg(tx.address());
+    QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"))
+        .setValue("lastTxIp", entry);
+    MainWindow window;
+    MainWindowAccess access(window);
+    QCOMPARE(access.txCombo()->currentText(), entry);
+    QCOMPARE(EndpointChoice::of(access.txCombo()).problem(), QStringLiteral("Not listed yet."));
+    QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
+    QVERIFY(!access.txLight()->isOn());
+
+    access.mdnsDeviceFound(QStringLiteral("Studio Tx"),
+                           QUrl(tx.url(QByteArray(nodeApiPath) + "/self")));
+    access.settleMerges();
+    QComboBox *box = access.txCombo();
+    QVERIFY(box->currentIndex() >= 0);
+    QCOMPARE(box->itemText(box->currentIndex()), entry);
+    QTRY_VERIFY(access.txLight()->isOn());
+}
+
+void tst_MainWindow::plantButtonOpensOneWindow()
+{
+    MainWindow window;
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("plantButton"));
+    QVERIFY(button);
+    button->click();
+    const auto plantWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QLatin1String("Plant"))
+                found.append(widget);
+        }
+        return found;
+    };
+    QCOMPARE(plantWindows().size(), 1);
+    QWidget *plant = plantWindows().constFirst();
+    QVERIFY(plant->isVisible());
+    QVERIFY(plant->isWindow());
+    plant->hide();
+    button->click();
+    // The same window again, shown.
+    QCOMPARE(plantWindows(), QList<QWidget *>({plant}));
+    QVERIFY(plant->isVisible());
+}
+
+// While the main window's disconnect waits for its node, the plant window's commands cannot
+// start, and the other way round.
+void tst_MainWindow::plantCommandsWaitForTheWindows()
+{
+    FakeNode node;
+    node.respondJson("GET", receiversPath, "[]");
+    node.delayAnswers(300);
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QWidget *plant = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            plant = widget;
+    }
+    QVERIFY(plant);
+    auto *plantConnect = plant->findChild<QPushButton *>(QStringLiteral("plantConnectButton"));
+    QVERIFY(plantConnect->isEnabled());
+    access.rxCombo()->setEditText(node.address());
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(100, plantConnect, [&] { enabledMeanwhile = plantConnect->isEnabled(); });
+    const ModalCapture noReceiverFound;
+    access.disconnectButton()->click();
+    QVERIFY(!enabledMeanwhile);
+    QVERIFY(plantConnect->isEnabled());
+}
+
+// A typed node counts once its probe answered; the plant window reads its lists.
+void tst_MainWindow::plantListsTheTypedNode()
+{
+    FakeNode node;
+    const PlantFixture fixture(QStringLiteral("127.0.0.1:1"), node.address());
+    const QJsonObject document = fixture.nodeDocument(QStringLiteral("studio-rx-1"));
+    node.respondJson("GET", "/x-nmos/node/v1.3/self",
+                     QJsonDocument(document.value("self").toObject()).toJson());
+    for (const char *list : {"devices", "flows", "senders", "receivers"})
+        node.respondJson("GET", QByteArray("/x-nmos/node/v1.3/") + list + '/',
+                         QJsonDocument(document.value(QLatin1String(list)).toArray()).toJson());
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QTableView *receivers = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            receivers = widget->findChild<QTableView *>(QStringLiteral("receiverTable"));
+    }
+    QVERIFY(receivers);
+    access.rxCombo()->setEditText(node.address());
+    QTRY_VERIFY(access.rxLight()->isOn());
+    QTRY_COMPARE(receivers->model()->rowCount(), 6);
 }
 
 QTEST_MAIN(tst_MainWindow)

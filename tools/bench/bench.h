@@ -32,6 +32,8 @@ public:
     PlantResult runPlant(const PlantLayout &layout);
     // Listed through the simulator's registry, then an outside patch and a new node.
     RegistryPlantResult runRegistryPlant(const RegistryPlantLayout &layout);
+    // A grain storm about a chosen node, then an endless page.
+    HostileRegistryResult runHostileRegistry();
     // With background set, the Connect is pressed once a tenth of that plant is listed.
     // bulk: the receiver node's Connection API offers /bulk (else its base lists single/ only).
     ConnectResult runConnect(const QString &name, int delayMs, const PlantLayout *background,
@@ -50,6 +52,10 @@ private:
     QString logPath(const QString &name) const;
     QStringList plantArguments(const PlantLayout &layout) const;
     static QStringList endpointArguments(int endpoints);
+    // Presses the main window's "Plant..." button and measures the plant window: its rows,
+    // a few filter keystrokes of the text, the memory it added.
+    void measurePlantWindow(QWidget *mainWindow, const QString &filterText,
+                            RegistryPlantResult *result);
     FirstFrameTimes childStartup(const QString &program, const QStringList &arguments);
 
     BenchConfig config;

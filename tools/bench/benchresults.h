@@ -79,6 +79,18 @@ struct RegistryPlantResult
     // A node added to the running plant.
     double nodeShownMs = -1;
     QString nodeNote;
+    // The plant window, opened once the window has settled: from the press until every
+    // receiver and sender is a row and the window has painted; the slowest of a few filter
+    // keystrokes, repaint included; the resident memory it added; the largest GUI gap from
+    // the press until the rows were shown.
+    int plantReceiverRows = 0;
+    int plantSenderRows = 0;
+    int expectedReceivers = 0;
+    double plantShownMs = -1;
+    double filterKeystrokeMs = -1;
+    double plantAddedMb = 0;
+    double plantOpenGapMs = 0;
+    QString plantNote;
 };
 
 struct ConnectResult
@@ -103,4 +115,23 @@ struct StartupResult
     FirstFrameTimes window;
     FirstFrameTimes minimal;
     int runs = 0;
+};
+
+// A hostile registry: grains at full speed about a chosen node, and an endless page.
+struct HostileRegistryResult
+{
+    // Requests the node of the receiver row's entry logged a second, while grains about it
+    // came as fast as the window took them.
+    double stormRequestsPerS = -1;
+    double stormSeconds = 0;
+    // Between two of those requests, as the node logged them.
+    double stormShortestGapMs = -1;
+    QString stormNote;
+    // Bytes the listing's process read (/proc/self/io rchar) from the request until the
+    // refusal, and the limit.
+    qint64 endlessBytes = -1;
+    qint64 endlessLimit = 0;
+    double endlessMs = -1;
+    QString endlessMessage;
+    QString endlessNote;
 };

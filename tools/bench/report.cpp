@@ -123,7 +123,61 @@ void registry(QTextStream &out,
             << met(r.patchShownMs >= 0 && r.patchShownMs <= 1000) << "; a new node within 1 s "
             << met(r.nodeShownMs >= 0 && r.nodeShownMs <= 1000) << ".\n";
     }
+    out << "\n#### Plant window\n\n"
+        << "Pressed once the window has settled, before the outside patch and the new node (so "
+           "their GUI gaps above include it). Rows shown: from the press until both tables "
+           "hold a row per receiver and sender of the plant and the window has painted. "
+           "Filter keystroke: the slowest of the keys of \"<prefix>-42\" typed one at a time, "
+           "each filtering both tables and repainting. Added memory: resident memory after "
+           "the rows were shown less before the press. GUI gap: from the press until the "
+           "rows were shown.\n\n"
+        << "| plant | receiver rows | sender rows | rows shown | filter keystroke | added "
+           "memory | largest GUI gap | goals | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+        out << "| " << plant.first.name << " | " << r.plantReceiverRows << " / "
+            << r.expectedReceivers << " | " << r.plantSenderRows << " | "
+            << (r.plantShownMs < 0 ? QStringLiteral("never") : number(r.plantShownMs, 0) + " ms")
+            << " | " << number(r.filterKeystrokeMs, 1) << " ms | " << number(r.plantAddedMb, 0)
+            << " MB | " << number(r.plantOpenGapMs, 0) << " ms | rows within 300 ms "
+            << met(r.plantShownMs >= 0 && r.plantShownMs <= 300) << ", keystroke within 50 ms "
+            << met(r.filterKeystrokeMs >= 0 && r.filterKeystrokeMs <= 50) << ", at most 60 MB "
+            << met(r.plantShownMs >= 0 && r.plantAddedMb <= 60)
+            << ", grains' GUI gaps at most 50 ms " << met(std::max(r.patchGapMs, r.nodeGapMs) <= 50)
+            << " | " << r.plantNote << " |\n";
+    }
     out << '\n';
+}
+
+void hostileRegistry(QTextStream &out, const HostileRegistryResult &r)
+{
+    const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+    const double times = r.endlessLimit > 0 && r.endlessBytes >= 0
+        ? double(r.endlessBytes) / double(r.endlessLimit)
+        : -1;
+    out << "### Hostile registry\n\n"
+        << "Grain storm: the simulator's registry (--registry-grain-storm) sends grains that "
+           "change the first receiver's version as fast as the window's /receivers socket "
+           "takes them; the receiver row shows that receiver's node, and the requests its node "
+           "logged are counted for "
+        << number(r.stormSeconds, 1)
+        << " s from half a second after its status first showed. Endless page: GET /senders of a "
+           "registry whose lists never end "
+           "(--registry-endless-pages), read by the window's pager; the bytes this process "
+           "read (/proc/self/io rchar) from the request until the refusal.\n\n"
+        << "| row | measured | goal | note |\n|---|---|---|---|\n"
+        << "| grain storm | " << number(r.stormRequestsPerS, 2)
+        << " requests/s to the chosen node, at least " << number(r.stormShortestGapMs, 0)
+        << " ms apart | at most 1: " << met(r.stormRequestsPerS >= 0 && r.stormRequestsPerS <= 1)
+        << " | " << r.stormNote << " |\n"
+        << "| endless page | "
+        << (r.endlessBytes < 0 ? QStringLiteral("-") : QString::number(r.endlessBytes))
+        << " bytes read, " << number(times, 3) << " x the " << r.endlessLimit / (1024 * 1024)
+        << " MB limit, refused after " << number(r.endlessMs, 0)
+        << " ms | at most 1.1 x: " << met(times >= 0 && times <= 1.1) << " | \"" << r.endlessMessage
+        << "\" " << r.endlessNote << " |\n\n";
 }
 
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects)
