@@ -210,6 +210,9 @@ void tst_MainWindowLiveStatus::senderOfNoKnownNode()
 // row's line at once, not the next refresh's.
 void tst_MainWindowLiveStatus::refusedCertificateShowsAtOnce()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("makes its certificates with Linux's openssl");
+#endif
     TestCertificates certificates;
     QVERIFY(certificates.make());
     FakeNode node;

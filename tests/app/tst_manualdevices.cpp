@@ -335,6 +335,9 @@ void tst_ManualDevices::addedDeviceThatListsNothingSaysWhy()
 // without the scheme.
 void tst_ManualDevices::addHttpsNode()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("makes its certificates with Linux's openssl");
+#endif
     TestCertificates certificates;
     QVERIFY(certificates.make());
     qputenv(NodeTls::bundleVariable, certificates.file("plant-ca.pem").toUtf8());

@@ -231,6 +231,9 @@ void tst_QueryApiClient::hostileSocketBacksOff()
 {
     QFETCH(int, frameBytes);
     QFETCH(QString, reason);
+    // Wine reports the registry's close as a socket error; a real Windows must show which.
+    if (frameBytes == 0 && qEnvironmentVariableIsSet("WINEPREFIX"))
+        QSKIP("under Wine a closed WebSocket reads as a socket error");
     FakeRegistry registry;
     if (frameBytes < 0)
         registry.wsHref = QStringLiteral("ws://127.0.0.1:%1/ws").arg(unusedLoopbackPort());
