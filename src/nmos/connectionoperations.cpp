@@ -23,12 +23,6 @@ bool isSuccess(int status)
     return status / 100 == 2;
 }
 
-// A bare IPv6 host needs its brackets in a PATCH as much as in a GET.
-QUrl patchUrl(const QString &url)
-{
-    return QUrl(NmosClient::normalizeUrl(url), QUrl::TolerantMode);
-}
-
 // Staged and activated in the same request (IS-05 v1.1 activation "activate_immediate").
 QJsonObject immediateActivation()
 {
@@ -36,31 +30,35 @@ QJsonObject immediateActivation()
             {QStringLiteral("requested_time"), QJsonValue::Null}};
 }
 
-// The manifest URL comes from the network: anything but HTTP(S) (file, qrc, data, ...) would
-// make the tool read local content and hand it to a receiver as the sender's SDP.
-bool isHttpUrl(const QString &url)
+// The manifest URL comes from the network: read strictly, and anything but HTTP(S) (file,
+// qrc, data, ...) would make the tool read local content and hand it to a receiver as the
+// sender's SDP. Invalid when it is no http or https URL.
+QUrl manifestUrl(const QString &href)
 {
-    const QString scheme = QUrl::fromUserInput(NmosClient::normalizeUrl(url)).scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const QUrl url(href, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    const bool http = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return url.isValid() && http && !url.host().isEmpty() ? url : QUrl();
 }
 
 // A device a registry listed is controlled where its "controls" say, not at its node.
-template <typename Info> QString stagedUrlOf(const Info &info, QLatin1String endpoints)
+template <typename Info> QUrl stagedUrlOf(const Info &info, QLatin1String endpoints)
 {
     return info.connectionApi.isEmpty()
         ? NmosApi::stagedUrl(info.address, endpoints, info.id)
-        : NmosApi::stagedUrlAt(info.connectionApi, endpoints, info.id);
+        : NmosApi::stagedUrlAt(QUrl(info.connectionApi, QUrl::StrictMode), endpoints, info.id);
 }
 
 } // namespace
 
 bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
 {
-    if (!isHttpUrl(sender.manifestHref))
+    const QUrl manifest = manifestUrl(sender.manifestHref);
+    if (manifest.isEmpty())
         return false;
     int status = 0;
     QString error;
-    const QByteArray body = commandGet(sender.manifestHref, NmosReply::sdpLimit, &status, &error);
+    const QByteArray body = commandGet(manifest, NmosReply::sdpLimit, &status, &error);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()
@@ -80,8 +78,9 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
 
 void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
 {
-    if (isHttpUrl(sender.manifestHref))
-        prefetch(sender.manifestHref, NmosReply::sdpLimit);
+    const QUrl manifest = manifestUrl(sender.manifestHref);
+    if (!manifest.isEmpty())
+        prefetch(manifest, NmosReply::sdpLimit);
 }
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
@@ -90,7 +89,7 @@ bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
         {QStringLiteral("activation"),
          QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
     int status = 0;
-    const QUrl url = patchUrl(stagedUrlOf(sender, senderEndpoints));
+    const QUrl url = stagedUrlOf(sender, senderEndpoints);
     if (blockingPatch(networkManager(), url, body, &status) && isSuccess(status))
         return true;
     if (errorText)
@@ -136,7 +135,7 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
                                QString *errorText)
 {
     int status = 0;
-    const QUrl url = patchUrl(stagedUrlOf(receiver, receiverEndpoints));
+    const QUrl url = stagedUrlOf(receiver, receiverEndpoints);
     if (!blockingPatch(networkManager(), url, body, &status, errorText))
         return false;
     if (isSuccess(status))

@@ -127,6 +127,10 @@ DirectReply::DirectReply(const QByteArray &verb, const QNetworkRequest &request,
         [this, host, port] {
             if (isFinished())
                 return;
+            if (host.isEmpty()) {
+                fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Not a node URL"));
+                return;
+            }
             if (QSslSocket *tls = tlsSocket())
                 tls->connectToHostEncrypted(host, port);
             else

@@ -13,12 +13,6 @@ namespace NmosApi {
 
 inline const QLatin1String httpsPrefix("https://");
 
-// "http://" or "https://" and the host part of a node address.
-inline QString origin(const QString &address)
-{
-    return address.startsWith(httpsPrefix) ? address : QLatin1String("http://") + address;
-}
-
 // The address as the operator reads it: host or host:port, without the scheme.
 inline QString displayAddress(const QString &address)
 {
@@ -48,10 +42,19 @@ inline QString nodeApiVersion(const QUrl &url)
                                                                         : QString();
 }
 
-// A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
-inline QString nodeUrl(const QString &address, QLatin1String resource)
+// The URL of an encoded path at a node address; invalid when the address names no node.
+inline QUrl urlAt(const QString &address, const QString &encodedPath)
 {
-    return origin(address) + QLatin1String("/x-nmos/node/") + queryVersion + resource;
+    const bool https = address.startsWith(httpsPrefix);
+    const NodeAddress node
+        = NodeAddress::fromText(https ? address.mid(httpsPrefix.size()) : address);
+    return node.url(https ? QStringLiteral("https") : QStringLiteral("http"), encodedPath);
+}
+
+// A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
+inline QUrl nodeUrl(const QString &address, QLatin1String resource)
+{
+    return urlAt(address, QLatin1String("/x-nmos/node/") + queryVersion + resource);
 }
 
 // An IS-04 resource id (resource_core.json "id" pattern,
@@ -81,20 +84,26 @@ inline bool isResourceId(const QString &id)
 
 // The staged endpoint of one sender or receiver of the Connection API (IS-05 v1.1) at this
 // base URL (".../x-nmos/connection/v1.1/", the trailing "/" optional); endpoints is "senders"
-// or "receivers". The id is one encoded path segment whatever it holds.
-inline QString stagedUrlAt(const QString &connectionApi, QLatin1String endpoints, const QString &id)
+// or "receivers". The id is one encoded path segment whatever it holds. Invalid when the base
+// URL is.
+inline QUrl stagedUrlAt(const QUrl &connectionApi, QLatin1String endpoints, const QString &id)
 {
-    const QString base = connectionApi.endsWith(QLatin1Char('/'))
-        ? connectionApi
-        : connectionApi + QLatin1Char('/');
-    return base + QLatin1String("single/") + endpoints + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1String("/staged");
+    if (!connectionApi.isValid() || connectionApi.host().isEmpty())
+        return {};
+    QString path = connectionApi.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QUrl url = connectionApi;
+    url.setPath(path + QLatin1String("single/") + endpoints + QLatin1Char('/')
+                    + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1String("/staged"),
+                QUrl::StrictMode);
+    return url;
 }
 
 // The same at the node address, where a node without a registry is controlled.
-inline QString stagedUrl(const QString &address, QLatin1String endpoints, const QString &id)
+inline QUrl stagedUrl(const QString &address, QLatin1String endpoints, const QString &id)
 {
-    return stagedUrlAt(origin(address) + QLatin1String("/x-nmos/connection/v1.1/"), endpoints, id);
+    return stagedUrlAt(urlAt(address, QStringLiteral("/x-nmos/connection/v1.1/")), endpoints, id);
 }
 
 } // namespace NmosApi

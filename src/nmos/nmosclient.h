@@ -15,12 +15,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
-class QUrl;
 
 // The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
 // (IS-05 v1.1). Every exchange blocks its caller in a local event loop while the GUI stays
@@ -79,18 +79,17 @@ public:
 
     explicit NmosClient(QObject *parent = nullptr);
 
-    static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
+    static QByteArray blockingGet(QNetworkAccessManager *manager, const QUrl &url,
                                   int *httpStatus = nullptr, QString *errorText = nullptr,
                                   qint64 sizeLimit = NmosReply::documentLimit);
     static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
                               const QJsonObject &body, int *httpStatus = nullptr,
                               QString *errorText = nullptr);
-    static QString normalizeUrl(const QString &url);
     // Blocking exchanges in progress, over all clients.
     static int currentRequestDepth();
 
     // An empty array on failure, which errorText then names; a list that is empty is no failure.
-    QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
+    QJsonArray getJsonArray(const QUrl &url, QString *errorText = nullptr);
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
@@ -149,7 +148,7 @@ private:
         CheckedList resources;
     };
     static constexpr int longListSize = 10000;
-    CachedList fetchJsonArray(const QString &url);
+    CachedList fetchJsonArray(const QUrl &url);
     // A list or manifest asked for ahead of its reading; the answer is kept once it has come.
     struct Prefetch
     {
@@ -157,15 +156,14 @@ private:
         qint64 sizeLimit = 0;
         std::optional<NmosReply::Result> result;
     };
-    void prefetch(const QString &url, qint64 sizeLimit);
+    void prefetch(const QUrl &url, qint64 sizeLimit);
     // A GET of the command, as blockingGet tells its answer: what was asked for ahead is
     // waited for, if need be, instead of asked again.
-    QByteArray commandGet(const QString &url, qint64 sizeLimit, int *httpStatus,
-                          QString *errorText);
-    static CachedList readOnWorker(const QByteArray &body, const QString &url);
-    static CheckedList checkedResources(const QJsonArray &array, const QString &url, bool indexed);
-    QHash<QString, CachedList> cachedLists;
+    QByteArray commandGet(const QUrl &url, qint64 sizeLimit, int *httpStatus, QString *errorText);
+    static CachedList readOnWorker(const QByteArray &body, const QUrl &url);
+    static CheckedList checkedResources(const QJsonArray &array, const QUrl &url, bool indexed);
+    QHash<QUrl, CachedList> cachedLists;
     // Within a cache scope only; what is still on its way when the scope ends is aborted.
-    QHash<QString, Prefetch> prefetched;
+    QHash<QUrl, Prefetch> prefetched;
     int listCacheScopes = 0;
 };

@@ -38,11 +38,11 @@ QByteArray listBody(const NmosReply::Result &reply)
 
 // A resource without an IS-04 id could smuggle path characters into a later URL; it is left
 // out as if the node had not listed it.
-QJsonArray withIds(const QJsonArray &list, const QString &url)
+QJsonArray withIds(const QJsonArray &list, const QUrl &url)
 {
     const ResourceList listed = resourcesWithIds(list);
     if (listed.skipped > 0)
-        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url.toString()
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
     return listed.resources;
 }
@@ -78,7 +78,7 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
     Q_UNUSED(resultType)
 
     // The address is read once: the lists' URLs differ in their last path segment only.
-    const QUrl senders = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(Senders)));
+    const QUrl senders = listUrl(Senders);
     const QString base = senders.path().chopped(sendersPath.size());
     for (int list = 0; list < ListCount; ++list) {
         QUrl url = senders;
@@ -90,7 +90,7 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
     }
 }
 
-QString NodeListing::listUrl(List list) const
+QUrl NodeListing::listUrl(List list) const
 {
     return NmosApi::nodeUrl(target.address, listPaths[list]);
 }

@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 
@@ -52,7 +53,7 @@ signals:
 private:
     enum List { Senders, Flows, Receivers, ListCount };
 
-    QString listUrl(List list) const;
+    QUrl listUrl(List list) const;
     void onListed(List list, const NmosReply::Result &reply);
     void finish(const Result &result);
 

@@ -34,11 +34,19 @@ void tst_NmosApi::urls_data()
         << "https://node.local:443/x-nmos/node/v1.3/senders/"
         << "https://node.local:443/x-nmos/connection/v1.1/single/receivers/R/staged"
         << "node.local:443";
-    QTest::newRow("ip6_bare")
+    QTest::newRow("ip6_bare_is_a_host")
         << "fe80::1:8080"
-        << "http://fe80::1:8080/x-nmos/node/v1.3/senders/"
-        << "http://fe80::1:8080/x-nmos/connection/v1.1/single/receivers/R/staged"
+        << "http://[fe80::1:8080]/x-nmos/node/v1.3/senders/"
+        << "http://[fe80::1:8080]/x-nmos/connection/v1.1/single/receivers/R/staged"
         << "fe80::1:8080";
+    QTest::newRow("https_ip6_port")
+        << "https://[fe80::1%eth0]:8443"
+        << "https://[fe80::1%25eth0]:8443/x-nmos/node/v1.3/senders/"
+        << "https://[fe80::1%25eth0]:8443/x-nmos/connection/v1.1/single/receivers/R/staged"
+        << "[fe80::1%eth0]:8443";
+    QTest::newRow("error_not_an_address") << "10.0.0.2/x" << QString() << QString() << "10.0.0.2/x";
+    QTest::newRow("error_http_prefix")
+        << "http://10.0.0.2" << QString() << QString() << "http://10.0.0.2";
 }
 
 void tst_NmosApi::urls()
@@ -47,8 +55,11 @@ void tst_NmosApi::urls()
     QFETCH(QString, nodeUrl);
     QFETCH(QString, stagedUrl);
     QFETCH(QString, display);
-    QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")), nodeUrl);
-    QCOMPARE(NmosApi::stagedUrl(address, QLatin1String("receivers"), "R"), stagedUrl);
+    QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")).toString(QUrl::FullyEncoded),
+             nodeUrl);
+    QCOMPARE(
+        NmosApi::stagedUrl(address, QLatin1String("receivers"), "R").toString(QUrl::FullyEncoded),
+        stagedUrl);
     QCOMPARE(NmosApi::displayAddress(address), display);
 }
 
