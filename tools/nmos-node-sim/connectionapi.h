@@ -8,7 +8,7 @@
 #include <QStringList>
 
 class ConnectionEndpoint;
-class JsonSchemaValidator;
+class SchemaValidator;
 class NodeModel;
 
 // The IS-05 v1.1 Connection API of one node: "/single/" and "/bulk/" for its senders and
@@ -18,8 +18,7 @@ class ConnectionApi : public QObject
     Q_OBJECT
 
 public:
-    ConnectionApi(NodeModel &model, const JsonSchemaValidator &validator,
-                  QObject *parent = nullptr);
+    ConnectionApi(NodeModel &model, const SchemaValidator &validator, QObject *parent = nullptr);
 
     // segments: the path below /x-nmos/connection/v1.1/, split at "/".
     HttpResponse handle(const HttpRequest &request, const QStringList &segments);
@@ -42,7 +41,7 @@ private:
     void onActivated(ConnectionEndpoint *endpoint);
 
     NodeModel &model;
-    const JsonSchemaValidator &validator;
+    const SchemaValidator &validator;
     QHash<QString, ConnectionEndpoint *> senders;
     QHash<QString, ConnectionEndpoint *> receivers;
     QStringList senderOrder;
