@@ -2,9 +2,9 @@
 
 #include "connectionendpoint.h"
 #include "is05schemas.h"
+#include "nmos/taitime.h"
 #include "nodemodel.h"
 #include "schemavalidator.h"
-#include "taitime.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "apiresponse.h"
 #include "schemavalidator.h"
 #include "sdptransport.h"
-#include "taitime.h"
+#include "nmos/taitime.h"
 
 #include <limits>
 

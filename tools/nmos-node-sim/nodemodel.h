@@ -3,7 +3,7 @@
 #include "mediaprofile.h"
 #include "nodeconfig.h"
 #include "resourcekind.h"
-#include "taitime.h"
+#include "nmos/taitime.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "taitime.h"
+#include "nmos/taitime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -6,15 +6,23 @@
 #include <limits>
 
 namespace {
-// TAI has been ahead of UTC by 37 seconds since 2017-01-01 (IERS Bulletin C).
-constexpr qint64 taiMinusUtcSeconds = 37;
 constexpr qint64 nanosecondsPerSecond = 1000000000;
 } // namespace
 
 TaiTime TaiTime::now()
 {
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    return fromNanoseconds((ms + taiMinusUtcSeconds * 1000) * 1000000);
+    return fromUtc(QDateTime::currentDateTimeUtc());
+}
+
+TaiTime TaiTime::fromUtc(const QDateTime &utc)
+{
+    return fromNanoseconds((utc.toMSecsSinceEpoch() + taiMinusUtcSeconds * 1000) * 1000000);
+}
+
+QDateTime TaiTime::toUtc() const
+{
+    return QDateTime::fromMSecsSinceEpoch(totalNanoseconds() / 1000000 - taiMinusUtcSeconds * 1000,
+                                          Qt::UTC);
 }
 
 std::optional<TaiTime> TaiTime::parse(const QString &text)
