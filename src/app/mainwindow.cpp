@@ -353,25 +353,23 @@ void MainWindow::showTxSdp()
 {
     const ButtonLock lock(workflowButtons());
     const NodeMerge::Hold hold(nodeMerge);
-    const SdpWorkflow::View view = SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo));
-    showSdp(view.title, view.sdp, view.failure);
+    showSdp(SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo)));
 }
 
 void MainWindow::showRxSdp()
 {
     const ButtonLock lock(workflowButtons());
     const NodeMerge::Hold hold(nodeMerge);
-    const SdpWorkflow::View view = SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo));
-    showSdp(view.title, view.sdp, view.failure);
+    showSdp(SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo)));
 }
 
-void MainWindow::showSdp(const QString &title, const QString &sdp, const PatchReport &failure)
+void MainWindow::showSdp(const SdpWorkflow::View &view)
 {
-    if (sdp.isEmpty()) {
-        showReport(QString(), failure);
+    if (view.sdp.isEmpty()) {
+        showReport(QString(), view.failure);
         return;
     }
-    SdpDialog dialog(title, sdp, this);
+    SdpDialog dialog(view.title, view.sdp, this, view.note);
     dialog.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/manualdevice.h"
+#include "app/sdpworkflow.h"
 
 #include <QJsonDocument>
 #include <QList>
@@ -58,7 +59,7 @@ private:
     // The report in the message box of its kind, titled after the command unless it has a
     // title of its own.
     void showReport(const QString &commandTitle, const PatchReport &report);
-    void showSdp(const QString &title, const QString &sdp, const PatchReport &failure);
+    void showSdp(const SdpWorkflow::View &view);
     // Disabled while a connect, disconnect or SDP command runs.
     QList<QPushButton *> workflowButtons() const;
     void openBrowserWindow();

@@ -75,10 +75,14 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
                       withCause(noReceiver, rx.nodeAddress, cause));
     video.connectionApi = rx.connectionApi;
     QString videoSdp;
-    if (!client.fetchReceiverStagedSdp(video, videoSdp))
+    bool stagedDiffers = false;
+    if (!client.fetchReceiverActiveSdp(video, videoSdp, &stagedDiffers))
         return failed(PatchReport::Warning, tr("SDP"),
                       tr("Nothing is connected/Failed to fetch SDP."));
     QString shown = videoSdp + sdpSeparator;
+    QStringList staged;
+    if (stagedDiffers)
+        staged.append(video.label);
 
     client.findReceiverSiblings(video);
     const QList<QPair<int, QString>> essences {{NmosClient::Audio, video.audioReceiverId},
@@ -89,10 +93,19 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
         NmosClient::ReceiverInfo receiver;
         receiver.connectionApi = rx.connectionApi;
         QString sdp;
+        bool differs = false;
         if (client.findReceiver(rx.nodeAddress, kind, receiver, id)
-            && client.fetchReceiverStagedSdp(receiver, sdp) && !sdp.isEmpty())
+            && client.fetchReceiverActiveSdp(receiver, sdp, &differs) && !sdp.isEmpty()) {
             shown += sdp + sdpSeparator;
+            if (differs)
+                staged.append(receiver.label);
+        }
     }
 
-    return {tr("Sender %1 (from receiver node)").arg(video.label), shown, {}};
+    View view {tr("Sender %1 (from receiver node)").arg(video.label), shown, {}};
+    // The receivers' /active is shown; what another controller staged is not running yet.
+    if (!staged.isEmpty())
+        view.note = tr("What the receivers run. Staged and not yet active: %1.")
+                        .arg(staged.join(QLatin1String(", ")));
+    return view;
 }

@@ -8,7 +8,7 @@
 class NmosClient;
 struct EndpointChoice;
 
-// The SDP of the chosen sender, or of what the chosen receiver has staged, each followed by
+// The SDP of the chosen sender, or of what the chosen receiver runs, each followed by
 // the SDP of the audio and data endpoints of the same device; another device's never shows.
 class SdpWorkflow
 {
@@ -21,6 +21,8 @@ public:
         QString title;
         QString sdp;
         PatchReport failure;
+        // Shown beside the SDP: a receiver whose staged parameters are not the active ones.
+        QString note = {};
     };
 
     explicit SdpWorkflow(NmosClient &client) : client(client) { }

@@ -1,33 +1,31 @@
 #include "nmos/nmosclient.h"
 
-#include "nmos/nmosapi.h"
+#include "nmos/connectionbase.h"
 #include "nmos/nmoslogging.h"
+#include "nmos/requesttarget.h"
 #include "nmos/sdpcheck.h"
+#include "nmos/stagedparams.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QUrl>
 
-// Connection API (IS-05 v1.1) operations and the SDP texts they carry.
+// Connection API (IS-05 v1.1 and v1.0) operations and the SDP texts they carry. Both versions
+// take the same members in these bodies; a v1.0 device is reached at the v1.0 base its
+// controls name.
 
 namespace {
 
 const QLatin1String senderEndpoints("senders");
 const QLatin1String receiverEndpoints("receivers");
+const QLatin1String stagedResource("staged");
 
 const QString senderSdpFailure = QStringLiteral("Failed to fetch Sender SDP.");
 
 bool isSuccess(int status)
 {
     return status / 100 == 2;
-}
-
-// Staged and activated in the same request (IS-05 v1.1 activation "activate_immediate").
-QJsonObject immediateActivation()
-{
-    return {{QStringLiteral("mode"), QStringLiteral("activate_immediate")},
-            {QStringLiteral("requested_time"), QJsonValue::Null}};
 }
 
 // The manifest URL comes from the network: read strictly, and anything but HTTP(S) (file,
@@ -41,12 +39,24 @@ QUrl manifestUrl(const QString &href)
     return url.isValid() && http && !url.host().isEmpty() ? url : QUrl();
 }
 
-// A device a registry listed is controlled where its "controls" say, not at its node.
-template <typename Info> QUrl stagedUrlOf(const Info &info, QLatin1String endpoints)
+template <typename Info>
+QUrl endpointUrlOf(const Info &info, QLatin1String endpoints, QLatin1String resource,
+                   QString *errorText)
 {
-    return info.connectionApi.isEmpty()
-        ? NmosApi::stagedUrl(info.address, endpoints, info.id)
-        : NmosApi::stagedUrlAt(QUrl(info.connectionApi, QUrl::StrictMode), endpoints, info.id);
+    const QUrl base = ConnectionBase::of(info.connectionApi, info.address, errorText);
+    return base.isEmpty() ? QUrl()
+                          : ConnectionBase::endpointUrl(base, endpoints, info.id, resource);
+}
+
+// The members a receiver's /staged and /active must agree on for it to run what is staged.
+bool sameConnection(const QJsonObject &active, const QJsonObject &staged)
+{
+    const QString file = QStringLiteral("transport_file");
+    const QString data = QStringLiteral("data");
+    return active.value(QLatin1String("sender_id")) == staged.value(QLatin1String("sender_id"))
+        && active.value(QLatin1String("master_enable"))
+        == staged.value(QLatin1String("master_enable"))
+        && active.value(file).toObject().value(data) == staged.value(file).toObject().value(data);
 }
 
 } // namespace
@@ -85,20 +95,28 @@ void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
 {
+    QString refusal;
+    const QUrl url = endpointUrlOf(sender, senderEndpoints, stagedResource, &refusal);
+    if (url.isEmpty()) {
+        if (errorText)
+            *errorText = refusal;
+        return false;
+    }
+    // The IS-05 controller rules: what a connection needs is set in the request, whatever
+    // another controller staged before.
     const QJsonObject body {
         {QStringLiteral("activation"),
-         QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}}};
+         QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}},
+        {QStringLiteral("master_enable"), true}};
     int status = 0;
-    const QUrl url = stagedUrlOf(sender, senderEndpoints);
     if (blockingPatch(networkManager(), url, body, &status) && isSuccess(status))
         return true;
     if (errorText)
-        *errorText = senderSdpFailure;
+        *errorText = failureAt(url, senderSdpFailure);
     return false;
 }
 
-bool NmosClient::patchReceiver(const SenderInfo &sender, const ReceiverInfo &receiver,
-                               QString *errorText)
+bool NmosClient::receiverPatchBody(const SenderInfo &sender, QJsonObject &body, QString *errorText)
 {
     // A sender may publish its SDP only once it has been activated.
     QString sdp;
@@ -107,69 +125,86 @@ bool NmosClient::patchReceiver(const SenderInfo &sender, const ReceiverInfo &rec
             return false;
         if (!fetchSenderSdp(sender, sdp)) {
             if (errorText)
-                *errorText = senderSdpFailure;
+                *errorText
+                    = failureAt(QUrl(sender.manifestHref, QUrl::StrictMode), senderSdpFailure);
             return false;
         }
     }
-    const QJsonObject body {
-        {QStringLiteral("activation"), immediateActivation()},
-        {QStringLiteral("master_enable"), true},
-        {QStringLiteral("sender_id"), sender.id},
-        {QStringLiteral("transport_file"),
-         QJsonObject {{QStringLiteral("data"), sdp},
-                      {QStringLiteral("type"), QStringLiteral("application/sdp")}}}};
-    return stageReceiver(receiver, body, errorText);
+    body = StagedParams::connect(sender.id, sdp, StagedParams::immediateActivation());
+    return true;
+}
+
+bool NmosClient::patchReceiver(const SenderInfo &sender, const ReceiverInfo &receiver,
+                               QString *errorText)
+{
+    QJsonObject body;
+    return receiverPatchBody(sender, body, errorText) && stageReceiver(receiver, body, errorText);
 }
 
 bool NmosClient::disableReceiver(const ReceiverInfo &receiver, QString *errorText)
 {
-    const QJsonObject body {{QStringLiteral("activation"), immediateActivation()},
-                            {QStringLiteral("master_enable"), false},
-                            {QStringLiteral("transport_file"),
-                             QJsonObject {{QStringLiteral("data"), QJsonValue::Null},
-                                          {QStringLiteral("type"), QJsonValue::Null}}}};
-    return stageReceiver(receiver, body, errorText);
+    return stageReceiver(receiver, StagedParams::disconnect(StagedParams::immediateActivation()),
+                         errorText);
 }
 
 bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body,
                                QString *errorText)
 {
-    int status = 0;
-    const QUrl url = stagedUrlOf(receiver, receiverEndpoints);
-    if (!blockingPatch(networkManager(), url, body, &status, errorText))
+    QString error;
+    const QUrl url = endpointUrlOf(receiver, receiverEndpoints, stagedResource, &error);
+    if (url.isEmpty()) {
+        if (errorText)
+            *errorText = error;
         return false;
+    }
+    int status = 0;
+    if (!blockingPatch(networkManager(), url, body, &status, &error)) {
+        if (errorText)
+            *errorText = failureAt(url, error);
+        return false;
+    }
     if (isSuccess(status))
         return true;
     // The network layer raises no error for every status (a redirect, say); the operator must
     // still learn what failed.
     if (errorText)
-        *errorText = QStringLiteral("HTTP status %1").arg(status);
+        *errorText = failureAt(url, QStringLiteral("HTTP status %1").arg(status));
     return false;
 }
 
-bool NmosClient::fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp)
+QJsonObject NmosClient::receiverDocument(const ReceiverInfo &receiver, QLatin1String resource)
 {
-    int status = 0;
     QString error;
-    const QByteArray body
-        = blockingGet(networkManager(), stagedUrlOf(receiver, receiverEndpoints), &status, &error);
-    QJsonObject staged;
-    if (isSuccess(status)) {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-        if (parseError.error == QJsonParseError::NoError && document.isObject())
-            staged = document.object();
-    } else {
-        qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+    const QUrl url = endpointUrlOf(receiver, receiverEndpoints, resource, &error);
+    int status = 0;
+    QByteArray body;
+    if (!url.isEmpty())
+        body = blockingGet(networkManager(), url, &status, &error);
+    if (!isSuccess(status)) {
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << failureAt(url, error);
+        return {};
     }
-    if (staged.isEmpty())
-        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    return parseError.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
 
+bool NmosClient::fetchReceiverActiveSdp(const ReceiverInfo &receiver, QString &sdp,
+                                        bool *stagedDiffers)
+{
+    const QJsonObject active = receiverDocument(receiver, QLatin1String("active"));
+    if (active.isEmpty())
+        return false;
     const QJsonValue data
-        = staged.value(QLatin1String("transport_file")).toObject().value(QLatin1String("data"));
-    // A null "data" means nothing is staged; any other value is taken as its text.
+        = active.value(QLatin1String("transport_file")).toObject().value(QLatin1String("data"));
+    // A null "data" means the receiver runs no transport file; any other value is taken as
+    // its text.
     if (data.isNull())
         return false;
     sdp = data.toString();
+    if (stagedDiffers) {
+        const QJsonObject staged = receiverDocument(receiver, stagedResource);
+        *stagedDiffers = !staged.isEmpty() && !sameConnection(active, staged);
+    }
     return true;
 }

@@ -82,28 +82,4 @@ inline bool isResourceId(const QString &id)
     return true;
 }
 
-// The staged endpoint of one sender or receiver of the Connection API (IS-05 v1.1) at this
-// base URL (".../x-nmos/connection/v1.1/", the trailing "/" optional); endpoints is "senders"
-// or "receivers". The id is one encoded path segment whatever it holds. Invalid when the base
-// URL is.
-inline QUrl stagedUrlAt(const QUrl &connectionApi, QLatin1String endpoints, const QString &id)
-{
-    if (!connectionApi.isValid() || connectionApi.host().isEmpty())
-        return {};
-    QString path = connectionApi.path(QUrl::FullyEncoded);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    QUrl url = connectionApi;
-    url.setPath(path + QLatin1String("single/") + endpoints + QLatin1Char('/')
-                    + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1String("/staged"),
-                QUrl::StrictMode);
-    return url;
-}
-
-// The same at the node address, where a node without a registry is controlled.
-inline QUrl stagedUrl(const QString &address, QLatin1String endpoints, const QString &id)
-{
-    return stagedUrlAt(urlAt(address, QStringLiteral("/x-nmos/connection/v1.1/")), endpoints, id);
-}
-
 } // namespace NmosApi

@@ -128,6 +128,16 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     return result.ok();
 }
 
+NmosReply::Result NmosClient::blockingPost(QNetworkAccessManager *manager, const QUrl &url,
+                                           const QByteArray &json)
+{
+    NmosReply::Result refused;
+    if (!depthAllows(&refused.errorText))
+        return refused;
+    DepthGuard depth;
+    return waitFor(NmosReply::post(manager, url, json, NmosReply::documentLimit));
+}
+
 NmosClient::ListCache::ListCache(NmosClient &client) : client(client)
 {
     ++client.listCacheScopes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nmos/bulkanswer.h"
 #include "nmos/endpointrecords.h"
 #include "nmos/nmosreply.h"
 
@@ -23,7 +24,7 @@
 class QNetworkAccessManager;
 
 // The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
-// (IS-05 v1.1). Every exchange blocks its caller in a local event loop while the GUI stays
+// (IS-05 v1.1 and v1.0). Every exchange blocks its caller in a local event loop while the GUI stays
 // live; at most four exchanges may be nested inside each other's loops. The exchanges are
 // NmosReply ones; new code uses NmosReply itself and needs no nested event loop.
 class NmosClient : public QObject
@@ -43,8 +44,8 @@ public:
         QString address;
         QString audioSenderId;
         QString dataSenderId;
-        // Where the sender's device is controlled (IS-05 v1.1 base URL); empty: at the node
-        // address.
+        // Where the sender's device is controlled: the base URL of its Connection API (v1.1 or
+        // v1.0) as its controls name it; empty: the node address's v1.1 API.
         QString connectionApi = {};
     };
 
@@ -85,6 +86,9 @@ public:
     static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
                               const QJsonObject &body, int *httpStatus = nullptr,
                               QString *errorText = nullptr);
+    // The whole answer of a POST of a JSON body, also with an error status.
+    static NmosReply::Result blockingPost(QNetworkAccessManager *manager, const QUrl &url,
+                                          const QByteArray &json);
     // Blocking exchanges in progress, over all clients.
     static int currentRequestDepth();
 
@@ -111,14 +115,35 @@ public:
     bool fetchSenderSdp(const SenderInfo &sender, QString &sdp);
     // Within a cache scope: starts reading the sender's manifest, for a patch to come.
     void prefetchSenderSdp(const SenderInfo &sender);
+    // Stages master_enable true with an immediate activation.
     bool activateSender(const SenderInfo &sender, QString *errorText);
-    // Stages the sender's SDP on the receiver and activates it at once; a sender whose SDP
-    // cannot be read is activated first. A completed exchange with a status other than 2xx
-    // fails with "HTTP status <code>".
+    // The staged parameters that patch the sender to a receiver: its id, its SDP and an
+    // immediate activation. A sender whose SDP cannot be read is activated first.
+    bool receiverPatchBody(const SenderInfo &sender, QJsonObject &body, QString *errorText);
+    // receiverPatchBody, then stageReceiver.
     bool patchReceiver(const SenderInfo &sender, const ReceiverInfo &receiver, QString *errorText);
+    // Stages "sender_id" null, master_enable false and no transport file, activated at once.
     bool disableReceiver(const ReceiverInfo &receiver, QString *errorText);
-    // False when the staged endpoint cannot be read or its transport file holds null data.
-    bool fetchReceiverStagedSdp(const ReceiverInfo &receiver, QString &sdp);
+    // PATCHes the receiver's staged parameters. Failure texts are "host:port: cause" (a
+    // completed exchange with a status other than 2xx: "HTTP status <code>").
+    bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
+    // The transport file the receiver runs (its /active); false when that cannot be read or
+    // holds null data. With stagedDiffers, also reads /staged and tells whether it holds
+    // another sender, master_enable or transport file.
+    bool fetchReceiverActiveSdp(const ReceiverInfo &receiver, QString &sdp,
+                                bool *stagedDiffers = nullptr);
+
+    // Within a cache scope: starts reading the base of the receiver's Connection API.
+    void prefetchConnectionApi(const ReceiverInfo &receiver);
+    // Whether the base of the receiver's Connection API lists "bulk/".
+    bool offersBulk(const ReceiverInfo &receiver);
+    // Stages these receivers of the device of receiver in one POST /bulk/receivers. True when
+    // the request went through: failures then holds the text of each receiver that refused
+    // its params, by id. False with errorText when it failed as a whole, and with unsupported
+    // set when the API has no bulk interface after all (404, 405, 501).
+    bool bulkStageReceivers(const ReceiverInfo &receiver, const QList<BulkAnswer::Entry> &entries,
+                            QHash<QString, QString> *failures, QString *errorText,
+                            bool *unsupported);
 
 private:
     // A Node API list without the resources whose id is not an IS-04 id (logged once per
@@ -133,7 +158,7 @@ private:
     CheckedList resourceList(const QString &address, QLatin1String list,
                              QString *errorText = nullptr);
     static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
-    bool stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body, QString *errorText);
+    QJsonObject receiverDocument(const ReceiverInfo &receiver, QLatin1String resource);
 
     // Made at the first request: the first manager of a process loads the network bearer
     // plugins, which the window need not wait for.

@@ -3,6 +3,7 @@
 #include "nmos/directreply.h"
 #include "nmos/nmosclient.h"
 #include "nmos/nodetls.h"
+#include "nmos/redirectrule.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -21,14 +22,15 @@ NmosReply *NmosReply::get(QNetworkAccessManager *manager, const QUrl &url, qint6
                           QObject *parent)
 {
     // On a socket of its own, as a PATCH (see DirectReply); the manager owns the reply.
-    return new NmosReply(new DirectReply("GET", request(url), QByteArray(), manager), sizeLimit,
+    return new NmosReply(manager, "GET",
+                         new DirectReply("GET", request(url), QByteArray(), manager), sizeLimit,
                          parent);
 }
 
 NmosReply *NmosReply::getKeptAlive(QNetworkAccessManager *manager, const QUrl &url,
                                    qint64 sizeLimit, QObject *parent)
 {
-    return new NmosReply(manager->get(request(url)), sizeLimit, parent);
+    return new NmosReply(manager, "GET", manager->get(request(url)), sizeLimit, parent);
 }
 
 NmosReply *NmosReply::patch(QNetworkAccessManager *manager, const QUrl &url, const QByteArray &json,
@@ -50,7 +52,8 @@ NmosReply *NmosReply::send(QNetworkAccessManager *manager, const QByteArray &ver
     jsonRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // Not through the manager, which would send head and body as two writes (see
     // DirectReply); the manager still owns the reply as it owns its own.
-    return new NmosReply(new DirectReply(verb, jsonRequest, json, manager), sizeLimit, parent);
+    return new NmosReply(manager, verb, new DirectReply(verb, jsonRequest, json, manager),
+                         sizeLimit, parent);
 }
 
 QNetworkRequest NmosReply::request(const QUrl &url)
@@ -63,13 +66,24 @@ QNetworkRequest NmosReply::request(const QUrl &url)
     return request;
 }
 
-NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *parent)
-    : QObject(parent), reply(networkReply), sizeLimit(sizeLimit),
+NmosReply::NmosReply(QNetworkAccessManager *manager, const QByteArray &verb,
+                     QNetworkReply *networkReply, qint64 sizeLimit, QObject *parent)
+    : QObject(parent), manager(manager), verb(verb), sizeLimit(sizeLimit),
       timeoutText(noAnswerText(QStringLiteral("the node"), NmosClient::transferTimeoutMs))
 {
     static const int resultType = qRegisterMetaType<NmosReply::Result>();
     Q_UNUSED(resultType)
 
+    watch(networkReply);
+    transferTimer.setSingleShot(true);
+    connect(&transferTimer, &QTimer::timeout, this,
+            [this] { stop(QNetworkReply::TimeoutError, timeoutText); });
+    transferTimer.start(NmosClient::transferTimeoutMs);
+}
+
+void NmosReply::watch(QNetworkReply *networkReply)
+{
+    reply = networkReply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
     // Kept for the error text only; the errors are never ignored.
@@ -80,11 +94,28 @@ NmosReply::NmosReply(QNetworkReply *networkReply, qint64 sizeLimit, QObject *par
             Qt::QueuedConnection);
     // A manager destroyed with its replies ends the exchange as canceled.
     connect(reply, &QObject::destroyed, this, &NmosReply::onReplyFinished, Qt::QueuedConnection);
+}
 
-    transferTimer.setSingleShot(true);
-    connect(&transferTimer, &QTimer::timeout, this,
-            [this] { stop(QNetworkReply::TimeoutError, timeoutText); });
-    transferTimer.start(NmosClient::transferTimeoutMs);
+bool NmosReply::followRedirect()
+{
+    if (!reply || !manager || ownError != QNetworkReply::NoError
+        || reply->error() != QNetworkReply::NoError)
+        return false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = RedirectRule::next(verb, status, reply->url(), reply->rawHeader("Location"),
+                                           redirectsFollowed);
+    if (target.isEmpty())
+        return false;
+    ++redirectsFollowed;
+    // The next request goes the way the first went; the transfer timer runs on.
+    const bool keptAlive = qobject_cast<DirectReply *>(reply) == nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    body.clear();
+    sslErrors.clear();
+    watch(keptAlive ? manager->get(request(target))
+                    : new DirectReply(verb, request(target), QByteArray(), manager));
+    return true;
 }
 
 void NmosReply::setTransferTimeout(int timeoutMs, const QString &peer)
@@ -150,6 +181,8 @@ void NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
 
 void NmosReply::onReplyFinished()
 {
+    if (followRedirect())
+        return;
     transferTimer.stop();
     Result result;
     if (reply) {

@@ -22,7 +22,8 @@ class QUrl;
 //
 // An exchange fails after NmosClient::transferTimeoutMs (or its own timeout), and as soon as the
 // answer grows past its size limit. No compressed answer is asked for, so the limit counts the
-// bytes as they arrive.
+// bytes as they arrive. A GET follows the redirects RedirectRule allows, within the same
+// timeout, each answer under the same size limit; any other redirect is the answer.
 class NmosReply : public QObject
 {
     Q_OBJECT
@@ -75,8 +76,12 @@ signals:
     void finished(const NmosReply::Result &result);
 
 private:
-    NmosReply(QNetworkReply *reply, qint64 sizeLimit, QObject *parent);
+    NmosReply(QNetworkAccessManager *manager, const QByteArray &verb, QNetworkReply *reply,
+              qint64 sizeLimit, QObject *parent);
     static QNetworkRequest request(const QUrl &url);
+    void watch(QNetworkReply *networkReply);
+    // True when the answer is a redirect to follow, which is then asked.
+    bool followRedirect();
     static NmosReply *send(QNetworkAccessManager *manager, const QByteArray &verb, const QUrl &url,
                            const QByteArray &json, qint64 sizeLimit, QObject *parent);
 
@@ -86,6 +91,9 @@ private:
     void stop(QNetworkReply::NetworkError cause, const QString &text);
 
     QPointer<QNetworkReply> reply;
+    QPointer<QNetworkAccessManager> manager;
+    const QByteArray verb;
+    int redirectsFollowed = 0;
     const qint64 sizeLimit;
     QByteArray body;
     QTimer transferTimer;

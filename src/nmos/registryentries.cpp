@@ -1,5 +1,6 @@
 #include "nmos/registryentries.h"
 
+#include "nmos/devicecontrols.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nodeaddress.h"
 
@@ -12,7 +13,6 @@
 namespace {
 
 const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
-const QString connectionControl = QStringLiteral("urn:x-nmos:control:sr-ctrl/v1.1");
 
 QString text(const QJsonObject &resource, const char *key)
 {
@@ -24,17 +24,12 @@ QString displayText(const QString &nodeName, const QString &address, const QStri
     return nodeName + QLatin1String(" (") + address + QLatin1Char('-') + label + QLatin1Char(')');
 }
 
+// The Connection API a device names, v1.1 or v1.0, by the one rule for it.
 QString connectionApiHref(const QJsonObject &device)
 {
-    for (const QJsonValue &control : device.value(QLatin1String("controls")).toArray()) {
-        const QJsonObject entry = control.toObject();
-        const QString href = text(entry, "href");
-        if (text(entry, "type") == connectionControl
-            && (href.startsWith(QLatin1String("http://"))
-                || href.startsWith(QLatin1String("https://"))))
-            return href;
-    }
-    return {};
+    const ConnectionControl control
+        = connectionControlOf(device.value(QLatin1String("controls")).toArray());
+    return control.kind == ConnectionControl::Kind::Named ? control.href.toString() : QString();
 }
 
 // What a node's entries take from one of its devices.

@@ -4,11 +4,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent)
+SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent, const QString &note)
     : QDialog(parent), sdpText(sdp), textView(new QTextEdit(this)),
       copyButton(new QPushButton(tr("Copy SDP"), this)),
       closeButton(new QPushButton(tr("Close"), this))
@@ -30,6 +31,13 @@ SdpDialog::SdpDialog(const QString &title, const QString &sdp, QWidget *parent)
     buttons->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout;
+    if (!note.isEmpty()) {
+        auto *noteLabel = new QLabel(note, this);
+        noteLabel->setObjectName(QStringLiteral("sdpNote"));
+        noteLabel->setWordWrap(true);
+        noteLabel->setTextFormat(Qt::PlainText);
+        layout->addWidget(noteLabel);
+    }
     layout->addWidget(textView, 0);
     layout->addLayout(buttons);
     setLayout(layout);

@@ -6,13 +6,13 @@ class QPushButton;
 class QTextEdit;
 
 // A modal window that shows SDP text as it is and copies it to the clipboard. The title is
-// "SDP • <title>", or "SDP" for an empty title.
+// "SDP • <title>", or "SDP" for an empty title. A note, when given, stands above the text.
 class SdpDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    SdpDialog(const QString &title, const QString &sdp, QWidget *parent);
+    SdpDialog(const QString &title, const QString &sdp, QWidget *parent, const QString &note = {});
 
 public slots:
     // The whole text, whatever is selected.

@@ -1,14 +1,18 @@
 #include "app/mainwindow.h"
 
+#include "app/connectworkflow.h"
 #include "app/devicelists.h"
+#include "app/endpointchoice.h"
 #include "app/nodemerge.h"
 
 #include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
+#include "support/schemacheck.h"
 #include "widgets/elidedlabel.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -57,6 +61,8 @@ private slots:
     void connectWhileLongListGoesIn();
     void failureCauses_data();
     void failureCauses();
+    void bulk_data();
+    void bulk();
 };
 
 void tst_ConnectWorkflow::connect_data()
@@ -67,7 +73,8 @@ void tst_ConnectWorkflow::connect_data()
     QTest::addColumn<QStringList>("expectedPatches"); // receiver labels, in order
     QTest::addColumn<QStringList>("expectedSenders"); // sender labels of those patches
     // "kind|text"; empty: no message. In the text {video}, {audio} and {data} stand for the error
-    // texts of a PATCH to the video, audio and data receivers.
+    // texts of a PATCH to the video, audio and data receivers, {rx} for the receiver node's
+    // address.
     QTest::addColumn<QString>("expectedMessage");
 
     const QStringList all {"Mon1", "Mon Audio", "Mon Timecode"};
@@ -116,8 +123,8 @@ void tst_ConnectWorkflow::connect_data()
         << "Cam1"
         << "Mon1"
         << "audio_500_data_301" << all << cam1
-        << "information|Patch failed on audio:\n{audio}\nPatch failed on ancillary:\nHTTP status "
-           "301\n";
+        << "information|Patch failed on audio:\n{audio}\nPatch failed on ancillary:\n{rx}: HTTP "
+           "status 301\n";
     QTest::newRow("error_video_fails")
         << "Cam1"
         << "Mon1"
@@ -227,7 +234,8 @@ void tst_ConnectWorkflow::connect()
         const QString text = expectedMessage.section('|', 1)
                                  .replace("{video}", bench.patchError(bench.rx, videoPath))
                                  .replace("{audio}", bench.patchError(bench.rx, audioPath))
-                                 .replace("{data}", bench.patchError(bench.rx, dataPath));
+                                 .replace("{data}", bench.patchError(bench.rx, dataPath))
+                                 .replace("{rx}", bench.rx.address());
         expectedModals.append(messageBox(expectedMessage.section('|', 0, 0), "Connect", text));
     }
     QCOMPARE(modals.seen(), expectedModals);
@@ -346,7 +354,7 @@ void tst_ConnectWorkflow::failureCauses_data()
     QTest::newRow("error_patch_400_error_body")
         << "%1" << fixture
         << HttpResponse::json(R"({"code":400,"error":"Bad SDP","debug":null})", 400)
-        << "critical|Patch failed on video:\nHTTP status 400: Bad SDP";
+        << "critical|Patch failed on video:\n%1: HTTP status 400: Bad SDP";
     QTest::newRow("error_not_a_node_address") << "127.0.0.1:18090/steal?x=" << fixture << fixture
                                               << notFound
             + "\n\n\"127.0.0.1:18090/steal?x=\" is not a node address (host, host:port, IPv6 "
@@ -467,6 +475,97 @@ void tst_ConnectWorkflow::connectWhileLongListGoesIn()
     QCOMPARE(box->count(), listed + records.size());
     QCOMPARE(box->currentText(), shown);
     QCOMPARE(box->itemText(box->currentIndex()), shown);
+}
+
+void tst_ConnectWorkflow::bulk_data()
+{
+    QTest::addColumn<QByteArray>("base"); // what the receiver's Connection API lists
+    QTest::addColumn<int>("postStatus");
+    QTest::addColumn<QStringList>("codes"); // the bulk answer's, video, audio, data
+    QTest::addColumn<bool>("expectedPost");
+    QTest::addColumn<QStringList>("expectedPatches"); // receiver labels
+    QTest::addColumn<QString>("expectedMessage"); // "kind|text", {rx} the receiver node
+
+    const QByteArray listed = R"(["bulk/","single/"])";
+    const QStringList all {"Mon1", "Mon Audio", "Mon Timecode"};
+    const QStringList fine {"200", "200", "200"};
+    QTest::newRow("one_request") << listed << 200 << fine << true << QStringList() << "";
+    QTest::newRow("error_audio_refused")
+        << listed << 200 << QStringList {"200", "400", "200"} << true << QStringList()
+        << "information|Patch failed on audio:\n{rx}: HTTP status 400: Refused\n";
+    QTest::newRow("error_video_and_data_refused")
+        << listed << 200 << QStringList {"500", "200", "409"} << true << QStringList()
+        << "critical|Patch failed on video:\n{rx}: HTTP status 500: Refused\n"
+           "Patch failed on ancillary:\n{rx}: HTTP status 409: Refused\n";
+    QTest::newRow("error_whole_request")
+        << listed << 500 << fine << true << QStringList()
+        << "critical|Patch failed on video:\n{rx}: HTTP status 500\nPatch failed on audio:\n{rx}: "
+           "HTTP status 500\nPatch failed on ancillary:\n{rx}: HTTP status 500\n";
+    for (int status : {404, 405, 501})
+        QTest::addRow("fallback_%d", status) << listed << status << fine << true << all << "";
+    QTest::newRow("not_listed") << QByteArray(R"(["single/"])") << 200 << fine << false << all
+                                << "";
+}
+
+// A receiver device whose Connection API lists bulk/ is patched in one request, each
+// receiver's answer its own line; without it, one PATCH each.
+void tst_ConnectWorkflow::bulk()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(int, postStatus);
+    QFETCH(QStringList, codes);
+    QFETCH(bool, expectedPost);
+    QFETCH(QStringList, expectedPatches);
+    QFETCH(QString, expectedMessage);
+
+    const NodeFixture txNode("transmitter-node");
+    const NodeFixture rxNode("receiver-node");
+    FakeNode tx;
+    FakeNode rx;
+    txNode.serve(tx);
+    rxNode.serve(rx);
+    rx.respondJson("GET", QByteArray(connectionApiPath) + '/', base);
+    const QStringList labels {"Mon1", "Mon Audio", "Mon Timecode"};
+    QJsonArray answer;
+    for (int i = 0; i < labels.size(); ++i) {
+        QJsonObject entry {{"id", rxNode.id("receivers", labels.at(i))},
+                           {"code", codes.at(i).toInt()}};
+        if (codes.at(i) != QLatin1String("200"))
+            entry.insert("error", "Refused");
+        answer.append(entry);
+    }
+    rx.respondJson("POST", QByteArray(connectionApiPath) + "/bulk/receivers",
+                   QJsonDocument(answer).toJson(QJsonDocument::Compact), postStatus);
+    NmosClient client;
+    const PatchReport report
+        = ConnectWorkflow(client).run({tx.address(), txNode.id("senders", "Cam1"), {}},
+                                      {rx.address(), rxNode.id("receivers", "Mon1"), {}});
+
+    QList<QByteArray> posts;
+    QList<QByteArray> patches;
+    for (const HttpRequest &request : rx.requests()) {
+        if (request.method == "POST") {
+            posts.append(request.body);
+            const QString errors
+                = schemaErrors(request.body, is05Schema("bulk-receiver-post-schema.json"));
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            const QJsonArray items = QJsonDocument::fromJson(request.body).array();
+            QCOMPARE(items.size(), labels.size());
+            for (int i = 0; i < labels.size(); ++i)
+                QCOMPARE(items.at(i)["id"].toString(), rxNode.id("receivers", labels.at(i)));
+        } else if (request.method == "PATCH") {
+            patches.append(request.target);
+        }
+    }
+    QCOMPARE(posts.size(), expectedPost ? 1 : 0);
+    QList<QByteArray> expectedLines;
+    for (const QString &label : expectedPatches)
+        expectedLines.append(stagedPath("receivers", rxNode.id("receivers", label)));
+    QCOMPARE(patches, expectedLines);
+    const QHash<QString, PatchReport::Kind> kinds {{"information", PatchReport::Information},
+                                                   {"critical", PatchReport::Critical}};
+    QCOMPARE(report.kind, kinds.value(expectedMessage.section('|', 0, 0), PatchReport::Nothing));
+    QCOMPARE(report.text, expectedMessage.section('|', 1).replace("{rx}", rx.address()));
 }
 
 QTEST_MAIN(tst_ConnectWorkflow)

@@ -53,7 +53,7 @@ void tst_DisconnectWorkflow::disconnect_data()
     QTest::newRow("error_data_redirected")
         << "Mon3"
         << "data_302" << QStringList {"Mon3", "Mon Audio", "Mon Timecode"}
-        << "information|Patch failed on ancillary:\nHTTP status 302\n";
+        << "information|Patch failed on ancillary:\n{rx}: HTTP status 302\n";
     QTest::newRow("error_video_fails")
         << "Mon3"
         << "video_500" << QStringList {"Mon3"} << "critical|Patch failed on video:\n{video}";
@@ -119,13 +119,14 @@ void tst_DisconnectWorkflow::disconnect()
         const auto patchError = [&](const QByteArray &target) {
             QString error;
             NmosClient::blockingPatch(&manager, QUrl(rx.url(target)), {}, nullptr, &error);
-            return error;
+            return rx.address() + QStringLiteral(": ") + error;
         };
         expected.kind = kinds.value(expectedMessage.section('|', 0, 0));
         expected.text = expectedMessage.section('|', 1)
                             .replace("{video}", patchError(videoPath))
                             .replace("{audio}", patchError(path("Mon Audio")))
-                            .replace("{address}", refusedAddress);
+                            .replace("{address}", refusedAddress)
+                            .replace("{rx}", rx.address());
     }
     QCOMPARE(report.kind, expected.kind);
     QCOMPARE(report.text, expected.text);

@@ -1,5 +1,9 @@
 #include "app/mainwindow.h"
 
+#include "app/endpointchoice.h"
+#include "app/sdpworkflow.h"
+#include "nmos/nmosclient.h"
+
 #include "support/freeport.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
@@ -50,6 +54,8 @@ private slots:
     void showTxSdp();
     void showRxSdp_data();
     void showRxSdp();
+    void rxNoteWhenStagedDiffers_data();
+    void rxNoteWhenStagedDiffers();
 };
 
 void tst_SdpWorkflows::showTxSdp_data()
@@ -130,7 +136,7 @@ void tst_SdpWorkflows::showTxSdp()
 void tst_SdpWorkflows::showRxSdp_data()
 {
     QTest::addColumn<QString>("rxLabel"); // empty: the node's address typed
-    QTest::addColumn<QStringList>("staged"); // receiver label=SDP sender label, or =nothing
+    QTest::addColumn<QStringList>("active"); // receiver label=SDP sender label
     QTest::addColumn<QStringList>("expectedSdps"); // sender labels
     QTest::addColumn<QString>("expectedMessage"); // "kind|title|text"; empty: the dialog
 
@@ -140,10 +146,10 @@ void tst_SdpWorkflows::showRxSdp_data()
         << QStringList {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"} << "";
     QTest::newRow("second_video_receiver")
         << "Mon3" << QStringList {"Mon3=Cam2"} << QStringList {"Cam2"} << "";
-    QTest::newRow("audio_nothing_staged")
+    QTest::newRow("audio_nothing_active")
         << "Mon1" << QStringList {"Mon1=Cam1", "Mon Timecode=Cam1 Timecode"}
         << QStringList {"Cam1", "Cam1 Timecode"} << "";
-    QTest::newRow("error_video_nothing_staged")
+    QTest::newRow("error_video_nothing_active")
         << "Mon1" << QStringList {"Mon Audio=Cam1 Audio 1-2"} << QStringList()
         << "warning|SDP|Nothing is connected/Failed to fetch SDP.";
     QTest::newRow("error_no_video_receiver")
@@ -154,7 +160,7 @@ void tst_SdpWorkflows::showRxSdp_data()
 void tst_SdpWorkflows::showRxSdp()
 {
     QFETCH(QString, rxLabel);
-    QFETCH(QStringList, staged);
+    QFETCH(QStringList, active);
     QFETCH(QStringList, expectedSdps);
     QFETCH(QString, expectedMessage);
 
@@ -163,11 +169,11 @@ void tst_SdpWorkflows::showRxSdp()
         bench.rxNode.dropFormats({videoFormat});
     bench.start("Cam1", rxLabel);
     const NodeFixture &tx = bench.txNode;
-    for (const QString &entry : staged) {
+    for (const QString &entry : active) {
         const QString receiver = entry.section('=', 0, 0);
         const QString sender = entry.section('=', 1);
         bench.rx.respondJson(
-            "GET", stagedPath("receivers", bench.rxNode.id("receivers", receiver)),
+            "GET", activePath("receivers", bench.rxNode.id("receivers", receiver)),
             stagedReceiver(tx.id("senders", sender), QString::fromUtf8(tx.sdp(sender))));
     }
 
@@ -179,6 +185,52 @@ void tst_SdpWorkflows::showRxSdp()
                             QStringLiteral("Sender %1 (from receiver node)").arg(rxLabel), tx,
                             expectedSdps));
     QCOMPARE(bench.patches(bench.rx), QList<QByteArray>());
+}
+
+void tst_SdpWorkflows::rxNoteWhenStagedDiffers_data()
+{
+    QTest::addColumn<QStringList>("staged"); // receiver label=sender label, as active otherwise
+    QTest::addColumn<QString>("expectedNote");
+
+    QTest::newRow("all_as_active") << QStringList() << QString();
+    QTest::newRow("audio_staged_elsewhere")
+        << QStringList {"Mon Audio=Cam1 Audio 3-4"}
+        << "What the receivers run. Staged and not yet active: Mon Audio.";
+    QTest::newRow("video_and_data_staged_elsewhere")
+        << QStringList {"Mon1=Cam2", "Mon Timecode=Cam1 Audio 3-4"}
+        << "What the receivers run. Staged and not yet active: Mon1, Mon Timecode.";
+}
+
+// What a receiver runs is shown, and the operator learns when another controller staged
+// something else that is not active yet.
+void tst_SdpWorkflows::rxNoteWhenStagedDiffers()
+{
+    QFETCH(QStringList, staged);
+    QFETCH(QString, expectedNote);
+
+    const NodeFixture tx("transmitter-node");
+    const NodeFixture rxNode("receiver-node");
+    FakeNode rx;
+    rxNode.serve(rx);
+    const QList<QPair<QString, QString>> running {
+        {"Mon1", "Cam1"}, {"Mon Audio", "Cam1 Audio 1-2"}, {"Mon Timecode", "Cam1 Timecode"}};
+    for (const auto &[receiver, sender] : running) {
+        const QByteArray document
+            = stagedReceiver(tx.id("senders", sender), QString::fromUtf8(tx.sdp(sender)));
+        rx.respondJson("GET", activePath("receivers", rxNode.id("receivers", receiver)), document);
+        rx.respondJson("GET", stagedPath("receivers", rxNode.id("receivers", receiver)), document);
+    }
+    for (const QString &entry : staged) {
+        const QString receiver = entry.section('=', 0, 0);
+        const QString sender = entry.section('=', 1);
+        rx.respondJson("GET", stagedPath("receivers", rxNode.id("receivers", receiver)),
+                       stagedReceiver(tx.id("senders", sender), QString::fromUtf8(tx.sdp(sender))));
+    }
+    NmosClient client;
+    const SdpWorkflow::View view
+        = SdpWorkflow(client).receiver({rx.address(), rxNode.id("receivers", "Mon1"), {}});
+    QVERIFY(!view.sdp.isEmpty());
+    QCOMPARE(view.note, expectedNote);
 }
 
 QTEST_MAIN(tst_SdpWorkflows)

@@ -115,8 +115,16 @@ private slots:
     void bodiesAsSent_data();
     void bodiesAsSent();
 
-    void fetchReceiverStagedSdp_data();
-    void fetchReceiverStagedSdp();
+    void fetchReceiverActiveSdp_data();
+    void fetchReceiverActiveSdp();
+    void stagedAgainstActive_data();
+    void stagedAgainstActive();
+
+    void connectionApiBase_data();
+    void connectionApiBase();
+
+    void bulkStage_data();
+    void bulkStage();
 
     void ipv6NodeAddress_data();
     void ipv6NodeAddress();
@@ -229,21 +237,24 @@ void tst_ConnectionOperations::patchReceiverSequence_data()
         << afterActivation << 200 << 200 << "earlier"
         << QList<QByteArray> {manifestGet, senderPatch, manifestGet, receiverPatch};
     QTest::newRow("error_activation_refused")
-        << never << 400 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << never << 400 << 200 << "^127\\.0\\.0\\.1:\\d+: Failed to fetch Sender SDP\\.$"
         << QList<QByteArray> {manifestGet, senderPatch};
     QTest::newRow("error_activation_redirected")
-        << never << 301 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << never << 301 << 200 << "^127\\.0\\.0\\.1:\\d+: Failed to fetch Sender SDP\\.$"
         << QList<QByteArray> {manifestGet, senderPatch};
     QTest::newRow("error_manifest_never_readable")
-        << never << 200 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << never << 200 << 200 << "^127\\.0\\.0\\.1:\\d+: Failed to fetch Sender SDP\\.$"
         << QList<QByteArray> {manifestGet, senderPatch, manifestGet};
     QTest::newRow("error_manifest_empty")
-        << QList<HttpResponse> {sdpResponse("")} << 200 << 200 << "^Failed to fetch Sender SDP\\.$"
+        << QList<HttpResponse> {sdpResponse("")} << 200 << 200
+        << "^127\\.0\\.0\\.1:\\d+: Failed to fetch Sender SDP\\.$"
         << QList<QByteArray> {manifestGet, senderPatch, manifestGet};
-    QTest::newRow("error_receiver_400") << readable << 200 << 400 << "^HTTP status 400$"
-                                        << QList<QByteArray> {manifestGet, receiverPatch};
-    QTest::newRow("error_receiver_301") << readable << 200 << 301 << "^HTTP status 301$"
-                                        << QList<QByteArray> {manifestGet, receiverPatch};
+    QTest::newRow("error_receiver_400")
+        << readable << 200 << 400 << "^127\\.0\\.0\\.1:\\d+: HTTP status 400$"
+        << QList<QByteArray> {manifestGet, receiverPatch};
+    QTest::newRow("error_receiver_301")
+        << readable << 200 << 301 << "^127\\.0\\.0\\.1:\\d+: HTTP status 301$"
+        << QList<QByteArray> {manifestGet, receiverPatch};
 }
 
 void tst_ConnectionOperations::patchReceiverSequence()
@@ -273,9 +284,9 @@ void tst_ConnectionOperations::disableReceiver_data()
     QTest::addColumn<QString>("expectedError"); // regular expression; "earlier": untouched
 
     QTest::newRow("ok_200") << 200 << "earlier";
-    QTest::newRow("error_500") << 500 << "^HTTP status 500$";
-    QTest::newRow("error_302") << 302 << "^HTTP status 302$";
-    QTest::newRow("error_nothing_listens") << 0 << "refused";
+    QTest::newRow("error_500") << 500 << "^127\\.0\\.0\\.1:\\d+: HTTP status 500$";
+    QTest::newRow("error_302") << 302 << "^127\\.0\\.0\\.1:\\d+: HTTP status 302$";
+    QTest::newRow("error_nothing_listens") << 0 << "^127\\.0\\.0\\.1:\\d+: .*refused";
 }
 
 void tst_ConnectionOperations::disableReceiver()
@@ -303,7 +314,7 @@ void tst_ConnectionOperations::bodiesAsSent_data()
 
     QTest::newRow("sender_activation")
         << "activate" << senderPatch
-        << QByteArray(R"({"activation":{"mode":"activate_immediate"}})")
+        << QByteArray(R"({"activation":{"mode":"activate_immediate"},"master_enable":true})")
         << is05Schema("sender-stage-schema.json");
     // The SDP's line breaks travel escaped inside the JSON string, otherwise unchanged.
     QTest::newRow("receiver_patch")
@@ -316,8 +327,17 @@ void tst_ConnectionOperations::bodiesAsSent_data()
     QTest::newRow("receiver_disable")
         << "disable" << receiverPatch
         << QByteArray(R"({"activation":{"mode":"activate_immediate","requested_time":null},)"
-                      R"("master_enable":false,"transport_file":{"data":null,"type":null}})")
+                      R"("master_enable":false,"sender_id":null,)"
+                      R"("transport_file":{"data":null,"type":null}})")
         << is05Schema("receiver-stage-schema.json");
+    QTest::newRow("bulk_receivers")
+        << "bulk" << QByteArray("POST ") + connectionApiPath + "/bulk/receivers"
+        << QByteArray(R"([{"id":"ec000000-0000-4000-8000-000000000002","params":)"
+                      R"({"activation":{"mode":"activate_immediate","requested_time":null},)"
+                      R"("master_enable":true,"sender_id":"5e000000-0000-4000-8000-000000000001",)"
+                      R"("transport_file":{"data":"v=0\r\no=- 1441704616 0 IN IP4 192.0.2.10\r\n)"
+                      R"(s=Cam1\r\nt=0 0\r\n","type":"application/sdp"}}}])")
+        << is05Schema("bulk-receiver-post-schema.json");
 }
 
 void tst_ConnectionOperations::bodiesAsSent()
@@ -331,14 +351,25 @@ void tst_ConnectionOperations::bodiesAsSent()
     node.respond("GET", manifestPath(senderId), sdpResponse());
     node.respondJson("PATCH", stagedPath("senders", senderId), "{}");
     node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
+    node.respondJson("POST", QByteArray(connectionApiPath) + "/bulk/receivers",
+                     R"([{"id":"ec000000-0000-4000-8000-000000000002","code":200}])");
     NmosClient client;
     QString error;
-    if (operation == QLatin1String("activate"))
+    if (operation == QLatin1String("activate")) {
         QVERIFY(client.activateSender(senderOn(node), &error));
-    else if (operation == QLatin1String("patch"))
+    } else if (operation == QLatin1String("bulk")) {
+        QJsonObject params;
+        QVERIFY(client.receiverPatchBody(senderOn(node), params, &error));
+        QHash<QString, QString> failures;
+        bool unsupported = false;
+        QVERIFY(client.bulkStageReceivers(receiverOn(node.address()), {{receiverId, params}},
+                                          &failures, &error, &unsupported));
+        QVERIFY(failures.isEmpty());
+    } else if (operation == QLatin1String("patch")) {
         QVERIFY(client.patchReceiver(senderOn(node), receiverOn(node.address()), &error));
-    else
+    } else {
         QVERIFY(client.disableReceiver(receiverOn(node.address()), &error));
+    }
 
     const HttpRequest &request = node.requests().last();
     QCOMPARE(request.method + ' ' + request.target, expectedLine);
@@ -348,7 +379,7 @@ void tst_ConnectionOperations::bodiesAsSent()
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 }
 
-void tst_ConnectionOperations::fetchReceiverStagedSdp_data()
+void tst_ConnectionOperations::fetchReceiverActiveSdp_data()
 {
     QTest::addColumn<HttpResponse>("response");
     QTest::addColumn<QString>("expectedSdp"); // "unchanged": false, out-parameter untouched
@@ -369,24 +400,201 @@ void tst_ConnectionOperations::fetchReceiverStagedSdp_data()
     QTest::newRow("error_404") << HttpResponse::json("{}", 404) << "unchanged" << 1;
 }
 
-void tst_ConnectionOperations::fetchReceiverStagedSdp()
+void tst_ConnectionOperations::fetchReceiverActiveSdp()
 {
     QFETCH(HttpResponse, response);
     QFETCH(QString, expectedSdp);
     QFETCH(int, expectedWarnings);
 
     FakeNode node;
-    node.respond("GET", stagedPath("receivers", receiverId), response);
+    node.respond("GET", activePath("receivers", receiverId), response);
     NmosClient client;
     LogCapture log;
     QString sdp = QStringLiteral("unchanged");
-    QCOMPARE(client.fetchReceiverStagedSdp(receiverOn(node.address()), sdp),
+    QCOMPARE(client.fetchReceiverActiveSdp(receiverOn(node.address()), sdp),
              expectedSdp != QLatin1String("unchanged"));
     QCOMPARE(sdp, expectedSdp);
     const QStringList warnings = log.messages(QtWarningMsg);
     QCOMPARE(warnings.size(), expectedWarnings);
     for (const QString &warning : warnings)
         QVERIFY2(warning.startsWith(QLatin1String("Unable to connect:")), qPrintable(warning));
+}
+
+void tst_ConnectionOperations::stagedAgainstActive_data()
+{
+    QTest::addColumn<QByteArray>("staged");
+    QTest::addColumn<bool>("expectedDiffers");
+
+    const QString otherSender = QStringLiteral("5e000000-0000-4000-8000-000000000009");
+    QTest::newRow("same") << stagedReceiver(senderId, sdpText) << false;
+    QTest::newRow("other_sender") << stagedReceiver(otherSender, sdpText) << true;
+    QTest::newRow("other_transport_file")
+        << stagedReceiver(senderId, QStringLiteral("v=0\r\ns=Other\r\n")) << true;
+    QTest::newRow("disabled") << stagedReceiver({}, {}) << true;
+    // What cannot be read is no news of something else staged.
+    QTest::newRow("staged_unreadable") << QByteArray("not json") << false;
+}
+
+// Show SDP shows what a receiver runs and says when another controller staged something else.
+void tst_ConnectionOperations::stagedAgainstActive()
+{
+    QFETCH(QByteArray, staged);
+    QFETCH(bool, expectedDiffers);
+
+    FakeNode node;
+    node.respondJson("GET", activePath("receivers", receiverId), stagedReceiver(senderId, sdpText));
+    node.respondJson("GET", stagedPath("receivers", receiverId), staged);
+    NmosClient client;
+    QString sdp;
+    bool differs = !expectedDiffers;
+    QVERIFY(client.fetchReceiverActiveSdp(receiverOn(node.address()), sdp, &differs));
+    QCOMPARE(sdp, QString::fromUtf8(sdpText));
+    QCOMPARE(differs, expectedDiffers);
+}
+
+void tst_ConnectionOperations::connectionApiBase_data()
+{
+    QTest::addColumn<QString>("connectionApi"); // %1: the fake node's address; empty: none
+    QTest::addColumn<QByteArray>("expectedLine"); // empty: nothing sent
+    QTest::addColumn<QString>("expectedError"); // regular expression; "earlier": untouched
+
+    const QByteArray v10
+        = "PATCH /x-nmos/connection/v1.0/single/receivers/" + receiverId.toUtf8() + "/staged";
+    QTest::newRow("node_address_fallback") << "" << receiverPatch << "earlier";
+    QTest::newRow("href_with_slash")
+        << "http://%1/x-nmos/connection/v1.1/" << receiverPatch << "earlier";
+    QTest::newRow("href_without_slash")
+        << "http://%1/x-nmos/connection/v1.1" << receiverPatch << "earlier";
+    QTest::newRow("v1_0_device") << "http://%1/x-nmos/connection/v1.0/" << v10 << "earlier";
+    QTest::newRow("href_query_left_out")
+        << "http://%1/x-nmos/connection/v1.1?a=b#c" << receiverPatch << "earlier";
+    QTest::newRow("error_ftp_href")
+        << "ftp://%1/x-nmos/connection/v1.1/" << QByteArray()
+        << "^The device's Connection API \"ftp://.*\" is not an http or https URL$";
+    QTest::newRow("error_file_href")
+        << "file:///x-nmos/connection/v1.1/" << QByteArray()
+        << "^The device's Connection API \"file:///x-nmos/connection/v1.1/\" is not an http or "
+           "https URL$";
+}
+
+// A device is controlled where its controls say; the failure names where the request went,
+// not the node.
+void tst_ConnectionOperations::connectionApiBase()
+{
+    QFETCH(QString, connectionApi);
+    QFETCH(QByteArray, expectedLine);
+    QFETCH(QString, expectedError);
+
+    FakeNode node;
+    node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
+    node.respondJson("PATCH",
+                     "/x-nmos/connection/v1.0/single/receivers/" + receiverId.toUtf8() + "/staged",
+                     "{}");
+    NmosClient::ReceiverInfo receiver = receiverOn(QStringLiteral("192.0.2.1:9"));
+    receiver.connectionApi = connectionApi.arg(node.address());
+    if (connectionApi.isEmpty())
+        receiver.address = node.address();
+    NmosClient client;
+    QString error = QStringLiteral("earlier");
+    QCOMPARE(client.disableReceiver(receiver, &error), expectedError == QLatin1String("earlier"));
+    QVERIFY2(QRegularExpression(expectedError).match(error).hasMatch(), qPrintable(error));
+    QCOMPARE(node.requestLines(),
+             expectedLine.isEmpty() ? QList<QByteArray>() : QList<QByteArray> {expectedLine});
+
+    // Elsewhere than the node: the text names the API's host and port.
+    FakeNode api;
+    api.respondJson("PATCH", stagedPath("receivers", receiverId), "{}", 404);
+    receiver.connectionApi = api.url(connectionApiPath);
+    QVERIFY(!client.disableReceiver(receiver, &error));
+    QCOMPARE(error, api.address() + QStringLiteral(": HTTP status 404"));
+}
+
+void tst_ConnectionOperations::bulkStage_data()
+{
+    QTest::addColumn<HttpResponse>("base"); // the answer to a GET of the API's base
+    QTest::addColumn<HttpResponse>("answer"); // to the POST of /bulk/receivers
+    QTest::addColumn<bool>("expectedOffered");
+    QTest::addColumn<bool>("expectedDone");
+    QTest::addColumn<bool>("expectedUnsupported");
+    // By receiver, "ok" or a regular expression of its failure; or of the whole request's.
+    QTest::addColumn<QStringList>("expectedOutcome");
+
+    const HttpResponse listed = HttpResponse::json(R"(["bulk/","single/"])");
+    const QByteArray bothOk = R"([{"id":"ec000000-0000-4000-8000-000000000002","code":200},)"
+                              R"({"id":"ec000000-0000-4000-8000-000000000003","code":200}])";
+    QTest::newRow("both_staged") << listed << HttpResponse::json(bothOk) << true << true << false
+                                 << QStringList {"ok", "ok"};
+    QTest::newRow("one_refused")
+        << listed
+        << HttpResponse::json(R"([{"id":"ec000000-0000-4000-8000-000000000002","code":200},)"
+                              R"({"id":"ec000000-0000-4000-8000-000000000003","code":400,)"
+                              R"("error":"Invalid transport file","debug":null}])")
+        << true << true << false
+        << QStringList {"ok", "^127\\.0\\.0\\.1:\\d+: HTTP status 400: Invalid transport file$"};
+    QTest::newRow("one_not_answered")
+        << listed
+        << HttpResponse::json(R"([{"id":"ec000000-0000-4000-8000-000000000002","code":200}])")
+        << true << true << false
+        << QStringList {"ok",
+                        "^127\\.0\\.0\\.1:\\d+: The bulk answer says nothing of this receiver$"};
+    QTest::newRow("single_only_base")
+        << HttpResponse::json(R"(["single/"])") << HttpResponse::json(bothOk) << false << true
+        << false << QStringList {"ok", "ok"};
+    for (int status : {404, 405, 501})
+        QTest::addRow("fallback_%d", status)
+            << listed << HttpResponse::json(R"({"code":0})", status) << true << false << true
+            << QStringList();
+    QTest::newRow("error_500") << listed
+                               << HttpResponse::json(R"({"code":500,"error":"Busy","debug":null})",
+                                                     500)
+                               << true << false << false
+                               << QStringList {"^127\\.0\\.0\\.1:\\d+: HTTP status 500: Busy$"};
+    QTest::newRow("error_not_an_array")
+        << listed << HttpResponse::json("{}") << true << false << false
+        << QStringList {"^127\\.0\\.0\\.1:\\d+: The bulk answer is not a JSON array$"};
+}
+
+void tst_ConnectionOperations::bulkStage()
+{
+    QFETCH(HttpResponse, base);
+    QFETCH(HttpResponse, answer);
+    QFETCH(bool, expectedOffered);
+    QFETCH(bool, expectedDone);
+    QFETCH(bool, expectedUnsupported);
+    QFETCH(QStringList, expectedOutcome);
+
+    FakeNode node;
+    node.respond("GET", QByteArray(connectionApiPath) + '/', base);
+    node.respond("POST", QByteArray(connectionApiPath) + "/bulk/receivers", answer);
+    NmosClient client;
+    const NmosClient::ReceiverInfo receiver = receiverOn(node.address());
+    QCOMPARE(client.offersBulk(receiver), expectedOffered);
+
+    const QStringList ids {receiverId, QStringLiteral("ec000000-0000-4000-8000-000000000003")};
+    const QJsonObject params {{"master_enable", false}};
+    QHash<QString, QString> failures;
+    QString error;
+    bool unsupported = false;
+    const bool done = client.bulkStageReceivers(
+        receiver, {{ids.at(0), params}, {ids.at(1), params}}, &failures, &error, &unsupported);
+    QCOMPARE(done, expectedDone);
+    QCOMPARE(unsupported, expectedUnsupported);
+    if (!done) {
+        QVERIFY(failures.isEmpty());
+        if (!expectedOutcome.isEmpty())
+            QVERIFY2(QRegularExpression(expectedOutcome.first()).match(error).hasMatch(),
+                     qPrintable(error));
+        return;
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+        if (expectedOutcome.at(i) == QLatin1String("ok"))
+            QVERIFY2(!failures.contains(ids.at(i)), qPrintable(failures.value(ids.at(i))));
+        else
+            QVERIFY2(QRegularExpression(expectedOutcome.at(i))
+                         .match(failures.value(ids.at(i)))
+                         .hasMatch(),
+                     qPrintable(failures.value(ids.at(i))));
+    }
 }
 
 void tst_ConnectionOperations::ipv6NodeAddress_data()
@@ -396,8 +604,8 @@ void tst_ConnectionOperations::ipv6NodeAddress_data()
     QTest::newRow("activate") << "activate" << senderPatch;
     QTest::newRow("patch") << "patch" << receiverPatch;
     QTest::newRow("disable") << "disable" << receiverPatch;
-    QTest::newRow("staged_sdp") << "staged"
-                                << "GET " + stagedPath("receivers", receiverId);
+    QTest::newRow("active_sdp") << "active"
+                                << "GET " + activePath("receivers", receiverId);
 }
 
 // Discovery lists IPv6 nodes as "[address]:port"; the Connection API must reach them as the
@@ -411,7 +619,7 @@ void tst_ConnectionOperations::ipv6NodeAddress()
     node.respondJson("PATCH", stagedPath("senders", senderId), "{}");
     node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
     node.respond("GET", manifestPath(senderId), sdpResponse());
-    node.respondJson("GET", stagedPath("receivers", receiverId), stagedReceiver(senderId, sdpText));
+    node.respondJson("GET", activePath("receivers", receiverId), stagedReceiver(senderId, sdpText));
     const QString address = QStringLiteral("[::ffff:127.0.0.1]:%1").arg(node.port());
 
     NmosClient client;
@@ -425,7 +633,7 @@ void tst_ConnectionOperations::ipv6NodeAddress()
     else if (operation == QLatin1String("disable"))
         ok = client.disableReceiver(receiverOn(address), &error);
     else
-        ok = client.fetchReceiverStagedSdp(receiverOn(address), sdp);
+        ok = client.fetchReceiverActiveSdp(receiverOn(address), sdp);
     QVERIFY2(ok, qPrintable(error));
     QCOMPARE(node.requestLines().last(), expectedLine);
 }
@@ -453,12 +661,13 @@ void tst_ConnectionOperations::idIsOneEncodedPathSegment()
     receiver.id = id;
     QString sdp;
     QString error;
-    client.fetchReceiverStagedSdp(receiver, sdp);
+    client.fetchReceiverActiveSdp(receiver, sdp);
     client.disableReceiver(receiver, &error);
 
-    const QByteArray target
-        = QByteArray(connectionApiPath) + "/single/receivers/" + expectedSegment + "/staged";
-    QCOMPARE(node.requestLines(), QList<QByteArray>({"GET " + target, "PATCH " + target}));
+    const QByteArray endpoint
+        = QByteArray(connectionApiPath) + "/single/receivers/" + expectedSegment;
+    QCOMPARE(node.requestLines(),
+             QList<QByteArray>({"GET " + endpoint + "/active", "PATCH " + endpoint + "/staged"}));
 }
 
 QTEST_MAIN(tst_ConnectionOperations)

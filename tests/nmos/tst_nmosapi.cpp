@@ -21,45 +21,31 @@ void tst_NmosApi::urls_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("nodeUrl");
-    QTest::addColumn<QString>("stagedUrl");
     QTest::addColumn<QString>("display");
 
-    QTest::newRow("plain_is_http")
-        << "10.0.0.2:80"
-        << "http://10.0.0.2:80/x-nmos/node/v1.3/senders/"
-        << "http://10.0.0.2:80/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "10.0.0.2:80";
-    QTest::newRow("https")
-        << "https://node.local:443"
-        << "https://node.local:443/x-nmos/node/v1.3/senders/"
-        << "https://node.local:443/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "node.local:443";
-    QTest::newRow("ip6_bare_is_a_host")
-        << "fe80::1:8080"
-        << "http://[fe80::1:8080]/x-nmos/node/v1.3/senders/"
-        << "http://[fe80::1:8080]/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "fe80::1:8080";
-    QTest::newRow("https_ip6_port")
-        << "https://[fe80::1%eth0]:8443"
-        << "https://[fe80::1%25eth0]:8443/x-nmos/node/v1.3/senders/"
-        << "https://[fe80::1%25eth0]:8443/x-nmos/connection/v1.1/single/receivers/R/staged"
-        << "[fe80::1%eth0]:8443";
-    QTest::newRow("error_not_an_address") << "10.0.0.2/x" << QString() << QString() << "10.0.0.2/x";
-    QTest::newRow("error_http_prefix")
-        << "http://10.0.0.2" << QString() << QString() << "http://10.0.0.2";
+    QTest::newRow("plain_is_http") << "10.0.0.2:80"
+                                   << "http://10.0.0.2:80/x-nmos/node/v1.3/senders/"
+                                   << "10.0.0.2:80";
+    QTest::newRow("https") << "https://node.local:443"
+                           << "https://node.local:443/x-nmos/node/v1.3/senders/"
+                           << "node.local:443";
+    QTest::newRow("ip6_bare_is_a_host") << "fe80::1:8080"
+                                        << "http://[fe80::1:8080]/x-nmos/node/v1.3/senders/"
+                                        << "fe80::1:8080";
+    QTest::newRow("https_ip6_port") << "https://[fe80::1%eth0]:8443"
+                                    << "https://[fe80::1%25eth0]:8443/x-nmos/node/v1.3/senders/"
+                                    << "[fe80::1%eth0]:8443";
+    QTest::newRow("error_not_an_address") << "10.0.0.2/x" << QString() << "10.0.0.2/x";
+    QTest::newRow("error_http_prefix") << "http://10.0.0.2" << QString() << "http://10.0.0.2";
 }
 
 void tst_NmosApi::urls()
 {
     QFETCH(QString, address);
     QFETCH(QString, nodeUrl);
-    QFETCH(QString, stagedUrl);
     QFETCH(QString, display);
     QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")).toString(QUrl::FullyEncoded),
              nodeUrl);
-    QCOMPARE(
-        NmosApi::stagedUrl(address, QLatin1String("receivers"), "R").toString(QUrl::FullyEncoded),
-        stagedUrl);
     QCOMPARE(NmosApi::displayAddress(address), display);
 }
 

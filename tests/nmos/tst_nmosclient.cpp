@@ -293,6 +293,8 @@ const QString receiverId = QStringLiteral("ec000000-0000-4000-8000-000000000002"
 const QByteArray manifest = "/x-manufacturer/senders/s/stream.sdp";
 const QByteArray stagedReceiverPath
     = QByteArray(connectionApiPath) + "/single/receivers/" + receiverId.toUtf8() + "/staged";
+const QByteArray activeReceiverPath
+    = QByteArray(connectionApiPath) + "/single/receivers/" + receiverId.toUtf8() + "/active";
 
 HttpResponse endless(const QByteArray &piece)
 {
@@ -317,13 +319,14 @@ void tst_NmosClient::hostileNode_data()
     QTest::newRow("list_endless_chunked")
         << receivers << endless(QByteArray(60000, ' ')) << "findReceiver" << 0
         << "^Unable to connect: Answer larger than 32 MB$";
-    QTest::newRow("staged_endless_chunked")
-        << stagedReceiverPath << endless("{\"transport_file\":") << "fetchReceiverStagedSdp" << 0
-        << "^Unable to connect: Answer larger than 1 MB$";
-    QTest::newRow("staged_oversized")
-        << stagedReceiverPath
+    QTest::newRow("active_endless_chunked")
+        << activeReceiverPath << endless("{\"transport_file\":") << "fetchReceiverActiveSdp" << 0
+        << "^Unable to connect: 127\\.0\\.0\\.1:\\d+: Answer larger than 1 MB$";
+    QTest::newRow("active_oversized")
+        << activeReceiverPath
         << HttpResponse::json("{\"x\":\"" + QByteArray(1024 * 1024, 'a') + "\"}")
-        << "fetchReceiverStagedSdp" << 0 << "^Unable to connect: Answer larger than 1 MB$";
+        << "fetchReceiverActiveSdp" << 0
+        << "^Unable to connect: 127\\.0\\.0\\.1:\\d+: Answer larger than 1 MB$";
     QTest::newRow("manifest_oversized")
         << manifest
         << HttpResponse::text("v=0\r\ni=" + QByteArray(300 * 1024, 'a') + "\r\n", 200,
@@ -378,14 +381,14 @@ void tst_NmosClient::hostileNode()
         NmosClient::ReceiverInfo found;
         result = client.findReceiver(node.address(), NmosClient::Video, found, QString());
         QCOMPARE(found.id, result ? receiverId : QString());
-    } else if (operation == QLatin1String("fetchReceiverStagedSdp")) {
+    } else if (operation == QLatin1String("fetchReceiverActiveSdp")) {
         QString sdp;
-        result = client.fetchReceiverStagedSdp(receiver, sdp);
+        result = client.fetchReceiverActiveSdp(receiver, sdp);
     } else {
         result = client.patchReceiver(sender, receiver, &error);
         QCOMPARE(error.isEmpty(), bool(result));
         if (!result)
-            QCOMPARE(error, QStringLiteral("Failed to fetch Sender SDP."));
+            QCOMPARE(error, node.address() + QStringLiteral(": Failed to fetch Sender SDP."));
     }
     QCOMPARE(result, expectedResult);
 

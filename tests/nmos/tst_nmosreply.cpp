@@ -34,6 +34,8 @@ class tst_NmosReply : public QObject
 private slots:
     void answers_data();
     void answers();
+    void redirects_data();
+    void redirects();
     void jsonBodyAsSent_data();
     void jsonBodyAsSent();
     void finishesOnceFromTheEventLoop();
@@ -95,6 +97,110 @@ void tst_NmosReply::answers()
         if (expectedError != QNetworkReply::RemoteHostClosedError)
             QCOMPARE(result.body, expectedBody);
         QCOMPARE(node.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    }
+}
+
+void tst_NmosReply::redirects_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("status"); // of every redirect
+    QTest::addColumn<int>("hops"); // redirects before the final answer
+    QTest::addColumn<QString>("location"); // same, relative, other_port, other_scheme
+    QTest::addColumn<HttpResponse>("final");
+    QTest::addColumn<int>("delayMs"); // of every answer
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<int>("expectedError");
+    QTest::addColumn<int>("expectedRequests");
+
+    const HttpResponse done = HttpResponse::json("[1]");
+    const int ok = QNetworkReply::NoError;
+    for (int status : {301, 307, 308})
+        QTest::addRow("get_%d_same_origin", status)
+            << QByteArray("GET") << status << 1 << "same" << done << 0 << 200 << ok << 2;
+    QTest::newRow("get_relative_location")
+        << QByteArray("GET") << 301 << 1 << "relative" << done << 0 << 200 << ok << 2;
+    QTest::newRow("get_three_hops")
+        << QByteArray("GET") << 301 << 3 << "same" << done << 0 << 200 << ok << 4;
+    QTest::newRow("refused_four_hops")
+        << QByteArray("GET") << 301 << 4 << "same" << done << 0 << 301 << ok << 4;
+    QTest::newRow("refused_302") << QByteArray("GET") << 302 << 1 << "same" << done << 0 << 302
+                                 << ok << 1;
+    QTest::newRow("refused_303") << QByteArray("GET") << 303 << 1 << "same" << done << 0 << 303
+                                 << ok << 1;
+    QTest::newRow("refused_other_port")
+        << QByteArray("GET") << 301 << 1 << "other_port" << done << 0 << 301 << ok << 1;
+    QTest::newRow("refused_other_scheme")
+        << QByteArray("GET") << 301 << 1 << "other_scheme" << done << 0 << 301 << ok << 1;
+    QTest::newRow("refused_patch")
+        << QByteArray("PATCH") << 301 << 1 << "same" << done << 0 << 301 << ok << 1;
+    QTest::newRow("refused_post_308")
+        << QByteArray("POST") << 308 << 1 << "same" << done << 0 << 308 << ok << 1;
+    // The limits hold for the exchange as a whole, not afresh at each hop.
+    QTest::newRow("error_size_limit_after_hop")
+        << QByteArray("GET") << 301 << 1 << "same"
+        << HttpResponse::json("[" + QByteArray(2 * 1024 * 1024, ' ') + "]") << 0 << 200
+        << int(QNetworkReply::UnknownContentError) << 2;
+    QTest::newRow("error_timeout_across_hops")
+        << QByteArray("GET") << 301 << 3 << "same" << done << 300 << 0
+        << int(QNetworkReply::TimeoutError) << -1;
+}
+
+// A GET follows 301, 307 and 308 within its origin, at most three times, within its limits;
+// any other redirect, and any of a PATCH or POST, is the answer.
+void tst_NmosReply::redirects()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(int, status);
+    QFETCH(int, hops);
+    QFETCH(QString, location);
+    QFETCH(HttpResponse, final);
+    QFETCH(int, delayMs);
+    QFETCH(int, expectedStatus);
+    QFETCH(int, expectedError);
+    QFETCH(int, expectedRequests);
+
+    const QList<decltype(&NmosReply::get)> gets {&NmosReply::get, &NmosReply::getKeptAlive};
+    for (int way = 0; way < (verb == "GET" ? 2 : 1); ++way) {
+        FakeNode node;
+        FakeNode other;
+        other.respond(verb, "/h1", final);
+        for (int hop = 0; hop < hops; ++hop) {
+            const QByteArray next = "/h" + QByteArray::number(hop + 1);
+            QByteArray target = node.url(next).toUtf8();
+            if (location == QLatin1String("relative"))
+                target = next;
+            else if (location == QLatin1String("other_port"))
+                target = other.url(next).toUtf8();
+            else if (location == QLatin1String("other_scheme"))
+                target.replace("http://", "https://");
+            HttpResponse moved = HttpResponse::text("moved", status);
+            moved.addHeader("Location", target);
+            moved.delayMs = delayMs;
+            node.respond(verb, "/h" + QByteArray::number(hop), moved);
+        }
+        HttpResponse last = final;
+        last.delayMs = delayMs;
+        node.respond(verb, "/h" + QByteArray::number(hops), last);
+
+        const QUrl url(node.url("/h0"));
+        NmosReply *reply = nullptr;
+        if (verb == "GET")
+            reply = gets.at(way)(&manager, url, NmosReply::documentLimit, nullptr);
+        else if (verb == "POST")
+            reply = NmosReply::post(&manager, url, "{}", NmosReply::documentLimit);
+        else
+            reply = NmosReply::patch(&manager, url, "{}", NmosReply::documentLimit);
+        if (delayMs > 0)
+            reply->setTransferTimeout(2 * delayMs + delayMs / 2, QStringLiteral("the node"));
+        const NmosReply::Result result = resultOf(reply);
+        QCOMPARE(int(result.error), expectedError);
+        if (expectedError != QNetworkReply::TimeoutError)
+            QCOMPARE(result.httpStatus, expectedStatus);
+        if (expectedStatus == 200 && expectedError == QNetworkReply::NoError)
+            QCOMPARE(result.body, QByteArray("[1]"));
+        if (expectedRequests >= 0)
+            QCOMPARE(node.requests().size(), expectedRequests);
+        QCOMPARE(other.requests().size(), 0);
     }
 }
 

@@ -176,7 +176,9 @@ void tst_NodeTls::httpsNode()
     QCOMPARE(listed, expectedError.isEmpty());
     QCOMPARE(patched, expectedError.isEmpty());
     QCOMPARE(fetched, expectedError.isEmpty());
-    QCOMPARE(error, expectedError);
+    // A failure names where the PATCH went.
+    QCOMPARE(error,
+             expectedError.isEmpty() ? expectedError : node.address() + ": " + expectedError);
     if (expectedError.isEmpty()) {
         QCOMPARE(node.requestLines().size(), 3);
     } else {

@@ -45,7 +45,9 @@ RegistryResources plant()
                             {control("http://10.0.0.2/x-nmos/other/", "urn:x-nmos:control:other"),
                              control("http://10.0.0.2:80/x-nmos/connection/v1.1/")}));
     r.devices.insert("db",
-                     device("db", "nb", {control("http://10.0.0.3/x-nmos/connection/v1.1/")}));
+                     device("db", "nb",
+                            {control("https://10.0.0.3/x-nmos/connection/v1.0/",
+                                     "urn:x-nmos:control:sr-ctrl/v1.0")}));
     r.devices.insert("dx", device("dx", "gone", {}));
     r.flows.insert("fv", {{"id", "fv"}, {"format", "urn:x-nmos:format:video"}});
     r.flows.insert("fa", {{"id", "fa"}, {"format", "urn:x-nmos:format:audio"}});
@@ -92,6 +94,9 @@ void tst_RegistryEntries::sendersAsPeerToPeer()
              QStringLiteral("http://10.0.0.2:80/x-nmos/connection/v1.1/"));
     // A node reached only over https is spoken to over https.
     QCOMPARE(entries.senders.last().connection.address, QStringLiteral("https://10.0.0.3:443"));
+    // A device that names only a v1.0 Connection API is controlled there.
+    QCOMPARE(entries.senders.last().connection.connectionApi,
+             QStringLiteral("https://10.0.0.3/x-nmos/connection/v1.0/"));
 }
 
 void tst_RegistryEntries::receiversAsPeerToPeer()

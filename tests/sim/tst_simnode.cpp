@@ -94,6 +94,8 @@ private slots:
 
     void faultModes_data();
     void faultModes();
+    void connectionShapes_data();
+    void connectionShapes();
     void trickleSendsByteByByte();
     void neverAnswerHoldsTheReply();
     void delayHoldsEveryReply();
@@ -429,6 +431,64 @@ void tst_SimNode::faultModes_data()
     QTest::newRow("fault_not_json") << FaultMode::NotJson << 200 << false;
     QTest::newRow("fault_trickle") << FaultMode::Trickle << 200 << true;
     QTest::newRow("no_fault") << FaultMode::None << 200 << true;
+}
+
+void tst_SimNode::connectionShapes_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<bool>("slashRedirects");
+
+    QTest::newRow("v1_1") << "v1.1" << true << false;
+    QTest::newRow("v1_0") << "v1.0" << true << false;
+    QTest::newRow("no_bulk") << "v1.1" << false << false;
+    QTest::newRow("slash_redirects") << "v1.1" << true << true;
+}
+
+// The Connection API as the shape options make it: the version served and named in the
+// device's controls, /bulk or none, and paths without their trailing slash redirected.
+void tst_SimNode::connectionShapes()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, bulk);
+    QFETCH(bool, slashRedirects);
+
+    NodeConfig config = loopbackNode();
+    config.connection.version = version;
+    config.connection.bulk = bulk;
+    config.connection.slashRedirects = slashRedirects;
+    SimNode shaped(config, validator);
+    QString error;
+    QVERIFY2(shaped.start(&error), qPrintable(error));
+    const QString base = QStringLiteral("/x-nmos/connection/%1/").arg(version);
+
+    const QJsonArray devices
+        = HttpExchange::run(manager, "GET", url(nodeApi + "devices/", &shaped)).json().array();
+    const QJsonObject control = devices.first()["controls"].toArray().first().toObject();
+    QCOMPARE(control["type"].toString(), "urn:x-nmos:control:sr-ctrl/" + version);
+    QCOMPARE(control["href"].toString(), url(base, &shaped).toString());
+    const QJsonArray listed = HttpExchange::run(manager, "GET", url(base, &shaped)).json().array();
+    QCOMPARE(listed.contains(QJsonValue("bulk/")), bulk);
+    QVERIFY(listed.contains(QJsonValue("single/")));
+    const HttpExchange post
+        = HttpExchange::run(manager, "POST", url(base + "bulk/receivers", &shaped), "[]");
+    QCOMPARE(post.status, bulk ? 200 : 404);
+    const QString sender
+        = base + "single/senders/" + shaped.model().ids(ResourceKind::Sender).first();
+    // /transporttype came with v1.1.
+    QCOMPARE(HttpExchange::run(manager, "GET", url(sender + "/transporttype/", &shaped)).status,
+             version == QLatin1String("v1.0") ? 404 : 200);
+
+    const HttpExchange slashless = HttpExchange::run(manager, "GET", url(base + "single", &shaped));
+    QCOMPARE(slashless.status, slashRedirects ? 301 : 200);
+    if (slashRedirects)
+        QCOMPARE(slashless.header("Location"), url(base + "single/", &shaped).toString().toUtf8());
+    // A PATCH is never redirected: the IS-05 controller rules send it without a trailing slash.
+    const QString receiver
+        = base + "single/receivers/" + shaped.model().ids(ResourceKind::Receiver).first();
+    const HttpExchange patch = HttpExchange::run(
+        manager, "PATCH", url(receiver + "/staged", &shaped), R"({"master_enable":false})");
+    QCOMPARE(patch.status, 200);
 }
 
 void tst_SimNode::faultModes()

@@ -42,6 +42,9 @@ void tst_SimOptions::defaults()
     QCOMPARE(nodes.first().endpoints.videoSenders, 1);
     QCOMPARE(nodes.first().endpoints.dataReceivers, 1);
     QCOMPARE(nodes.first().fault, FaultMode::None);
+    QCOMPARE(nodes.first().connection.version, QStringLiteral("v1.1"));
+    QVERIFY(nodes.first().connection.bulk);
+    QVERIFY(!nodes.first().connection.slashRedirects);
     QVERIFY(options.announce);
     QCOMPARE(options.priority, 100);
 }
@@ -82,6 +85,10 @@ void tst_SimOptions::everyOption()
                     "requests.log",
                     "--control",
                     "0",
+                    "--is05-version",
+                    "v1.0",
+                    "--no-bulk",
+                    "--redirect-slashless",
                     "--no-announce"},
                    &options, &message),
              SimOptions::Outcome::Run);
@@ -98,6 +105,9 @@ void tst_SimOptions::everyOption()
     QCOMPARE(nodes.at(1).endpoints.audioReceivers, 5);
     QCOMPARE(nodes.at(1).endpoints.dataReceivers, 6);
     QCOMPARE(nodes.at(1).delayMs, 250);
+    QCOMPARE(nodes.at(2).connection.version, QStringLiteral("v1.0"));
+    QVERIFY(!nodes.at(2).connection.bulk);
+    QVERIFY(nodes.at(2).connection.slashRedirects);
     QCOMPARE(options.priority, 7);
     QVERIFY(options.hostNames);
     QVERIFY(!options.countChanges);
@@ -172,6 +182,8 @@ void tst_SimOptions::refusals_data()
     QTest::newRow("error_long_name")
         << QStringList {"--name", QString(62, QLatin1Char('n'))} << "--name";
     QTest::newRow("error_missing_value") << QStringList {"--port"} << "port";
+    QTest::newRow("error_is05_version")
+        << QStringList {"--is05-version", "v1.2"} << "--is05-version takes v1.0 or v1.1";
 }
 
 void tst_SimOptions::refusals()

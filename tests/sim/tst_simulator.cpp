@@ -201,10 +201,10 @@ void tst_Simulator::clientConnectsEveryFormat()
                  (QJsonObject {{"sender_id", pair.first.id}, {"active", true}}));
 
         QString senderSdp;
-        QString stagedSdp;
+        QString activeSdp;
         QVERIFY(client.fetchSenderSdp(pair.first, senderSdp));
-        QVERIFY(client.fetchReceiverStagedSdp(pair.second, stagedSdp));
-        QCOMPARE(stagedSdp, senderSdp);
+        QVERIFY(client.fetchReceiverActiveSdp(pair.second, activeSdp));
+        QCOMPARE(activeSdp, senderSdp);
     }
 }
 
@@ -233,7 +233,7 @@ void tst_Simulator::clientDisconnectsReceivers()
                  .toBool(),
              false);
     QString sdp = QStringLiteral("unchanged");
-    QVERIFY(!client.fetchReceiverStagedSdp(receiver, sdp));
+    QVERIFY(!client.fetchReceiverActiveSdp(receiver, sdp));
     QCOMPARE(sdp, QStringLiteral("unchanged"));
 }
 

@@ -78,6 +78,7 @@ void NodeFixture::serve(FakeNode &node) const
         const QString id = text(receiver, "id");
         node.respondJson("PATCH", stagedPath("receivers", id), "{}");
         node.respondJson("GET", stagedPath("receivers", id), stagedReceiver({}, {}));
+        node.respondJson("GET", activePath("receivers", id), stagedReceiver({}, {}));
     }
 }
 
@@ -183,6 +184,11 @@ QByteArray manifestPath(const QString &senderId)
 QByteArray stagedPath(const QByteArray &endpoints, const QString &id)
 {
     return QByteArray(connectionApiPath) + "/single/" + endpoints + '/' + id.toUtf8() + "/staged";
+}
+
+QByteArray activePath(const QByteArray &endpoints, const QString &id)
+{
+    return QByteArray(connectionApiPath) + "/single/" + endpoints + '/' + id.toUtf8() + "/active";
 }
 
 QByteArray stagedReceiver(const QString &senderId, const QString &sdp)

@@ -21,7 +21,8 @@ public:
 
     // Serves the Node API lists, an SDP file at every manifest URL that points at the node, and
     // the Connection API's staged endpoints: a PATCH of any sender or receiver answers 200, a
-    // GET of a receiver's shows nothing staged. Later programming of the node overrides these.
+    // GET of a receiver's staged or active endpoint shows nothing. Later programming of the node
+    // overrides these.
     void serve(FakeNode &node) const;
     // The document with its URLs pointing at the node address.
     QJsonObject document(const QString &nodeAddress) const;
@@ -52,5 +53,7 @@ constexpr char dataFormat[] = "urn:x-nmos:format:data";
 QByteArray manifestPath(const QString &senderId);
 // "/x-nmos/connection/v1.1/single/<endpoints>/<id>/staged"; endpoints "senders" or "receivers".
 QByteArray stagedPath(const QByteArray &endpoints, const QString &id);
+// The same for "/active".
+QByteArray activePath(const QByteArray &endpoints, const QString &id);
 // A receiver's staged resource (IS-05 v1.1) holding this transport file data, null when empty.
 QByteArray stagedReceiver(const QString &senderId, const QString &sdp);

@@ -68,5 +68,5 @@ QString PatchBench::patchError(const FakeNode &node, const QByteArray &path) con
     QNetworkAccessManager manager;
     QString error;
     NmosClient::blockingPatch(&manager, QUrl(node.url(path)), {}, nullptr, &error);
-    return error;
+    return node.address() + QStringLiteral(": ") + error;
 }

@@ -26,7 +26,8 @@ public:
 
     // "PATCH <path>" of every PATCH the node received, in order.
     QList<QByteArray> patches(const FakeNode &node) const;
-    // The error text of a PATCH to this path of the node, as the client reports it.
+    // The error text of a PATCH to this path of the node, as the client reports it
+    // ("host:port: cause").
     QString patchError(const FakeNode &node, const QByteArray &path) const;
 
     NodeFixture txNode;

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -35,6 +36,8 @@ private slots:
     void copyTakesWholeText();
     void closing_data();
     void closing();
+    void noteBesideText_data();
+    void noteBesideText();
 };
 
 void tst_SdpDialog::title_data()
@@ -101,6 +104,26 @@ void tst_SdpDialog::copyTakesWholeText()
 
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), sdp);
     QVERIFY(dialog.isVisible());
+}
+
+void tst_SdpDialog::noteBesideText_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::newRow("none") << QString();
+    QTest::newRow("staged_elsewhere") << "What the receivers run. Staged and not yet active: Mon1.";
+}
+
+// A note stands above the SDP, never in what is copied.
+void tst_SdpDialog::noteBesideText()
+{
+    QFETCH(QString, note);
+    SdpDialog dialog("Sender Cam1", "v=0\r\n", nullptr, note);
+    const auto *label = dialog.findChild<QLabel *>("sdpNote");
+    QCOMPARE(label != nullptr, !note.isEmpty());
+    if (label)
+        QCOMPARE(label->text(), note);
+    button(&dialog, "Copy SDP")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), QStringLiteral("v=0\r\n"));
 }
 
 void tst_SdpDialog::closing_data()

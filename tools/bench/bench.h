@@ -33,7 +33,9 @@ public:
     // Listed through the simulator's registry, then an outside patch and a new node.
     RegistryPlantResult runRegistryPlant(const RegistryPlantLayout &layout);
     // With background set, the Connect is pressed once a tenth of that plant is listed.
-    ConnectResult runConnect(const QString &name, int delayMs, const PlantLayout *background);
+    // bulk: the receiver node's Connection API offers /bulk (else its base lists single/ only).
+    ConnectResult runConnect(const QString &name, int delayMs, const PlantLayout *background,
+                             bool bulk = true);
     StartupResult runStartup(int runs);
 
     double roundTripMs() const { return rttMs; }

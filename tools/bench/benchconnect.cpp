@@ -19,17 +19,23 @@ constexpr int quietMs = 1500;
 // Both nodes' video sender and receiver.
 constexpr int pairEntries = 4;
 constexpr int pairListedTimeoutMs = 20000;
-// Video, audio and data each end with a PATCH of a receiver's staged parameters.
+// Video, audio and data each end with a PATCH of a receiver's staged parameters, or all three
+// with one POST of the receivers' bulk interface.
 constexpr int patchesPerConnect = 3;
 
-bool isReceiverPatch(const SimLogLine &line)
+int receiverPatchesIn(const SimLogLine &line)
 {
-    return line.method == "PATCH" && line.target.contains("/single/receivers/");
+    if (line.method == "PATCH" && line.target.contains("/single/receivers/"))
+        return 1;
+    if (line.method == "POST" && line.target.endsWith("/bulk/receivers"))
+        return patchesPerConnect;
+    return 0;
 }
 
 } // namespace
 
-ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantLayout *background)
+ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantLayout *background,
+                                bool bulk)
 {
     Watchdog::instance().arm(
         connectTimeoutMs / 1000 + (background ? background->timeoutS : 0) + 2 * slackS, name);
@@ -44,11 +50,14 @@ ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantLay
     }
     SimProcess pair(config.simulator, logPath(QStringLiteral("pair-%1").arg(delayMs)));
     QString error;
-    if (!pair.start({QStringLiteral("--nodes"), QStringLiteral("2"), QStringLiteral("--host-names"),
-                     QStringLiteral("--fixed-counters"), QStringLiteral("--port"),
-                     QStringLiteral("0"), QStringLiteral("--name"), QStringLiteral("pair"),
-                     QStringLiteral("--delay"), QString::number(delayMs)},
-                    2, &error)) {
+    QStringList arguments {QStringLiteral("--nodes"),      QStringLiteral("2"),
+                           QStringLiteral("--host-names"), QStringLiteral("--fixed-counters"),
+                           QStringLiteral("--port"),       QStringLiteral("0"),
+                           QStringLiteral("--name"),       QStringLiteral("pair"),
+                           QStringLiteral("--delay"),      QString::number(delayMs)};
+    if (!bulk)
+        arguments.append(QStringLiteral("--no-bulk"));
+    if (!pair.start(arguments, 2, &error)) {
         result.note = error;
         return result;
     }
@@ -113,19 +122,19 @@ ConnectResult Bench::runConnect(const QString &name, int delayMs, const PlantLay
             if (!driver.messages().isEmpty())
                 return true;
             lines = pair.log();
-            return std::count_if(lines.begin(), lines.end(),
-                                 [&](const SimLogLine &line) {
-                                     return line.us >= clickStart && line.node == receiverNode
-                                         && isReceiverPatch(line);
-                                 })
-                >= patchesPerConnect;
+            int patches = 0;
+            for (const SimLogLine &line : qAsConst(lines)) {
+                if (line.us >= clickStart && line.node == receiverNode)
+                    patches += receiverPatchesIn(line);
+            }
+            return patches >= patchesPerConnect;
         },
         connectTimeoutMs + (background ? background->timeoutS * 1000 : 0));
     plant.kill();
     lines = pair.log();
     qint64 lastPatch = 0;
     for (const SimLogLine &line : qAsConst(lines)) {
-        if (line.us >= clickStart && line.node == receiverNode && isReceiverPatch(line))
+        if (line.us >= clickStart && line.node == receiverNode && receiverPatchesIn(line) > 0)
             lastPatch = std::max(lastPatch, line.us);
     }
     for (const SimLogLine &line : qAsConst(lines)) {

@@ -157,8 +157,12 @@ int main(int argc, char *argv[])
     QList<ConnectResult> &connects = run.connects;
     if (runs("connect")) {
         for (const int delay : {0, 50}) {
-            err << "Connect, " << delay << " ms" << Qt::endl;
-            connects.append(bench.runConnect(QStringLiteral("idle"), delay, nullptr));
+            for (const bool bulk : {true, false}) {
+                err << "Connect, " << delay << " ms" << (bulk ? ", bulk" : ", no bulk") << Qt::endl;
+                connects.append(bench.runConnect(bulk ? QStringLiteral("idle, bulk")
+                                                      : QStringLiteral("idle, no bulk"),
+                                                 delay, nullptr, bulk));
+            }
         }
         if (!parser.isSet(quick)) {
             err << "Connect during discovery" << Qt::endl;

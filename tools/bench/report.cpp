@@ -137,8 +137,11 @@ void registry(QTextStream &out,
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects)
 {
     out << "### Connect\n\n"
-        << "Wall: from the click until the last receiver PATCH is answered (or the click "
-           "returns, if later). Requests: those the two nodes logged meanwhile. Round trip "
+        << "Wall: from the click until the last receiver PATCH, or the receivers' bulk POST, is "
+           "answered (or the click returns, if later). Requests: those the two nodes logged "
+           "meanwhile. \"Bulk\": the receiver node's Connection API offers /bulk, and the "
+           "three receivers are patched in one POST; \"no bulk\": its base lists single/ only, "
+           "and each is PATCHed. Round trip "
         << number(roundTripMs, 3) << " ms.\n\n"
         << "| connect | injected delay | wall | requests | wall / (requests x delay) | wall / "
            "(requests x (delay + round trip)) | note |\n"

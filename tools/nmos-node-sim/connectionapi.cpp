@@ -53,8 +53,9 @@ QString stageSchema(ConnectionEndpoint::Role role)
 
 } // namespace
 
-ConnectionApi::ConnectionApi(NodeModel &model, const SchemaValidator &validator, QObject *parent)
-    : QObject(parent), model(model), validator(validator)
+ConnectionApi::ConnectionApi(NodeModel &model, const SchemaValidator &validator,
+                             const ConnectionShape &shape, QObject *parent)
+    : QObject(parent), model(model), validator(validator), shape(shape)
 {
     addEndpoints(ResourceKind::Sender);
     addEndpoints(ResourceKind::Receiver);
@@ -131,11 +132,13 @@ HttpResponse ConnectionApi::handle(const HttpRequest &request, const QStringList
     if (segments.isEmpty()) {
         if (!isRead(request))
             return ApiResponse::methodNotAllowed(getOnly);
-        return ApiResponse::json(withSlashes({QStringLiteral("bulk"), QStringLiteral("single")}));
+        return ApiResponse::json(
+            shape.bulk ? withSlashes({QStringLiteral("bulk"), QStringLiteral("single")})
+                       : withSlashes({QStringLiteral("single")}));
     }
     if (segments.first() == QLatin1String("single"))
         return single(request, segments.mid(1));
-    if (segments.first() == QLatin1String("bulk"))
+    if (segments.first() == QLatin1String("bulk") && shape.bulk)
         return bulk(request, segments.mid(1));
     return ApiResponse::error(404, QStringLiteral("Not found"));
 }
@@ -171,7 +174,8 @@ HttpResponse ConnectionApi::single(const HttpRequest &request, const QStringList
             = {QStringLiteral("constraints"), QStringLiteral("staged"), QStringLiteral("active")};
         if (sender)
             resources.append(QStringLiteral("transportfile"));
-        resources.append(QStringLiteral("transporttype"));
+        if (hasTransportType())
+            resources.append(QStringLiteral("transporttype"));
         return ApiResponse::json(withSlashes(resources));
     }
     return endpointResource(request, target, segments.at(2));
@@ -184,7 +188,8 @@ HttpResponse ConnectionApi::endpointResource(const HttpRequest &request,
     if (resource == QLatin1String("staged"))
         return staged(request, endpoint);
     const bool known = resource == QLatin1String("constraints")
-        || resource == QLatin1String("active") || resource == QLatin1String("transporttype")
+        || resource == QLatin1String("active")
+        || (hasTransportType() && resource == QLatin1String("transporttype"))
         || (sender && resource == QLatin1String("transportfile"));
     if (!known)
         return ApiResponse::error(404, QStringLiteral("Not found"));

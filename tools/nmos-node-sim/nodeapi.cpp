@@ -67,10 +67,9 @@ HttpResponse NodeApi::handle(const HttpRequest &request, const QStringList &segm
             return ApiResponse::methodNotAllowed("PUT, OPTIONS");
         // IS-04 v1.3 NodeAPI.raml, receiver target PUT 501: deprecated, and the Connection
         // API does the job.
-        return ApiResponse::error(
-            501, QStringLiteral("Not implemented: use the Connection API"),
-            QStringLiteral("PATCH /x-nmos/connection/v1.1/single/receivers/%1/staged")
-                .arg(segments.at(1)));
+        return ApiResponse::error(501, QStringLiteral("Not implemented: use the Connection API"),
+                                  QStringLiteral("PATCH %1single/receivers/%2/staged")
+                                      .arg(model.connectionApiPath(), segments.at(1)));
     }
     if (!read)
         return ApiResponse::methodNotAllowed("GET, HEAD, OPTIONS");

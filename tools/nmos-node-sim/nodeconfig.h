@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectionshape.h"
 #include "faultmode.h"
 
 #include <QHostAddress>
@@ -26,4 +27,5 @@ struct NodeConfig
     int delayMs = 0;
     FaultMode fault = FaultMode::None;
     int trickleIntervalMs = 20; // between the bytes of a trickled reply
+    ConnectionShape connection;
 };

@@ -76,9 +76,9 @@ NodeModel::NodeModel(const NodeConfig &config, quint16 port) : config(config), p
     build();
 }
 
-QString NodeModel::connectionApiPath()
+QString NodeModel::connectionApiPath() const
 {
-    return QStringLiteral("/x-nmos/connection/v1.1/");
+    return QStringLiteral("/x-nmos/connection/%1/").arg(config.connection.version);
 }
 
 QString NodeModel::mediaInterfaceIp() const
@@ -292,7 +292,8 @@ QJsonObject NodeModel::withBase(ResourceKind kind, QJsonObject json, const QUrl 
         json.insert(QStringLiteral("controls"),
                     QJsonArray {QJsonObject {
                         {QStringLiteral("href"), root + connectionApiPath()},
-                        {QStringLiteral("type"), QStringLiteral("urn:x-nmos:control:sr-ctrl/v1.1")},
+                        {QStringLiteral("type"),
+                         QStringLiteral("urn:x-nmos:control:sr-ctrl/") + config.connection.version},
                         {QStringLiteral("authorization"), false}}});
     } else if (kind == ResourceKind::Sender) {
         json.insert(QStringLiteral("manifest_href"),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "mediaprofile.h"
+#include "nmos/taitime.h"
 #include "nodeconfig.h"
 #include "resourcekind.h"
-#include "nmos/taitime.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,7 +42,7 @@ public:
     // file, a receiver's transport parameters).
     void touch(ResourceKind kind, const QString &id);
 
-    static QString connectionApiPath();
+    QString connectionApiPath() const;
 
 private:
     struct Resource

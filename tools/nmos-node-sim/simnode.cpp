@@ -57,7 +57,7 @@ bool SimNode::start(QString *errorText)
     }
     resources = std::make_unique<NodeModel>(nodeConfig, server.port());
     nodeApi = std::make_unique<NodeApi>(*resources);
-    connections = new ConnectionApi(*resources, validator, this);
+    connections = new ConnectionApi(*resources, validator, nodeConfig.connection, this);
     connect(connections, &ConnectionApi::resourceChanged, this, &SimNode::resourceChanged);
     return true;
 }
@@ -137,6 +137,13 @@ HttpResponse SimNode::route(const HttpRequest &request) const
 {
     if (request.method == "OPTIONS")
         return HttpResponse::text({}, 200);
+    const QByteArray path = request.path();
+    if (nodeConfig.connection.slashRedirects && isRead(request) && !path.endsWith('/')) {
+        HttpResponse moved = HttpResponse::text({}, 301);
+        const QByteArray query = request.target.mid(path.size());
+        moved.addHeader("Location", baseUrl(request).toString().toUtf8() + path + '/' + query);
+        return moved;
+    }
 
     const QStringList segments
         = QString::fromUtf8(request.path()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -150,7 +157,7 @@ HttpResponse SimNode::route(const HttpRequest &request) const
     const bool node = segments.at(1) == QLatin1String("node");
     if (!node && segments.at(1) != QLatin1String("connection"))
         return ApiResponse::error(404, QStringLiteral("Not found"));
-    const QString version = node ? QStringLiteral("v1.3") : QStringLiteral("v1.1");
+    const QString version = node ? QStringLiteral("v1.3") : nodeConfig.connection.version;
     if (segments.size() == 2)
         return listing(request, {version + QLatin1Char('/')});
     if (segments.at(2) != version)

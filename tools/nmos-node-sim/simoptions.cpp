@@ -93,6 +93,7 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.port = port > 65535 ? 0 : static_cast<quint16>(port);
     config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
+    config.connection = connection;
     return config;
 }
 
@@ -101,8 +102,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 Connection API and the "
-        "senders' SDP files over HTTP, each node announced over multicast DNS as "
+        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 (or v1.0) Connection API "
+        "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
         "video, audio and data senders and receivers."));
     const QCommandLineOption help = parser.addHelpOption();
@@ -163,6 +164,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "simulator runs."),
                       QStringLiteral("port")});
     addRegistryOptions(&parser);
+    addConnectionShapeOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -250,7 +252,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.hostNames = parser.isSet(QStringLiteral("host-names"));
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
-    if (!readRegistryOptions(parser, &result.registry, message))
+    if (!readRegistryOptions(parser, &result.registry, message)
+        || !readConnectionShapeOptions(parser, &result.connection, message))
         return Outcome::Error;
     *options = result;
     return Outcome::Run;

@@ -32,6 +32,7 @@ struct SimOptions
     QString requestLog; // file that gets a line per request answered; empty: none
     int controlPort = -1; // of the control endpoint; 0: any free port; -1: none
     RegistryOptions registry;
+    ConnectionShape connection; // the same for every node
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;

@@ -1,0 +1,132 @@
+#include "nmos/receiverstager.h"
+
+#include "nmos/connectionbase.h"
+#include "nmos/httpfailure.h"
+#include "nmos/nmoslogging.h"
+#include "nmos/requesttarget.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <memory>
+
+ReceiverStager::ReceiverStager(QNetworkAccessManager *manager, QObject *parent)
+    : QObject(parent), manager(manager)
+{
+}
+
+void ReceiverStager::setConcurrency(int devices)
+{
+    concurrency = std::max(1, devices);
+}
+
+void ReceiverStager::start(const QList<Device> &toStage)
+{
+    Q_ASSERT(!running);
+    devices = toStage;
+    nextDevice = 0;
+    devicesOpen = 0;
+    requests = 0;
+    failed.clear();
+    running = true;
+    const bool none = std::all_of(devices.cbegin(), devices.cend(),
+                                  [](const Device &device) { return device.entries.isEmpty(); });
+    if (none) {
+        // finished() comes from the event loop, as it does after requests.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                running = false;
+                emit finished();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    startNext();
+}
+
+void ReceiverStager::startNext()
+{
+    while (devicesOpen < concurrency && nextDevice < devices.size()) {
+        const int device = nextDevice++;
+        if (devices.at(device).entries.isEmpty())
+            continue;
+        ++devicesOpen;
+        postBulk(device);
+    }
+}
+
+void ReceiverStager::postBulk(int device)
+{
+    const QUrl url = ConnectionBase::bulkReceiversUrl(devices.at(device).connectionApi);
+    ++requests;
+    NmosReply *reply
+        = NmosReply::post(manager, url, BulkAnswer::request(devices.at(device).entries),
+                          NmosReply::documentLimit, this);
+    connect(reply, &NmosReply::finished, this,
+            [this, device, url](const NmosReply::Result &result) {
+                onBulkAnswer(device, url, result);
+            });
+}
+
+void ReceiverStager::onBulkAnswer(int device, const QUrl &url, const NmosReply::Result &result)
+{
+    if (BulkAnswer::meansNoBulk(result.httpStatus)) {
+        qCInfo(lcNmos).noquote() << "No bulk interface at" << url.toString() << "- HTTP status"
+                                 << result.httpStatus << "; patching one by one";
+        patchSingly(device);
+        return;
+    }
+    const QList<BulkAnswer::Entry> &entries = devices.at(device).entries;
+    const BulkAnswer::Reading reading = BulkAnswer::read(result, url, entries);
+    for (const BulkAnswer::Entry &entry : entries)
+        settle(entry.receiverId,
+               reading.wholeFailure.isEmpty() ? reading.failures.value(entry.receiverId)
+                                              : reading.wholeFailure);
+    deviceDone();
+}
+
+void ReceiverStager::patchSingly(int device)
+{
+    const Device &target = devices.at(device);
+    auto open = std::make_shared<int>(target.entries.size());
+    for (const BulkAnswer::Entry &entry : target.entries) {
+        const QUrl url
+            = ConnectionBase::endpointUrl(target.connectionApi, QLatin1String("receivers"),
+                                          entry.receiverId, QLatin1String("staged"));
+        ++requests;
+        NmosReply *reply = NmosReply::patch(
+            manager, url, QJsonDocument(entry.params).toJson(QJsonDocument::Compact),
+            NmosReply::documentLimit, this);
+        const QString id = entry.receiverId;
+        connect(reply, &NmosReply::finished, this,
+                [this, url, id, open](const NmosReply::Result &result) {
+                    QString failure;
+                    if (!result.ok() || result.httpStatus / 100 != 2)
+                        failure = failureAt(url,
+                                            result.httpStatus >= 300
+                                                ? httpFailureText(result.httpStatus, result.body)
+                                                : result.errorText);
+                    settle(id, failure);
+                    if (--*open == 0)
+                        deviceDone();
+                });
+    }
+}
+
+void ReceiverStager::settle(const QString &receiverId, const QString &failure)
+{
+    if (!failure.isEmpty())
+        failed.insert(receiverId, failure);
+    emit receiverDone(receiverId, failure);
+}
+
+void ReceiverStager::deviceDone()
+{
+    --devicesOpen;
+    startNext();
+    if (devicesOpen == 0 && nextDevice >= devices.size()) {
+        running = false;
+        emit finished();
+    }
+}
