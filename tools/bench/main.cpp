@@ -12,6 +12,8 @@
 
 #include "app/applicationsetup.h"
 #include "app/mainwindow.h"
+#include "nmos/nodelisting.h"
+#include "nmos/nodelistingqueue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -73,11 +75,14 @@ int main(int argc, char *argv[])
         QStringLiteral("simulator"), QStringLiteral("The node simulator program."),
         QStringLiteral("path"),
         QDir(here).filePath(QStringLiteral("../nmos-node-sim/nmos-node-sim")));
+    // The application's own: its listing queue's nodes at once, each with its three lists.
+    const int listingConcurrency = NodeListingQueue::maxRunning * NodeListing::requestsPerNode;
     const QCommandLineOption concurrency(
         QStringLiteral("concurrency"),
         QStringLiteral("Requests the application has in flight at once, for the floor "
-                       "(default 1)."),
-        QStringLiteral("count"), QStringLiteral("1"));
+                       "(default %1, the application's).")
+            .arg(listingConcurrency),
+        QStringLiteral("count"), QString::number(listingConcurrency));
     const QCommandLineOption quick(QStringLiteral("quick"),
                                    QStringLiteral("Only the 50-node plant, the idle connects and "
                                                   "a 500 x 8 registry plant."));
