@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nmos/nodeaddress.h"
+#include "nmos/nodeapiversion.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -29,9 +30,6 @@ inline QString addressOf(const QUrl &url)
         : hostPort;
 }
 
-// The one Node API version the queries speak.
-inline const QLatin1String queryVersion("v1.3");
-
 // The Node API version in a URL at the node ("/x-nmos/node/<version>/..."); empty when the
 // path names none.
 inline QString nodeApiVersion(const QUrl &url)
@@ -51,10 +49,22 @@ inline QUrl urlAt(const QString &address, const QString &encodedPath)
     return node.url(https ? QStringLiteral("https") : QStringLiteral("http"), encodedPath);
 }
 
-// A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
+// The Node API's listing of the versions it serves.
+inline QUrl nodeVersionsUrl(const QString &address)
+{
+    return urlAt(address, QStringLiteral("/x-nmos/node/"));
+}
+
+// A resource list of the Node API in a version, e.g. "v1.3" and "/senders/".
+inline QUrl nodeUrl(const QString &address, const QString &version, QLatin1String resource)
+{
+    return urlAt(address, QLatin1String("/x-nmos/node/") + version + resource);
+}
+
+// The same in the version the node is spoken to in.
 inline QUrl nodeUrl(const QString &address, QLatin1String resource)
 {
-    return urlAt(address, QLatin1String("/x-nmos/node/") + queryVersion + resource);
+    return nodeUrl(address, NodeApiVersion::of(address), resource);
 }
 
 // An IS-04 resource id (resource_core.json "id" pattern,
