@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
         QStringLiteral("simulator"), QStringLiteral("The node simulator program."),
         QStringLiteral("path"),
         QDir(here).filePath(QStringLiteral("../nmos-node-sim/nmos-node-sim")));
-    // The application's own: its listing queue's nodes at once, each with its three lists.
+    // The application's own: its listing queue's nodes at once, each with its lists.
     const int listingConcurrency = NodeListingQueue::maxRunning * NodeListing::requestsPerNode;
     const QCommandLineOption concurrency(
         QStringLiteral("concurrency"),
