@@ -6,6 +6,7 @@
 #include "app/livestatus.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
+#include "nmos/nmosclient.h"
 #include "widgets/elidedlabel.h"
 
 #include <QSettings>
@@ -17,11 +18,19 @@ const QString registryUrlKey = QStringLiteral("registryUrl");
 
 void MainWindow::startRegistryMode()
 {
-    registryMode = new RegistryMode(deviceLists, nullptr, this);
-    connect(registryMode, &RegistryMode::statusTextChanged, registryStatus,
-            &ElidedLabel::setFullText);
+    registryMode = new RegistryMode(deviceLists, nullptr, UnicastDnsBrowser::systemSetup(), this);
+    connect(registryMode, &RegistryMode::statusChanged, registryStatus,
+            [this](const QString &text, const QString &detail) {
+                registryStatus->setFullText(text);
+                registryStatus->setToolTip(detail);
+            });
     connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
             &LiveStatus::nodeChanged);
+    connect(registryMode, &RegistryMode::registryStateChanged, this,
+            [this](const std::shared_ptr<const RegistryState> &state) {
+                nmosClient->setRegistry(state);
+                liveStatus->setRegistry(state);
+            });
     const QString url = settings->value(registryUrlKey).toString();
     QString error;
     if (!url.isEmpty() && !registryMode->setRegistryUrl(url, &error)) {

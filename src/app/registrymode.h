@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/registryreader.h"
+#include "discovery/unicastdnsbrowser.h"
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class DeviceLists;
 class QThread;
@@ -29,8 +32,11 @@ class RegistryMode : public QObject
     Q_OBJECT
 
 public:
-    // Without a server, the application's one is used.
+    // Without a server, the application's one is used; unicast DNS-SD asks the system's
+    // DNS servers in its search domains unless told otherwise.
     explicit RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server = nullptr,
+                          const UnicastDnsBrowser::Setup &unicast
+                          = UnicastDnsBrowser::systemSetup(),
                           QObject *parent = nullptr);
     // Waits for the reader's thread, which has the reader deleted first.
     ~RegistryMode() override;
@@ -40,10 +46,14 @@ public:
     bool setRegistryUrl(const QString &url, QString *errorText);
 
 signals:
-    void statusTextChanged(const QString &text);
+    // One short sentence for the status line, and the whole text with its details.
+    void statusChanged(const QString &text, const QString &detail);
     // A grain changed senders or receivers of the node at this address, such as a
     // receiver's subscription that another controller patched.
     void nodeEndpointsChanged(const QString &nodeAddress);
+    // The resources of the registry now in use, or null when none is: what the workflows
+    // and status lines read for the nodes it lists.
+    void registryStateChanged(std::shared_ptr<const RegistryState> state);
 
 private:
     void onRegistryChosen(const RegistryCandidate &registry);
@@ -56,7 +66,7 @@ private:
     // node's later entries take the place of those still waiting.
     void showNodes(const ReadRegistryNodes &nodes);
     void showPendingNodes();
-    void setStatus(const QString &text);
+    void setStatus(const QString &text, const QString &detail);
 
     DeviceLists *lists;
     RegistryBrowser *browser;
@@ -72,4 +82,5 @@ private:
     QHash<QString, QString> pendingKeys; // node id -> its key in pendingNodes
     QTimer *pendingTimer;
     QString status;
+    QString statusDetail;
 };

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVector>
 
+#include <memory>
+
 class QueryApiClient;
 struct QueryListing;
 
@@ -45,9 +47,13 @@ public:
     void holdSubscriptionsUntilShown() { holdingSubscriptions = true; }
     // The window has shown every node read so far.
     void nodesShown();
+    // What the reader knows of the registry, for readers on other threads.
+    std::shared_ptr<const RegistryState> registryState() const { return state; }
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
+    // The registry answered a listing, for the first time since start().
+    void answered();
     // A grain changed senders or receivers of the node at this address.
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
@@ -66,10 +72,11 @@ private:
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
-    RegistryState state;
+    std::shared_ptr<RegistryState> state = std::make_shared<RegistryState>();
     QSet<QString> touched;
     bool buildScheduled = false;
     bool holdingSubscriptions = false;
     // Nodes were read that the window has not said it has shown.
     bool nodesOut = false;
+    bool hasAnswered = false;
 };

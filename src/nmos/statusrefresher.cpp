@@ -1,11 +1,14 @@
 #include "nmos/statusrefresher.h"
 
+#include "nmos/registrystate.h"
+#include "nmos/registrystatus.h"
+
 #include <optional>
 
 StatusRefresher::StatusRefresher(const KnownNodes *knownNodes, QObject *parent)
     : QObject(parent), knownNodes(knownNodes)
 {
-    connect(&periodTimer, &QTimer::timeout, this, &StatusRefresher::refreshAll);
+    connect(&periodTimer, &QTimer::timeout, this, &StatusRefresher::refreshDue);
     periodTimer.start(defaultPeriodMs);
 }
 
@@ -23,6 +26,7 @@ void StatusRefresher::setEndpoint(Row row, const QString &nodeAddress, const QSt
     endpoint.address = nodeAddress;
     endpoint.id = endpointId;
     ++endpoint.generation;
+    endpoint.lastRead.invalidate();
     if (previous != nodeAddress)
         dropUnshown(previous);
 }
@@ -39,6 +43,19 @@ void StatusRefresher::refreshAll()
         refreshNode(endpoints[Receiver].address);
 }
 
+void StatusRefresher::refreshDue()
+{
+    // A row read within the last half period, say for a change a registry told of, is
+    // current: reading it again would only add to what a grain storm already asks of its node.
+    const int recentMs = periodTimer.interval() / 2;
+    for (const Row row : {Transmitter, Receiver}) {
+        const Endpoint &endpoint = endpoints[row];
+        if (endpoint.lastRead.isValid() && !endpoint.lastRead.hasExpired(recentMs))
+            continue;
+        refreshNode(endpoint.address);
+    }
+}
+
 void StatusRefresher::refreshNode(const QString &nodeAddress)
 {
     const bool tx = shows(Transmitter, nodeAddress);
@@ -50,6 +67,18 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
         hold->asked = true;
         return;
     }
+    const QString registryNode = registry ? registry->nodeAt(nodeAddress) : QString();
+    if (!registryNode.isEmpty()) {
+        if (tx)
+            emit statusChanged(
+                Transmitter,
+                RegistryStatus::transmitter(*registry, registryNode, endpoints[Transmitter].id));
+        if (rx)
+            emit statusChanged(
+                Receiver,
+                RegistryStatus::receiver(*registry, registryNode, endpoints[Receiver].id));
+        return;
+    }
     const auto found = running.find(nodeAddress);
     if (found != running.end()) {
         found->again = true;
@@ -58,6 +87,10 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
 
     if (!manager)
         manager = std::make_unique<QNetworkAccessManager>();
+    if (tx)
+        endpoints[Transmitter].lastRead.start();
+    if (rx)
+        endpoints[Receiver].lastRead.start();
     Running entry;
     entry.generations[Transmitter] = endpoints[Transmitter].generation;
     entry.generations[Receiver] = endpoints[Receiver].generation;
@@ -94,6 +127,11 @@ void StatusRefresher::releaseNode(const QString &nodeAddress)
     holds.erase(found);
     if (asked)
         refreshNode(nodeAddress);
+}
+
+void StatusRefresher::setRegistry(std::shared_ptr<const RegistryState> state)
+{
+    registry = std::move(state);
 }
 
 void StatusRefresher::setPeriod(int ms)

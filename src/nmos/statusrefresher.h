@@ -3,6 +3,7 @@
 #include "nmos/endpointstatus.h"
 #include "nmos/noderefresh.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -13,14 +14,16 @@
 #include <memory>
 
 class KnownNodes;
+class RegistryState;
 
 // Keeps the status lines and lights of the two endpoint rows current: it refreshes a row's
 // node when asked (after a patch, a probe or a change the node announces) and the rows'
-// nodes every period, so that a change made by another controller shows and a node that
-// stops answering turns its light off. Refreshes are asynchronous, at most one per node at a
-// time; one asked for meanwhile runs once that ends. A result for a row whose endpoint has
-// changed since the refresh began is dropped. A node that a patch workflow holds is not read
-// until the workflow releases it.
+// nodes every period (those not read in its last half), so that a change made by another controller
+// shows and a node that stops answering turns its light off. Refreshes are asynchronous, at most
+// one per node at a time; one asked for meanwhile runs once that ends. A result for a row whose
+// endpoint has changed since the refresh began is dropped. A node that a patch workflow holds is
+// not read until the workflow releases it. A node the registry in use lists is read from the
+// registry's resources at once, which its grains keep current.
 class StatusRefresher : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,10 @@ public:
     void holdNode(const QString &nodeAddress);
     void releaseNode(const QString &nodeAddress);
 
+    // The registry in use, or none: a node it lists is refreshed from its resources, never
+    // from the node's own Node API.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
+
     void setPeriod(int ms);
     int period() const { return periodTimer.interval(); }
 
@@ -60,6 +67,8 @@ private:
         QString address;
         QString id;
         quint64 generation = 0;
+        // Since the last refresh that read the row began.
+        QElapsedTimer lastRead;
     };
     struct Running
     {
@@ -73,6 +82,8 @@ private:
         bool asked = false;
     };
 
+    // Every period: the rows not read in the last half of it.
+    void refreshDue();
     void onFinished(NodeRefresh *refresh);
     // Ends the node's refresh when no row shows the node any more.
     void dropUnshown(const QString &nodeAddress);
@@ -86,6 +97,7 @@ private:
     QHash<QString, Running> running;
     QHash<QString, Hold> holds;
     HeldSenders held;
+    std::shared_ptr<const RegistryState> registry;
     QTimer periodTimer;
 };
 

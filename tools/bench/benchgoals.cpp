@@ -65,6 +65,18 @@ void registry(Goals &goals, const RegistryPlantLayout &layout, const RegistryPla
                  QStringLiteral("ms"), 0);
 }
 
+void hostile(Goals &goals, const HostileRegistryResult &r)
+{
+    goals.atMost(
+        QStringLiteral("hostile registry: requests a second to a node under a grain storm"),
+        r.stormRequestsPerS, 1, QStringLiteral("/s"));
+    const double times = r.endlessLimit > 0 && r.endlessBytes >= 0
+        ? double(r.endlessBytes) / double(r.endlessLimit)
+        : -1;
+    goals.atMost(QStringLiteral("hostile registry: bytes read of an endless page / its limit"),
+                 times, 1.1, QStringLiteral("x"), 3);
+}
+
 } // namespace
 
 Goals goalsOf(const RunResults &run)
@@ -78,5 +90,7 @@ Goals goalsOf(const RunResults &run)
         connect(goals, run.roundTripMs, c);
     for (const auto &plant : run.registries)
         registry(goals, plant.first, plant.second);
+    if (run.hostile)
+        hostile(goals, *run.hostile);
     return goals;
 }

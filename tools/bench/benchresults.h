@@ -110,6 +110,25 @@ struct StartupResult
     int runs = 0;
 };
 
+// A hostile registry: grains at full speed about a chosen node, and an endless page.
+struct HostileRegistryResult
+{
+    // Requests the node of the receiver row's entry logged a second, while grains about it
+    // came as fast as the window took them.
+    double stormRequestsPerS = -1;
+    double stormSeconds = 0;
+    // Between two of those requests, as the node logged them.
+    double stormShortestGapMs = -1;
+    QString stormNote;
+    // Bytes the listing's process read (/proc/self/io rchar) from the request until the
+    // refusal, and the limit.
+    qint64 endlessBytes = -1;
+    qint64 endlessLimit = 0;
+    double endlessMs = -1;
+    QString endlessMessage;
+    QString endlessNote;
+};
+
 // Everything one run measured; a part that was not run stays empty.
 struct RunResults
 {
@@ -119,4 +138,5 @@ struct RunResults
     QList<QPair<PlantLayout, PlantResult>> plants;
     QList<ConnectResult> connects;
     QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
+    std::optional<HostileRegistryResult> hostile;
 };

@@ -53,7 +53,8 @@ RegistryPlantLayout registryPlant(bool quick, int pageLimit)
 }
 
 const QStringList allParts {QStringLiteral("discovery"), QStringLiteral("connect"),
-                            QStringLiteral("registry"), QStringLiteral("startup")};
+                            QStringLiteral("registry"), QStringLiteral("hostile"),
+                            QStringLiteral("startup")};
 
 } // namespace
 
@@ -184,6 +185,10 @@ int main(int argc, char *argv[])
         err << "Registry plant " << layout.name << Qt::endl;
         registries.append({layout, bench.runRegistryPlant(layout)});
     }
+    if (runs("hostile")) {
+        err << "Hostile registry" << Qt::endl;
+        run.hostile = bench.runHostileRegistry();
+    }
 
     const Goals goals = goalsOf(run);
     Report::goals(out, goals);
@@ -195,6 +200,8 @@ int main(int argc, char *argv[])
         Report::connects(out, rtt, connects);
     if (runs("registry"))
         Report::registry(out, registries);
+    if (runs("hostile"))
+        Report::hostileRegistry(out, *run.hostile);
 
     if (parser.isSet(history)) {
         HistoryEntry entry;
