@@ -40,6 +40,29 @@ QHash<QString, QJsonObject> &RegistryState::list(QueryResourceType type)
     return flows;
 }
 
+QVector<QJsonObject> RegistryState::allOf(QueryResourceType type) const
+{
+    const QReadLocker reading(&lock);
+    const QHash<QString, QJsonObject> *resources = &flows;
+    switch (type) {
+    case QueryResourceType::Nodes:
+        resources = &nodes;
+        break;
+    case QueryResourceType::Devices:
+        resources = &devices;
+        break;
+    case QueryResourceType::Senders:
+        resources = &senders;
+        break;
+    case QueryResourceType::Receivers:
+        resources = &receivers;
+        break;
+    case QueryResourceType::Flows:
+        break;
+    }
+    return QVector<QJsonObject>(resources->cbegin(), resources->cend());
+}
+
 QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     const QWriteLocker writing(&lock);

@@ -1,5 +1,7 @@
 #include "benchgoals.h"
 
+#include <algorithm>
+
 namespace {
 
 double ratioOf(double part, double whole)
@@ -63,6 +65,15 @@ void registry(Goals &goals, const RegistryPlantLayout &layout, const RegistryPla
                  QStringLiteral("ms"), 0);
     goals.atMost(plant + QStringLiteral("new node shown"), r.nodeShownMs, 1000,
                  QStringLiteral("ms"), 0);
+    // The plant window, opened once the window has settled.
+    goals.atMost(plant + QStringLiteral("plant window rows shown"), r.plantShownMs, 300,
+                 QStringLiteral("ms"), 0);
+    goals.atMost(plant + QStringLiteral("plant window filter keystroke"), r.filterKeystrokeMs, 50,
+                 QStringLiteral("ms"), 0);
+    goals.atMost(plant + QStringLiteral("plant window added memory"),
+                 r.plantShownMs < 0 ? -1 : r.plantAddedMb, 60, QStringLiteral("MB"), 0);
+    goals.atMost(plant + QStringLiteral("GUI gap while grains flow, plant window open"),
+                 std::max(r.patchGapMs, r.nodeGapMs), 50, QStringLiteral("ms"), 0);
 }
 
 void hostile(Goals &goals, const HostileRegistryResult &r)
