@@ -66,6 +66,7 @@ SameLookWindow::SameLookWindow(QWidget *parent) : QMainWindow(parent)
     button(QStringLiteral("Disconnect Rx"));
     buttons->addStretch(1);
     button(QStringLiteral("Registry\u2026"));
+    button(QStringLiteral("Plant\u2026"));
     button(QStringLiteral("Browse"));
     button(QStringLiteral("About"));
     layout->addSpacing(8);
