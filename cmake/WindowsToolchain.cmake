@@ -13,7 +13,7 @@ else()
     get_filename_component(PATCHDECK_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build/windows" ABSOLUTE)
 endif()
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${PATCHDECK_WINDOWS_DEPS}/qt"
-                         "${PATCHDECK_WINDOWS_DEPS}/simdjson")
+                         "${PATCHDECK_WINDOWS_DEPS}/simdjson" "${PATCHDECK_WINDOWS_DEPS}/valijson")
 # Host programs (moc, rcc) from anywhere; libraries, headers and packages only for Windows,
 # so that the system's Linux Qt is never picked up.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

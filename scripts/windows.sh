@@ -22,6 +22,13 @@ step() {
     "$@"
     echo "== windows $name: $(($(date +%s) - start)) s"
 }
+# valijson is headers only: those of Debian's package are copied into a root of their own,
+# since the system's include folder must stay out of the cross build.
+valijson() {
+    rm -rf "$out/valijson"
+    mkdir -p "$out/valijson/include"
+    cp -r /usr/include/valijson "$out/valijson/include/"
+}
 product() {
     werror=OFF
     [ "${CI:-}" = true ] && werror=ON
@@ -53,6 +60,7 @@ step sources sh "$here/fetch-sources.sh" "$out/src"
 sh "$here/cross-tools.sh" "$out/tools"
 step qt sh "$here/build-qt.sh" "$out/src" "$out/qt" "$out/tools"
 step simdjson sh "$here/build-simdjson.sh" "$out/src" "$out/simdjson"
+valijson
 step product product
 step package package
 if $test; then
