@@ -52,16 +52,30 @@ double GuiMonitor::takePhaseGapMs()
     return ms;
 }
 
-double GuiMonitor::peakRssMb()
+namespace {
+
+double statusMb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
     }
     return 0;
+}
+
+} // namespace
+
+double GuiMonitor::peakRssMb()
+{
+    return statusMb("VmHWM:");
+}
+
+double GuiMonitor::rssMb()
+{
+    return statusMb("VmRSS:");
 }
 
 int GuiMonitor::openDescriptors()

@@ -24,6 +24,8 @@ public:
     static constexpr int stallMs = 50;
     // VmHWM, in MB.
     static double peakRssMb();
+    // VmRSS, in MB.
+    static double rssMb();
     static int openDescriptors();
 
 private:

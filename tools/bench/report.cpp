@@ -126,6 +126,43 @@ void registry(QTextStream &out,
     out << '\n';
 }
 
+void registryMemory(QTextStream &out,
+                    const QList<QPair<RegistryPlantLayout, RegistryPlantResult>> &plants)
+{
+    out << "### Registry memory\n\n"
+        << "Registry plants as above, one after the other in this process. Peak: VmHWM from "
+           "the window's creation (its peak reset then); settled: VmRSS once the window has "
+           "settled. Per resource: settled less the process's VmRSS before the window was "
+           "made, over the resources the window reads (nodes, devices, senders, receivers and "
+           "flows). Goals for 5,000 x 8: peak at most 300 MB, settled at most 200 MB, all "
+           "listed within 2 s.\n\n"
+        << "| plant | resources | last entry | peak RSS | settled RSS | bytes per resource |\n"
+        << "|---|---|---|---|---|---|\n";
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        const bool settled = r.settledRssMb >= 0 && r.resources > 0;
+        out << "| " << plant.first.name << " | " << r.resources << " | "
+            << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s") : QStringLiteral("never"))
+            << " | " << number(r.peakRssMb, 0) << " MB | "
+            << (settled ? number(r.settledRssMb, 0) + QStringLiteral(" MB") : QStringLiteral("-"))
+            << " | "
+            << (settled ? number((r.settledRssMb - r.startRssMb) * 1024 * 1024 / r.resources, 0)
+                        : QStringLiteral("-"))
+            << " |\n";
+    }
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        if (plant.first.nodes != 5000)
+            continue;
+        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+        out << "\n"
+            << plant.first.name << ": peak at most 300 MB " << met(r.peakRssMb <= 300)
+            << "; settled at most 200 MB " << met(r.settledRssMb >= 0 && r.settledRssMb <= 200)
+            << "; all listed within 2 s " << met(r.complete && r.lastEntryS <= 2) << ".\n";
+    }
+    out << '\n';
+}
+
 void hostileRegistry(QTextStream &out, const HostileRegistryResult &r)
 {
     const auto met = [](bool yes) { return yes ? "met" : "missed"; };
