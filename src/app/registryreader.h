@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVector>
 
+class HeapTrim;
 class QueryApiClient;
 struct QueryListing;
 
@@ -69,6 +70,7 @@ private:
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
     RegistryState state;
+    HeapTrim *heapTrim = nullptr;
     QSet<QString> touched;
     bool buildScheduled = false;
     bool holdingSubscriptions = false;

@@ -9,9 +9,14 @@
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 maxSubscriptionBytes = 64 * 1024;
+// A registry's start-up sync is the whole plant in grains of a thousand events or so: held
+// beyond a few, five lists' queues were the largest part of the window's peak.
+constexpr qint64 maxQueuedBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -95,9 +100,10 @@ void QuerySubscription::onMessage(const QString &message)
     queuedChars += message.size();
     if (!parsing)
         parseNext();
-    // Held as text, at most about one largest message: past that the oldest are parsed and
-    // given out now, which also leaves the socket unread meanwhile.
-    while (parsing && queuedChars * qint64(sizeof(QChar)) > maxMessageBytes) {
+    // Held as text, at most a few megabytes or one largest message: past that the oldest are
+    // parsed and given out now, which also leaves the socket unread meanwhile.
+    while (parsing
+           && queuedChars * qint64(sizeof(QChar)) > std::min(maxMessageBytes, maxQueuedBytes)) {
         parser->waitForFinished();
         onParsed();
     }
