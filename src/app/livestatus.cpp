@@ -85,6 +85,12 @@ void LiveStatus::nodeChanged(const QString &nodeAddress)
         pacer.ask(nodeAddress);
 }
 
+void LiveStatus::setRegistry(std::shared_ptr<const RegistryState> state)
+{
+    refresher->setRegistry(std::move(state));
+    refresher->refreshAll();
+}
+
 void LiveStatus::boxEdited(StatusRefresher::Row row)
 {
     if (rows[row].combo->currentText() == taken[row].text)

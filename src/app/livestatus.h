@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class ElidedLabel;
 class KnownNodes;
 class LightIndicator;
 class NMOSMdnsBrowser;
 class QComboBox;
+class RegistryState;
 
 // The live state of the window's two endpoint rows: each row's status line and light follow
 // the background refreshes of the endpoint its box names. A box's endpoint takes part once a
@@ -63,6 +65,8 @@ public:
     // Something other than the node said its senders or receivers changed: the rows that
     // show it are refreshed at once, then at most once a second however often it is said.
     void nodeChanged(const QString &nodeAddress);
+    // The registry in use, or none, whose resources tell the rows of the nodes it lists.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
 
 private:
     struct Endpoint

@@ -6,6 +6,7 @@
 #include "app/livestatus.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
+#include "nmos/nmosclient.h"
 #include "widgets/elidedlabel.h"
 
 #include <QSettings>
@@ -25,6 +26,11 @@ void MainWindow::startRegistryMode()
             });
     connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
             &LiveStatus::nodeChanged);
+    connect(registryMode, &RegistryMode::registryStateChanged, this,
+            [this](const std::shared_ptr<const RegistryState> &state) {
+                nmosClient->setRegistry(state);
+                liveStatus->setRegistry(state);
+            });
     const QString url = settings->value(registryUrlKey).toString();
     QString error;
     if (!url.isEmpty() && !registryMode->setRegistryUrl(url, &error)) {

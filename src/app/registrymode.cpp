@@ -78,6 +78,7 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this](const QString &text) { setStatus(text, text); });
     connect(reader, &RegistryReader::answered, readerSignals,
             [this] { browser->reportAnswered(); });
+    emit registryStateChanged(reader->registryState());
     RegistryReader *started = reader;
     QMetaObject::invokeMethod(
         reader,
@@ -117,6 +118,7 @@ void RegistryMode::dropReader()
     pendingKeys.clear();
     pendingTimer->stop();
     lists->clearRegistry();
+    emit registryStateChanged(nullptr);
 }
 
 void RegistryMode::showNodes(const ReadRegistryNodes &nodes)

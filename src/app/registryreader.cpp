@@ -56,17 +56,17 @@ void RegistryReader::onListed(const QueryListing &listing)
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
-    touch(state.apply(listing), true);
+    touch(state->apply(listing), true);
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
-    const QSet<QString> nodeIds = state.apply(type, changes);
+    const QSet<QString> nodeIds = state->apply(type, changes);
     touch(nodeIds, false);
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
-        const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
+        const QString address = state->nodeEndpoint(nodeId).address;
         if (!address.isEmpty())
             emit nodeEndpointsChanged(address);
     }
@@ -95,9 +95,8 @@ void RegistryReader::buildTouched()
     // that nothing changes the state meanwhile.
     const std::function<ReadRegistryNode(const QString &)> build
         = [this](const QString &nodeId) -> ReadRegistryNode {
-        const QJsonObject node = state.resources().nodes.value(nodeId);
-        return {registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
-                listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))};
+        return {state->nodeName(nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
+                listNode(nodeId, state->entriesOf(nodeId), state->nodeEndpoint(nodeId).address)};
     };
     const ReadRegistryNodes nodes = QtConcurrent::blockingMapped<ReadRegistryNodes>(nodeIds, build);
     nodesOut = true;

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVector>
 
+#include <memory>
+
 class HeapTrim;
 class QueryApiClient;
 struct QueryListing;
@@ -46,6 +48,8 @@ public:
     void holdSubscriptionsUntilShown() { holdingSubscriptions = true; }
     // The window has shown every node read so far.
     void nodesShown();
+    // What the reader knows of the registry, for readers on other threads.
+    std::shared_ptr<const RegistryState> registryState() const { return state; }
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
@@ -69,7 +73,7 @@ private:
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
-    RegistryState state;
+    std::shared_ptr<RegistryState> state = std::make_shared<RegistryState>();
     HeapTrim *heapTrim = nullptr;
     QSet<QString> touched;
     bool buildScheduled = false;

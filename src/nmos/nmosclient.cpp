@@ -337,12 +337,16 @@ QString NmosClient::listUrl(const QString &address, QLatin1String list)
 
 bool NmosClient::hasSenders(const QString &host)
 {
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, true);
     return (NodeApiVersion::isKnown(host) || learnVersion(host))
         && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host)
 {
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, false);
     return (NodeApiVersion::isKnown(host) || learnVersion(host))
         && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
 }

@@ -17,10 +17,12 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
+class RegistryState;
 class QUrl;
 
 // The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
@@ -83,6 +85,10 @@ public:
 
     explicit NmosClient(QObject *parent = nullptr);
 
+    // The registry in use, or none: the look-ups below answer from it for every node it
+    // lists, and never read that node's Node API.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
+
     static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
                                   int *httpStatus = nullptr, QString *errorText = nullptr,
                                   qint64 sizeLimit = NmosReply::documentLimit);
@@ -99,7 +105,8 @@ public:
     // An empty array on failure, which errorText then names; a list that is empty is no failure.
     QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
     // The probes of a box's node: a node whose version is not known yet is asked for its
-    // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version.
+    // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version. For a
+    // node the registry lists, whether the registry lists senders (receivers) of it.
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
@@ -166,6 +173,15 @@ private:
     CheckedList resourceList(const QString &address, QLatin1String list,
                              QString *errorText = nullptr);
     static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
+    // The registry's node at this address; empty when no registry lists one.
+    QString registryNodeAt(const QString &address) const;
+    bool findRegistrySender(const QString &nodeId, int kind, SenderInfo &out,
+                            const QString &preferredId) const;
+    bool findRegistryReceiver(const QString &nodeId, int kind, ReceiverInfo &out,
+                              const QString &preferredId) const;
+    void findRegistrySiblings(const QString &nodeId, SenderInfo &info) const;
+    void findRegistrySiblings(const QString &nodeId, ReceiverInfo &info) const;
+    bool registryHasEndpoints(const QString &address, bool senders) const;
     // Asks the node which Node API versions it serves and learns the one to speak; false when
     // it does not answer, or serves none spoken here.
     bool learnVersion(const QString &address);
@@ -181,6 +197,7 @@ private:
     QNetworkAccessManager *networkManager();
 
     QNetworkAccessManager *manager = nullptr;
+    std::shared_ptr<const RegistryState> registry;
     struct CachedList
     {
         QJsonArray array;

@@ -1,8 +1,11 @@
 #include "nmos/nodelisting.h"
 
+#include "nmos/nmosfields.h"
+
 #include "nmos/devicecontrols.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nmosfields.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
@@ -56,40 +59,13 @@ QJsonArray withIds(const QJsonArray &list, const QString &url)
     return listed.resources;
 }
 
-// Each entry gets the Connection API its device's "controls" name; an entry of a device that
-// names controls but none usable is marked. A device the node does not list leaves the node
-// address's Connection API.
-template <typename Record>
-void addControls(QList<Record> &records, const QJsonArray &resources,
-                 const QHash<QString, ConnectionControl> &controlOfDevice)
-{
-    if (records.isEmpty() || controlOfDevice.isEmpty())
-        return;
-    QHash<QString, QString> deviceOf;
-    deviceOf.reserve(resources.size());
-    for (const QJsonValue &resource : resources) {
-        const QJsonObject object = resource.toObject();
-        deviceOf.insert(object.value(QLatin1String("id")).toString(),
-                        object.value(QLatin1String("device_id")).toString());
-    }
-    for (Record &record : records) {
-        const auto control = controlOfDevice.constFind(deviceOf.value(record.id));
-        if (control == controlOfDevice.constEnd())
-            continue;
-        if (control->kind == ConnectionControl::Kind::Named)
-            record.connectionApi = control->href.toString();
-        else if (control->kind == ConnectionControl::Kind::NotControllable)
-            record.displayText += notControllableMark;
-    }
-}
-
 QHash<QString, ConnectionControl> controlsOf(const QJsonArray &devices)
 {
     QHash<QString, ConnectionControl> controls;
     for (const QJsonValue &device : devices) {
         const QJsonObject object = device.toObject();
-        controls.insert(object.value(QLatin1String("id")).toString(),
-                        connectionControlOf(object.value(QLatin1String("controls")).toArray()));
+        controls.insert(NmosField::text(object, NmosField::id),
+                        connectionControlOf(object.value(NmosField::controls).toArray()));
     }
     return controls;
 }
@@ -115,14 +91,12 @@ NodeListing::Result entriesOf(const NodeListing::Node &node, const QByteArray &s
         const QJsonArray checked = withIds(senders, urlOf(sendersPath));
         result.senders
             = NodeEntries::videoSenders(withIds(jsonArrayOf(flowsBody), urlOf(flowsPath)), checked,
-                                        node.address, node.name, node.shownAddress);
-        addControls(result.senders, checked, controls);
+                                        node.address, node.name, node.shownAddress, controls);
     }
     if (result.hasReceivers) {
         const QJsonArray checked = withIds(receivers, urlOf(receiversPath));
-        result.receivers
-            = NodeEntries::videoReceivers(checked, node.address, node.name, node.shownAddress);
-        addControls(result.receivers, checked, controls);
+        result.receivers = NodeEntries::videoReceivers(checked, node.address, node.name,
+                                                       node.shownAddress, controls);
     }
     return result;
 }

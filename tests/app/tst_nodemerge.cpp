@@ -49,8 +49,9 @@ QUrl selfUrl(const QString &host, quint16 port, const QString &version = QString
     return url;
 }
 
-const QStringList txLabels {"Cam1", "Cam2", "Cam2 Clean"};
-const QStringList rxLabels {"Mon1", "Mon3", "MV In"};
+// Both senders labelled Cam1 are listed, told apart by their ids' ends.
+const QStringList txLabels {"Cam1 [00000001]", "Cam1 [00000007]", "Cam2", "Cam2 Clean"};
+const QStringList rxLabels {"Mon1", "Mon2", "Mon3", "MV In"};
 
 // The two boxes as the main window builds them, their lists and the merge.
 struct Lists
