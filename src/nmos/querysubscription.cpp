@@ -5,11 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -17,6 +19,18 @@ constexpr qint64 maxSubscriptionBytes = 64 * 1024;
 // A registry's start-up sync is the whole plant in grains of a thousand events or so: held
 // beyond a few, five lists' queues were the largest part of the window's peak.
 constexpr qint64 maxQueuedBytes = 4 * 1024 * 1024;
+
+// One message's tree at a time, whichever list it is of: the five lists' syncs, parsed at
+// once, held five trees each several times its message's size.
+QThreadPool *grainParsing()
+{
+    static QThreadPool *const pool = [] {
+        static QThreadPool single;
+        single.setMaxThreadCount(1);
+        return &single;
+    }();
+    return pool;
+}
 
 } // namespace
 
@@ -111,12 +125,15 @@ void QuerySubscription::onMessage(const QString &message)
 
 void QuerySubscription::parseNext()
 {
-    const QString message = messages.dequeue();
+    QString message = messages.dequeue();
     queuedChars -= message.size();
     parsing = true;
     const QueryResourceType expected = type;
+    // The text goes as soon as its UTF-8 copy is made: it is twice that copy's size.
     parser->setFuture(
-        QtConcurrent::run([message, expected] { return parseGrain(message.toUtf8(), expected); }));
+        QtConcurrent::run(grainParsing(), [message = std::move(message), expected]() mutable {
+            return parseGrain(std::exchange(message, QString()).toUtf8(), expected);
+        }));
 }
 
 void QuerySubscription::onParsed()
