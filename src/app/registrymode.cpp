@@ -78,15 +78,29 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this](const QString &text) { setStatus(text, text); });
     connect(reader, &RegistryReader::answered, readerSignals,
             [this] { browser->reportAnswered(); });
+    connect(reader, &RegistryReader::plantChanged, readerSignals,
+            [this](const PlantDelta &delta) { emit plantChanged(delta); });
     emit registryStateChanged(reader->registryState());
     RegistryReader *started = reader;
+    const bool plant = plantFollowed;
     QMetaObject::invokeMethod(
         reader,
-        [started] {
+        [started, plant] {
             started->holdSubscriptionsUntilShown();
             started->start();
+            if (plant)
+                started->followPlant();
         },
         Qt::QueuedConnection);
+}
+
+void RegistryMode::followPlant()
+{
+    if (plantFollowed)
+        return;
+    plantFollowed = true;
+    if (reader)
+        QMetaObject::invokeMethod(reader, &RegistryReader::followPlant, Qt::QueuedConnection);
 }
 
 void RegistryMode::onFallBack()
@@ -118,6 +132,12 @@ void RegistryMode::dropReader()
     pendingKeys.clear();
     pendingTimer->stop();
     lists->clearRegistry();
+    if (plantFollowed) {
+        const QVector<QueryResourceType> &types = allQueryResourceTypes();
+        PlantDelta empty;
+        empty.replaced = QSet<QueryResourceType>(types.begin(), types.end());
+        emit plantChanged(empty);
+    }
     emit registryStateChanged(nullptr);
 }
 

@@ -45,7 +45,12 @@ public:
     // once. False with the reason when the URL is unusable, and nothing changes.
     bool setRegistryUrl(const QString &url, QString *errorText);
 
+    // From now on the registry's resources reach the plant too, all known ones first; a
+    // registry given up leaves it empty.
+    void followPlant();
+
 signals:
+    void plantChanged(const PlantDelta &delta);
     // One short sentence for the status line, and the whole text with its details.
     void statusChanged(const QString &text, const QString &detail);
     // A grain changed senders or receivers of the node at this address, such as a
@@ -82,5 +87,6 @@ private:
     QHash<QString, QString> pendingKeys; // node id -> its key in pendingNodes
     QTimer *pendingTimer;
     QString status;
+    bool plantFollowed = false;
     QString statusDetail;
 };

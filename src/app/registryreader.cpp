@@ -4,6 +4,7 @@
 #include "app/heaptrim.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
+#include "nmos/registryplantdelta.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -33,6 +34,7 @@ RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
 {
     qRegisterMetaType<ReadRegistryNodes>();
     qRegisterMetaType<NmosReply::Result>();
+    qRegisterMetaType<PlantDelta>();
 }
 
 RegistryReader::~RegistryReader() = default;
@@ -57,12 +59,17 @@ void RegistryReader::onListed(const QueryListing &listing)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
     touch(state->apply(listing), true);
+    // A list's pages reach the plant once it is complete, in place of what it held.
+    if (plantFollowed && listing.complete)
+        emit plantChanged(registryPlantDelta({{listing.type, state->allOf(listing.type)}}));
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
     const QSet<QString> nodeIds = state->apply(type, changes);
     touch(nodeIds, false);
+    if (plantFollowed)
+        emit plantChanged(registryPlantDelta(type, changes));
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
@@ -108,6 +115,15 @@ void RegistryReader::nodesShown()
 {
     nodesOut = false;
     releaseSubscriptions();
+}
+
+void RegistryReader::followPlant()
+{
+    plantFollowed = true;
+    QHash<QueryResourceType, QVector<QJsonObject>> lists;
+    for (QueryResourceType type : allQueryResourceTypes())
+        lists.insert(type, state->allOf(type));
+    emit plantChanged(registryPlantDelta(lists));
 }
 
 void RegistryReader::releaseSubscriptions()

@@ -5,6 +5,7 @@
 #include "nmos/nmosformats.h"
 #include "nmos/registryentries.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -22,14 +23,19 @@ struct RegistryNodeRecord
 struct RegistryDeviceRecord
 {
     QString version;
+    QString label;
     QString nodeId;
     ConnectionControl control;
+    // As read, for the plant view, which reads them itself.
+    QJsonArray controls;
 };
 
+// The plant view holds receivers' caps against a flow's attributes: the flow is kept as read.
 struct RegistryFlowRecord
 {
     QString version;
     NmosFormat::Essence essence = NmosFormat::Essence::Other;
+    QJsonObject flow;
 };
 
 // A sender's essence is its flow's, read when the sender is asked for.
@@ -43,7 +49,9 @@ struct RegistrySenderRecord
 struct RegistryReceiverRecord
 {
     QString version;
+    QString format;
     EndpointResource endpoint;
+    QJsonObject caps; // for the plant view
 };
 
 namespace RegistryRecords {
@@ -61,5 +69,13 @@ bool same(const RegistryDeviceRecord &a, const RegistryDeviceRecord &b);
 bool same(const RegistryFlowRecord &a, const RegistryFlowRecord &b);
 bool same(const RegistrySenderRecord &a, const RegistrySenderRecord &b);
 bool same(const RegistryReceiverRecord &a, const RegistryReceiverRecord &b);
+
+// A record as the resource's kept fields that the plant view reads: its id, label,
+// links, formats, subscription, controls, caps and the node's first endpoint.
+QJsonObject json(const QString &id, const RegistryNodeRecord &node);
+QJsonObject json(const QString &id, const RegistryDeviceRecord &device);
+QJsonObject json(const RegistryFlowRecord &flow);
+QJsonObject json(const RegistrySenderRecord &sender);
+QJsonObject json(const RegistryReceiverRecord &receiver);
 
 } // namespace RegistryRecords

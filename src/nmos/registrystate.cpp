@@ -57,6 +57,46 @@ int RegistryState::count(QueryResourceType type) const
     return flows.size();
 }
 
+namespace {
+
+template <typename Record> QVector<QJsonObject> byId(const QHash<QString, Record> &records)
+{
+    QVector<QJsonObject> resources;
+    resources.reserve(records.size());
+    for (auto record = records.cbegin(); record != records.cend(); ++record)
+        resources.append(RegistryRecords::json(record.key(), *record));
+    return resources;
+}
+
+template <typename Record> QVector<QJsonObject> whole(const QHash<QString, Record> &records)
+{
+    QVector<QJsonObject> resources;
+    resources.reserve(records.size());
+    for (const Record &record : records)
+        resources.append(RegistryRecords::json(record));
+    return resources;
+}
+
+} // namespace
+
+QVector<QJsonObject> RegistryState::allOf(QueryResourceType type) const
+{
+    const QReadLocker reading(&lock);
+    switch (type) {
+    case QueryResourceType::Nodes:
+        return byId(nodes);
+    case QueryResourceType::Devices:
+        return byId(devices);
+    case QueryResourceType::Senders:
+        return whole(senders);
+    case QueryResourceType::Receivers:
+        return whole(receivers);
+    case QueryResourceType::Flows:
+        break;
+    }
+    return whole(flows);
+}
+
 QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     const QWriteLocker writing(&lock);
@@ -292,6 +332,11 @@ void RegistryState::pool(RegistrySenderRecord &sender, bool in)
 void RegistryState::pool(RegistryReceiverRecord &receiver, bool in)
 {
     pool(receiver.endpoint, in);
+    // A few format URNs name every receiver.
+    if (in)
+        receiver.format = idPool.take(receiver.format);
+    else
+        idPool.drop(receiver.format);
 }
 
 void RegistryState::pool(EndpointResource &endpoint, bool in)

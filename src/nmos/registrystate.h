@@ -47,6 +47,8 @@ public:
     // The node whose device holds the sender; empty when the registry lists no such sender.
     QString nodeOfSender(const QString &senderId) const;
     std::optional<EndpointResource> sender(const QString &senderId) const;
+    // Every resource of the kind, for a reader that takes the whole plant.
+    QVector<QJsonObject> allOf(QueryResourceType type) const;
 
 private:
     QStringList ids(QueryResourceType type) const;

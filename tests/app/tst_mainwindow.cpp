@@ -6,6 +6,8 @@
 #include "support/fakenode.h"
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
+#include "support/modalcapture.h"
+#include "support/plantfixture.h"
 #include "widgets/lightindicator.h"
 
 #include <QBoxLayout>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -96,6 +99,9 @@ private slots:
 
     void discoveryStartsAfterFirstPaint_data();
     void discoveryStartsAfterFirstPaint();
+    void plantButtonOpensOneWindow();
+    void plantCommandsWaitForTheWindows();
+    void plantListsTheTypedNode();
 
 private:
     struct Side
@@ -145,7 +151,8 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(buttonRow->layout()->spacing(), 8);
     QCOMPARE(buttonTexts(buttonRow->layout()),
              QStringList({"Add Device", "Remove Device", "|stretch|", "Connect (Tx->Rx)",
-                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Browse", "About"}));
+                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Plant\u2026", "Browse",
+                          "About"}));
     QVERIFY(!access.txLight()->isOn());
     QVERIFY(!access.rxLight()->isOn());
 }
@@ -443,6 +450,83 @@ void tst_MainWindow::discoveryStartsAfterFirstPaint()
     QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
     QCOMPARE(watch.painted, onScreen);
     QVERIFY(!watch.discoveryAtPaint);
+}
+
+void tst_MainWindow::plantButtonOpensOneWindow()
+{
+    MainWindow window;
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("plantButton"));
+    QVERIFY(button);
+    button->click();
+    const auto plantWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QLatin1String("Plant"))
+                found.append(widget);
+        }
+        return found;
+    };
+    QCOMPARE(plantWindows().size(), 1);
+    QWidget *plant = plantWindows().constFirst();
+    QVERIFY(plant->isVisible());
+    QVERIFY(plant->isWindow());
+    plant->hide();
+    button->click();
+    // The same window again, shown.
+    QCOMPARE(plantWindows(), QList<QWidget *>({plant}));
+    QVERIFY(plant->isVisible());
+}
+
+// While the main window's disconnect waits for its node, the plant window's commands cannot
+// start, and the other way round.
+void tst_MainWindow::plantCommandsWaitForTheWindows()
+{
+    FakeNode node;
+    node.respondJson("GET", receiversPath, "[]");
+    node.delayAnswers(300);
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QWidget *plant = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            plant = widget;
+    }
+    QVERIFY(plant);
+    auto *plantConnect = plant->findChild<QPushButton *>(QStringLiteral("plantConnectButton"));
+    QVERIFY(plantConnect->isEnabled());
+    access.rxCombo()->setEditText(node.address());
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(100, plantConnect, [&] { enabledMeanwhile = plantConnect->isEnabled(); });
+    const ModalCapture noReceiverFound;
+    access.disconnectButton()->click();
+    QVERIFY(!enabledMeanwhile);
+    QVERIFY(plantConnect->isEnabled());
+}
+
+// A typed node counts once its probe answered; the plant window reads its lists.
+void tst_MainWindow::plantListsTheTypedNode()
+{
+    FakeNode node;
+    const PlantFixture fixture(QStringLiteral("127.0.0.1:1"), node.address());
+    const QJsonObject document = fixture.nodeDocument(QStringLiteral("studio-rx-1"));
+    node.respondJson("GET", "/x-nmos/node/v1.3/self",
+                     QJsonDocument(document.value("self").toObject()).toJson());
+    for (const char *list : {"devices", "flows", "senders", "receivers"})
+        node.respondJson("GET", QByteArray("/x-nmos/node/v1.3/") + list + '/',
+                         QJsonDocument(document.value(QLatin1String(list)).toArray()).toJson());
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QTableView *receivers = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            receivers = widget->findChild<QTableView *>(QStringLiteral("receiverTable"));
+    }
+    QVERIFY(receivers);
+    access.rxCombo()->setEditText(node.address());
+    QTRY_VERIFY(access.rxLight()->isOn());
+    QTRY_COMPARE(receivers->model()->rowCount(), 6);
 }
 
 QTEST_MAIN(tst_MainWindow)

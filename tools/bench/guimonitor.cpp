@@ -52,22 +52,6 @@ double GuiMonitor::takePhaseGapMs()
     return ms;
 }
 
-namespace {
-
-double statusMb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-} // namespace
-
 double GuiMonitor::peakRssMb()
 {
     return statusMb("VmHWM:");
@@ -76,6 +60,18 @@ double GuiMonitor::peakRssMb()
 double GuiMonitor::rssMb()
 {
     return statusMb("VmRSS:");
+}
+
+double GuiMonitor::statusMb(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
 }
 
 int GuiMonitor::openDescriptors()

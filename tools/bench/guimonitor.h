@@ -30,6 +30,7 @@ public:
 
 private:
     void onTick();
+    static double statusMb(const QByteArray &key);
 
     QTimer timer;
     QElapsedTimer clock;

@@ -1,0 +1,139 @@
+#include "app/plantrows.h"
+
+#include "app/plantstore.h"
+#include "app/receivertablemodel.h"
+#include "support/plantfixture.h"
+
+#include <QtTest>
+
+class tst_PlantRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sortsAndFilters();
+    void persistentIndexesFollowTheirIds();
+    void manyRowsMergedIntoTheOrder();
+};
+
+namespace {
+
+QStringList labels(const PlantRows &rows)
+{
+    QStringList texts;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        texts.append(rows.index(row, ReceiverTableModel::Receiver).data().toString());
+    return texts;
+}
+
+} // namespace
+
+void tst_PlantRows::sortsAndFilters()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    ReceiverTableModel model(&plant);
+    PlantRows rows(&model);
+    QCOMPARE(
+        labels(rows),
+        QStringList({"Monitor A", "Monitor B", "Monitor C", "Small screen", "Speaker", "Tally"}));
+    rows.sort(ReceiverTableModel::Receiving, Qt::DescendingOrder);
+    QCOMPARE(rows.index(0, ReceiverTableModel::Receiving).data().toString(),
+             QStringLiteral("Video 1 @ studio-tx-1"));
+    rows.sort(ReceiverTableModel::Receiver, Qt::DescendingOrder);
+    QCOMPARE(labels(rows).constFirst(), QStringLiteral("Tally"));
+
+    // Narrowed key by key, then widened again.
+    rows.setFilterText(QStringLiteral("s"));
+    QCOMPARE(
+        labels(rows),
+        QStringList({"Tally", "Speaker", "Small screen", "Monitor C", "Monitor B", "Monitor A"}));
+    rows.setFilterText(QStringLiteral("sP"));
+    QCOMPARE(labels(rows), QStringList({"Speaker"}));
+    rows.setFilterText(QStringLiteral("s"));
+    QCOMPARE(rows.rowCount(), 6);
+    rows.setFilterText(QStringLiteral("nothing like it"));
+    QCOMPARE(rows.rowCount(), 0);
+    rows.setFilterText(QString());
+    QCOMPARE(rows.rowCount(), 6);
+
+    // A row that changes takes its place in the order and the filter.
+    rows.setFilterText(QStringLiteral("studio-tx"));
+    QCOMPARE(labels(rows), QStringList({"Monitor A"}));
+    QJsonObject patched = fixture.resource(QStringLiteral("receivers"), QStringLiteral("Speaker"));
+    patched.insert(QStringLiteral("label"), QStringLiteral("Aardvark"));
+    patched.insert(QStringLiteral("subscription"),
+                   QJsonObject {{"sender_id",
+                                 fixture.id(QStringLiteral("senders"), QStringLiteral("Audio 1"))},
+                                {"active", true}});
+    PlantDelta delta;
+    delta.receivers.append(plantReceiverOf(patched));
+    plant.apply(delta);
+    QCOMPARE(labels(rows), QStringList({"Monitor A", "Aardvark"}));
+}
+
+void tst_PlantRows::persistentIndexesFollowTheirIds()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    ReceiverTableModel model(&plant);
+    PlantRows rows(&model);
+    const QString tally = fixture.id(QStringLiteral("receivers"), QStringLiteral("Tally"));
+    const QString speaker = fixture.id(QStringLiteral("receivers"), QStringLiteral("Speaker"));
+    const QPersistentModelIndex tallyRow = rows.index(5, 2);
+    const QPersistentModelIndex speakerRow = rows.index(4, 0);
+    QCOMPARE(tallyRow.data(PlantTableModel::IdRole).toString(), tally);
+
+    rows.sort(ReceiverTableModel::Receiver, Qt::DescendingOrder);
+    QCOMPARE(tallyRow.row(), 0);
+    QCOMPARE(tallyRow.column(), 2);
+    QCOMPARE(speakerRow.data(PlantTableModel::IdRole).toString(), speaker);
+
+    PlantDelta gone;
+    gone.removed.append({QueryResourceType::Receivers,
+                         fixture.id(QStringLiteral("receivers"), QStringLiteral("Monitor A"))});
+    plant.apply(gone);
+    QCOMPARE(rows.rowCount(), 5);
+    QCOMPARE(tallyRow.data(PlantTableModel::IdRole).toString(), tally);
+    QCOMPARE(speakerRow.data(PlantTableModel::IdRole).toString(), speaker);
+
+    rows.setFilterText(QStringLiteral("monitor "));
+    QVERIFY(!speakerRow.isValid());
+}
+
+void tst_PlantRows::manyRowsMergedIntoTheOrder()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    ReceiverTableModel model(&plant);
+    PlantRows rows(&model);
+    rows.setFilterText(QStringLiteral("rx-device"));
+    PlantDelta more;
+    const QString device = fixture.id(QStringLiteral("devices"), QStringLiteral("rx-device"));
+    for (int i = 0; i < 200; ++i)
+        more.receivers.append(
+            {QStringLiteral("%1-0000-4000-8000-00000000ffff").arg(i, 8, 16, QLatin1Char('0')),
+             QStringLiteral("monitor %1").arg(i, 3, 10, QLatin1Char('0')),
+             device,
+             QStringLiteral("urn:x-nmos:format:video"),
+             QString(),
+             false,
+             {}});
+    plant.apply(more);
+    const QStringList shown = labels(rows);
+    QCOMPARE(shown.size(), 205);
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    QCOMPARE(shown, sorted);
+    QCOMPARE(shown.at(0), QStringLiteral("monitor 000"));
+    QVERIFY(shown.indexOf(QStringLiteral("Monitor A"))
+            > shown.indexOf(QStringLiteral("monitor 199")));
+}
+
+QTEST_MAIN(tst_PlantRows)
+#include "tst_plantrows.moc"
