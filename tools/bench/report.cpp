@@ -87,7 +87,8 @@ void registry(QTextStream &out,
            "/ while the two entries are chosen (the window asks their nodes) / from the patch "
            "until it shows / while the new node is listed.\n\n"
         << "| plant | page limit | listed / expected | last entry | settled | largest GUI gap | "
-           "peak RSS | open descriptors (max) | outside patch shown | new node shown | note |\n"
+           "peak / settled RSS | open descriptors (max) | outside patch shown | new node shown | "
+           "note |\n"
         << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto &plant : plants) {
         const RegistryPlantResult &r = plant.second;
@@ -105,8 +106,8 @@ void registry(QTextStream &out,
                                : number(r.settledS) + QStringLiteral(" s"))
             << " | " << number(r.listingGapMs, 0) << " / " << number(r.settlingGapMs, 0) << " / "
             << number(r.choosingGapMs, 0) << " / " << number(r.patchGapMs, 0) << " / "
-            << number(r.nodeGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " MB | "
-            << r.peakDescriptors << " | "
+            << number(r.nodeGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " / "
+            << number(r.settledRssMb, 0) << " MB | " << r.peakDescriptors << " | "
             << (r.patchShownMs < 0 ? QStringLiteral("never") : number(r.patchShownMs, 0) + " ms")
             << " | "
             << (r.nodeShownMs < 0 ? QStringLiteral("never") : number(r.nodeShownMs, 0) + " ms")
