@@ -15,6 +15,10 @@
 #include <QNetworkReply>
 #include <QWidget>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // A plant that lists nothing new for this long is over.
@@ -115,6 +119,10 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
     // The registry is chosen as the window starts: the operator set its URL earlier.
     // A device per endpoint number; a flow per sender.
     result.resources = layout.nodes * (1 + 10 * qint64(layout.endpoints));
+#if defined(__GLIBC__)
+    // What an earlier plant's window freed would otherwise count for this one.
+    malloc_trim(0);
+#endif
     monitor.reset();
     result.startRssMb = GuiMonitor::rssMb();
     const CpuWatch cpu({0, sim.processId()});
