@@ -1,6 +1,8 @@
 #include "app/livestatus.h"
 
+#include "app/endpointchoice.h"
 #include "discovery/nmosmdnsbrowser.h"
+#include "nmos/subscriptionstatus.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 
@@ -37,11 +39,13 @@ void LiveStatus::followDiscovery(NMOSMdnsBrowser *browser)
     connect(browser, &NMOSMdnsBrowser::nodeRemoved, &versions, &NodeVersionWatch::serviceRemoved);
 }
 
-void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered)
+void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered, const QString &failure)
 {
     takeEndpoint(row);
     if (answered)
         refresher->refresh(row);
+    else if (!failure.isEmpty())
+        rows[row].status->setFullText(SubscriptionStatus::notAnsweringText(failure));
 }
 
 LiveStatus::Patching::Patching(LiveStatus *status, std::initializer_list<StatusRefresher::Row> rows)
@@ -75,6 +79,15 @@ void LiveStatus::workflowEnded(const QStringList &heldNodes)
                 refresher->releaseNode(node);
         },
         Qt::QueuedConnection);
+}
+
+void LiveStatus::entryLeft(StatusRefresher::Row row, const QString &why)
+{
+    if (!taken[row].address.isEmpty())
+        refresher->setEndpoint(row, {}, {});
+    taken[row] = {rows[row].combo->currentText(), {}, {}};
+    rows[row].light->setOn(false);
+    rows[row].status->setFullText(EndpointChoice::departedText(why));
 }
 
 void LiveStatus::nodeChanged(const QString &nodeAddress)
@@ -117,4 +130,6 @@ void LiveStatus::show(StatusRefresher::Row row, const EndpointStatus &status)
 {
     rows[row].status->setFullText(status.text);
     rows[row].light->setOn(status.answering);
+    if (!taken[row].address.isEmpty())
+        emit nodeAnswering(taken[row].address, status.answering);
 }

@@ -4,6 +4,7 @@
 
 #include "app/applogging.h"
 #include "app/livestatus.h"
+#include "app/mainwindowcommand.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
 #include "nmos/nmosclient.h"
@@ -41,6 +42,7 @@ void MainWindow::startRegistryMode()
 
 void MainWindow::doChooseRegistry()
 {
+    const Command command(this);
     startDiscovery();
     RegistryDialog dialog(
         settings->value(registryUrlKey).toString(),

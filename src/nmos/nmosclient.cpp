@@ -303,7 +303,7 @@ NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QS
     return watcher.result();
 }
 
-bool NmosClient::learnVersion(const QString &address)
+bool NmosClient::learnVersion(const QString &address, QString *errorText)
 {
     if (!depthAllows(nullptr))
         return false;
@@ -313,12 +313,17 @@ bool NmosClient::learnVersion(const QString &address)
         NmosReply::documentLimit));
     if (result.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << result.errorText;
+        if (errorText)
+            *errorText = result.errorText;
         return false;
     }
     const QString version = NodeApiVersion::ofListing(result.httpStatus, result.body);
     if (version.isEmpty()) {
-        qCWarning(lcNmos).noquote() << "Not usable:" << address << "offers no Node API of"
-                                    << NodeApiVersion::spoken().join(QLatin1Char(','));
+        const QString spoken = NodeApiVersion::spoken().join(QLatin1Char(','));
+        qCWarning(lcNmos).noquote()
+            << "Not usable:" << address << "offers no Node API of" << spoken;
+        if (errorText)
+            *errorText = QStringLiteral("offers no Node API of %1").arg(spoken);
         return false;
     }
     NodeApiVersion::learn(address, version);
@@ -335,18 +340,18 @@ QString NmosClient::listUrl(const QString &address, QLatin1String list)
     return NmosApi::nodeUrl(address, list);
 }
 
-bool NmosClient::hasSenders(const QString &host)
+bool NmosClient::hasSenders(const QString &host, QString *errorText)
 {
     if (!registryNodeAt(host).isEmpty())
         return registryHasEndpoints(host, true);
-    return (NodeApiVersion::isKnown(host) || learnVersion(host))
-        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
+    return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
+        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/")), errorText).isEmpty();
 }
 
-bool NmosClient::hasReceivers(const QString &host)
+bool NmosClient::hasReceivers(const QString &host, QString *errorText)
 {
     if (!registryNodeAt(host).isEmpty())
         return registryHasEndpoints(host, false);
-    return (NodeApiVersion::isKnown(host) || learnVersion(host))
-        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
+    return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
+        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/")), errorText).isEmpty();
 }

@@ -107,8 +107,9 @@ public:
     // The probes of a box's node: a node whose version is not known yet is asked for its
     // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version. For a
     // node the registry lists, whether the registry lists senders (receivers) of it.
-    bool hasSenders(const QString &host);
-    bool hasReceivers(const QString &host);
+    // errorText: why a request failed, when one did.
+    bool hasSenders(const QString &host, QString *errorText = nullptr);
+    bool hasReceivers(const QString &host, QString *errorText = nullptr);
 
     // The look-ups write errorText only when a request failed (network, HTTP status, not
     // JSON), not when the node simply has no match. They speak the Node API version learnt for
@@ -184,7 +185,7 @@ private:
     bool registryHasEndpoints(const QString &address, bool senders) const;
     // Asks the node which Node API versions it serves and learns the one to speak; false when
     // it does not answer, or serves none spoken here.
-    bool learnVersion(const QString &address);
+    bool learnVersion(const QString &address, QString *errorText = nullptr);
     // A list's URL in the node's version; a node not learnt yet is asked first (once within a
     // cache scope).
     QString listUrl(const QString &address, QLatin1String list);

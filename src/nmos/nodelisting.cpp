@@ -34,15 +34,16 @@ QString listUrl(const NodeListing::Node &node, QLatin1String path)
 // An answer other than 2xx is logged and reads as an empty list, as a body that is no JSON
 // array does (without a log). A status of 400 or more is told with the node's error response
 // unless the answer was cut short.
-QByteArray listBody(const NmosReply::Result &reply)
+// The answer's body; empty with the failure's text in *failure when the list was not read.
+QByteArray listBody(const NmosReply::Result &reply, QString *failure)
 {
     if (reply.httpStatus / 100 != 2) {
         const bool cutShort = reply.error == QNetworkReply::TimeoutError
             || reply.errorText == NmosReply::tooLargeText(NmosReply::listLimit);
-        const QString error = reply.httpStatus >= 400 && !cutShort
+        *failure = reply.httpStatus >= 400 && !cutShort
             ? httpFailureText(reply.httpStatus, reply.body)
             : reply.errorText;
-        qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << *failure;
         return {};
     }
     return reply.body;
@@ -129,6 +130,7 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     // is spoken to in the highest version, as one that lists none spoken here is not at all.
     if (reply.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << reply.errorText;
+        failure = reply.errorText;
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
         return;
@@ -137,6 +139,8 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     if (target.version.isEmpty()) {
         qCWarning(lcNmos).noquote() << "Not usable:" << target.address << "offers no Node API of"
                                     << NodeApiVersion::spoken().join(QLatin1Char(','));
+        failure = QStringLiteral("offers no Node API of %1")
+                      .arg(NodeApiVersion::spoken().join(QLatin1Char(',')));
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
     }
@@ -166,7 +170,10 @@ NodeListing::~NodeListing()
 
 void NodeListing::onListed(List list, const NmosReply::Result &reply)
 {
-    bodies[list] = listBody(reply);
+    QString failed;
+    bodies[list] = listBody(reply, &failed);
+    if (failure.isEmpty() && (list == Senders || list == Receivers))
+        failure = failed;
     if (--pending > 0)
         return;
 
@@ -193,8 +200,9 @@ void NodeListing::onListed(List list, const NmosReply::Result &reply)
     worker->setFuture(QtConcurrent::run(entries));
 }
 
-void NodeListing::finish(const Result &result)
+void NodeListing::finish(Result result)
 {
+    result.failure = failure;
     QPointer<NodeListing> self(this);
     emit finished(result);
     if (self)
