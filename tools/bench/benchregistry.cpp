@@ -151,6 +151,7 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
         const qint64 lastStallUs = SimLog::nowUs() - qint64(monitor.quietForMs() * 1000);
         result.settledS = SimLog::seconds(qMax(lastStallUs, cpu.lastBusyUs()) - t0);
         result.settledRssMb = GuiMonitor::rssMb();
+        result.settledPeakRssMb = GuiMonitor::peakRssMb();
     }
     result.settlingGapMs = monitor.takePhaseGapMs();
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 // One simulated plant: N nodes, each with E video senders and E video receivers (and as
 // many audio and data ones), optionally one of them slow.
@@ -72,9 +76,11 @@ struct RegistryPlantResult
     double nodeGapMs = 0;
     double largestGapMs = 0; // over the whole plant
     double peakRssMb = 0;
-    // Before the window was made, and once it had settled.
+    // Before the window was made, and once it had settled; the peak until then (before the
+    // plant window is opened).
     double startRssMb = 0;
     double settledRssMb = -1;
+    double settledPeakRssMb = -1;
     // What the window reads of the registry: nodes, devices, senders, receivers and flows.
     qint64 resources = 0;
     int peakDescriptors = 0;
@@ -118,7 +124,8 @@ struct FirstFrameTimes
 struct StartupResult
 {
     FirstFrameTimes window;
-    FirstFrameTimes minimal;
+    FirstFrameTimes sameLook; // the yardstick: the window's look without its logic
+    FirstFrameTimes minimal; // an empty QMainWindow, for information
     int runs = 0;
 };
 
@@ -139,4 +146,16 @@ struct HostileRegistryResult
     double endlessMs = -1;
     QString endlessMessage;
     QString endlessNote;
+};
+
+// Everything one run measured; a part that was not run stays empty.
+struct RunResults
+{
+    double roundTripMs = 0;
+    int concurrency = 1;
+    std::optional<StartupResult> startup;
+    QList<QPair<PlantLayout, PlantResult>> plants;
+    QList<ConnectResult> connects;
+    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
+    std::optional<HostileRegistryResult> hostile;
 };

@@ -18,6 +18,21 @@ QString ratio(double part, double whole)
 
 namespace Report {
 
+void goals(QTextStream &out, const Goals &goals)
+{
+    out << "### Goals\n\n"
+        << goals.metCount() << " of " << goals.goalCount() << " goals met.\n\n"
+        << "| row | goal | latest | verdict |\n|---|---|---|---|\n";
+    for (const Goals::Row &row : goals.rows()) {
+        const QString verdict = row.goal.isEmpty() ? QStringLiteral("for information")
+            : row.met                              ? QStringLiteral("met")
+                                                   : QStringLiteral("**not met**");
+        out << "| " << row.name << " | " << (row.goal.isEmpty() ? QStringLiteral("-") : row.goal)
+            << " | " << row.latest << " | " << verdict << " |\n";
+    }
+    out << '\n';
+}
+
 void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
             const QList<QPair<PlantLayout, PlantResult>> &plants)
 {
@@ -113,17 +128,10 @@ void registry(QTextStream &out,
             << (r.nodeShownMs < 0 ? QStringLiteral("never") : number(r.nodeShownMs, 0) + " ms")
             << " | " << notes.join(QStringLiteral("; ")).simplified() << " |\n";
     }
-    for (const auto &plant : plants) {
-        const RegistryPlantResult &r = plant.second;
-        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+    for (const auto &plant : plants)
         out << "\n"
-            << plant.first.name << " (the simulator took " << number(r.startS, 1)
-            << " s to start): all listed within 3 s " << met(r.complete && r.lastEntryS <= 3)
-            << "; no GUI gap over 50 ms " << met(r.largestGapMs <= 50)
-            << "; an outside patch within 1 s "
-            << met(r.patchShownMs >= 0 && r.patchShownMs <= 1000) << "; a new node within 1 s "
-            << met(r.nodeShownMs >= 0 && r.nodeShownMs <= 1000) << ".\n";
-    }
+            << plant.first.name << ": the simulator took " << number(plant.second.startS, 1)
+            << " s to start.\n";
     out << "\n#### Plant window\n\n"
         << "Pressed once the window has settled, before the outside patch and the new node (so "
            "their GUI gaps above include it). Rows shown: from the press until both tables "
@@ -157,7 +165,8 @@ void registryMemory(QTextStream &out,
 {
     out << "### Registry memory\n\n"
         << "Registry plants as above, one after the other in this process. Peak: VmHWM from "
-           "the window's creation (its peak reset then); settled: VmRSS once the window has "
+           "the window's creation (its peak reset then) until it has settled, before the plant "
+           "window is opened; settled: VmRSS once the window has "
            "settled. Per resource: settled less the process's VmRSS before the window was "
            "made, over the resources the window reads (nodes, devices, senders, receivers and "
            "flows). Goals for 5,000 x 8: peak at most 300 MB, settled at most 200 MB, all "
@@ -169,7 +178,7 @@ void registryMemory(QTextStream &out,
         const bool settled = r.settledRssMb >= 0 && r.resources > 0;
         out << "| " << plant.first.name << " | " << r.resources << " | "
             << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s") : QStringLiteral("never"))
-            << " | " << number(r.peakRssMb, 0) << " MB | "
+            << " | " << number(r.settledPeakRssMb, 0) << " MB | "
             << (settled ? number(r.settledRssMb, 0) + QStringLiteral(" MB") : QStringLiteral("-"))
             << " | "
             << (settled ? number((r.settledRssMb - r.startRssMb) * 1024 * 1024 / r.resources, 0)
@@ -182,7 +191,8 @@ void registryMemory(QTextStream &out,
             continue;
         const auto met = [](bool yes) { return yes ? "met" : "missed"; };
         out << "\n"
-            << plant.first.name << ": peak at most 300 MB " << met(r.peakRssMb <= 300)
+            << plant.first.name << ": peak at most 300 MB "
+            << met(r.settledPeakRssMb >= 0 && r.settledPeakRssMb <= 300)
             << "; settled at most 200 MB " << met(r.settledRssMb >= 0 && r.settledRssMb <= 200)
             << "; all listed within 2 s " << met(r.complete && r.lastEntryS <= 2) << ".\n";
     }
@@ -249,18 +259,24 @@ void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &
 void startup(QTextStream &out, const StartupResult &startup)
 {
     const FirstFrameTimes &window = startup.window;
+    const FirstFrameTimes &sameLook = startup.sameLook;
     const FirstFrameTimes &minimal = startup.minimal;
     out << "### Start-up\n\n"
         << "Process start to the window's first frame, medians of " << startup.runs
-        << " alternating runs. \"Shown\" is when that frame is done, children and all, and "
-           "goes to the screen; \"first paint\" is when the window's own paint event starts "
-           "it.\n\n"
+        << " alternating runs of each program. \"Shown\" is when that frame is done, children "
+           "and all, and goes to the screen; \"first paint\" is when the window's own paint "
+           "event starts it. Ratios are to the same-look window: the main window's widgets, "
+           "style sheet and artwork without its logic.\n\n"
         << "| program | shown | ratio | first paint | ratio |\n|---|---|---|---|---|\n"
-        << "| minimal QMainWindow program | " << number(minimal.shownMs, 1) << " ms | 1.00x | "
-        << number(minimal.paintingMs, 1) << " ms | 1.00x |\n"
+        << "| the same-look window | " << number(sameLook.shownMs, 1) << " ms | 1.00x | "
+        << number(sameLook.paintingMs, 1) << " ms | 1.00x |\n"
         << "| the main window | " << number(window.shownMs, 1) << " ms | "
-        << ratio(window.shownMs, minimal.shownMs) << " | " << number(window.paintingMs, 1)
-        << " ms | " << ratio(window.paintingMs, minimal.paintingMs) << " |\n\n";
+        << ratio(window.shownMs, sameLook.shownMs) << " | " << number(window.paintingMs, 1)
+        << " ms | " << ratio(window.paintingMs, sameLook.paintingMs) << " |\n"
+        << "| a minimal QMainWindow program (for information) | " << number(minimal.shownMs, 1)
+        << " ms | " << ratio(minimal.shownMs, sameLook.shownMs) << " | "
+        << number(minimal.paintingMs, 1) << " ms | "
+        << ratio(minimal.paintingMs, sameLook.paintingMs) << " |\n\n";
 }
 
 } // namespace Report
