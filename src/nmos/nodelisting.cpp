@@ -26,9 +26,9 @@ const QLatin1String receiversPath("/receivers/");
 const QLatin1String devicesPath("/devices/");
 const QLatin1String listPaths[] = {sendersPath, flowsPath, receiversPath, devicesPath};
 
-QString listUrl(const NodeListing::Node &node, QLatin1String path)
+QUrl listUrl(const NodeListing::Node &node, QLatin1String path)
 {
-    return NmosApi::nodeVersionsUrl(node.address) + node.version + path;
+    return NmosApi::nodeUrl(node.address, node.version, path);
 }
 
 // An answer other than 2xx is logged and reads as an empty list, as a body that is no JSON
@@ -51,11 +51,11 @@ QByteArray listBody(const NmosReply::Result &reply, QString *failure)
 
 // A resource without an IS-04 id could smuggle path characters into a later URL; it is left
 // out as if the node had not listed it.
-QJsonArray withIds(const QJsonArray &list, const QString &url)
+QJsonArray withIds(const QJsonArray &list, const QUrl &url)
 {
     const ResourceList listed = resourcesWithIds(list);
     if (listed.skipped > 0)
-        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url.toString()
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
     return listed.resources;
 }
@@ -114,8 +114,7 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
         listAll(manager);
         return;
     }
-    const QUrl url
-        = QUrl::fromUserInput(NmosClient::normalizeUrl(NmosApi::nodeVersionsUrl(target.address)));
+    const QUrl url = NmosApi::nodeVersionsUrl(target.address);
     NmosReply *reply = NmosReply::get(manager, url, NmosReply::documentLimit, this);
     connect(reply, &NmosReply::finished, this, [this, manager](const NmosReply::Result &result) {
         onVersions(result);
@@ -150,8 +149,7 @@ void NodeListing::listAll(QNetworkAccessManager *manager)
 {
     NodeApiVersion::learn(target.address, target.version);
     // The address is read once: the lists' URLs differ in their last path segment only.
-    const QUrl senders
-        = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(target, sendersPath)));
+    const QUrl senders = listUrl(target, sendersPath);
     const QString base = senders.path().chopped(sendersPath.size());
     for (int list = 0; list < ListCount; ++list) {
         QUrl url = senders;

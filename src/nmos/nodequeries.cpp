@@ -92,7 +92,7 @@ std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QSt
 NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1String list,
                                                  QString *errorText)
 {
-    const QString url = listUrl(address, list);
+    const QUrl url = listUrl(address, list);
     const auto cached = cachedLists.constFind(url);
     CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url);
     // Within a cache scope an answer is checked and indexed once, however often it is read.
@@ -107,12 +107,12 @@ NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1
     return answer.resources;
 }
 
-NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, const QString &url,
+NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, const QUrl &url,
                                                      bool indexed)
 {
     const ResourceList listed = resourcesWithIds(array);
     if (listed.skipped > 0)
-        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url.toString()
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
     CheckedList checked {listed.resources, indexed, {}};
     if (!indexed)

@@ -2,8 +2,8 @@
 
 #include "app/devicelists.h"
 #include "is05schemas.h"
-#include "jsonschemavalidator.h"
 #include "nmos/nmosclient.h"
+#include "schemavalidator.h"
 #include "simnode.h"
 #include "support/fakenode.h"
 #include "support/freeport.h"
@@ -381,7 +381,7 @@ void tst_NodeMerge::plantListedInOrderWhileSlowNodeAnswers()
 {
     constexpr int nodeCount = 200;
     constexpr int slowMs = 4000;
-    const JsonSchemaValidator validator(is05SchemaDirectory());
+    const SchemaValidator validator(is05SchemaDirectory());
     std::vector<std::unique_ptr<SimNode>> nodes;
     for (int i = 0; i < nodeCount; ++i) {
         NodeConfig config;

@@ -2,8 +2,8 @@
 
 #include "httpexchange.h"
 #include "is05schemas.h"
-#include "jsonschemavalidator.h"
 #include "nodemodel.h"
+#include "schemavalidator.h"
 #include "support/schemacheck.h"
 
 #include <QElapsedTimer>
@@ -108,7 +108,7 @@ private:
     QString first(ResourceKind kind, MediaProfile::Format format) const;
 
     QNetworkAccessManager manager;
-    JsonSchemaValidator validator {is05SchemaDirectory()};
+    SchemaValidator validator {is05SchemaDirectory()};
     std::unique_ptr<SimNode> node;
 };
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 // One simulated plant: N nodes, each with E video senders and E video receivers (and as
 // many audio and data ones), optionally one of them slow.
@@ -113,7 +117,8 @@ struct FirstFrameTimes
 struct StartupResult
 {
     FirstFrameTimes window;
-    FirstFrameTimes minimal;
+    FirstFrameTimes sameLook; // the yardstick: the window's look without its logic
+    FirstFrameTimes minimal; // an empty QMainWindow, for information
     int runs = 0;
 };
 
@@ -134,4 +139,16 @@ struct HostileRegistryResult
     double endlessMs = -1;
     QString endlessMessage;
     QString endlessNote;
+};
+
+// Everything one run measured; a part that was not run stays empty.
+struct RunResults
+{
+    double roundTripMs = 0;
+    int concurrency = 1;
+    std::optional<StartupResult> startup;
+    QList<QPair<PlantLayout, PlantResult>> plants;
+    QList<ConnectResult> connects;
+    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
+    std::optional<HostileRegistryResult> hostile;
 };

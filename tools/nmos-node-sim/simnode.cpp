@@ -38,7 +38,7 @@ void addCorsHeaders(HttpResponse &response)
 
 } // namespace
 
-SimNode::SimNode(const NodeConfig &config, const JsonSchemaValidator &validator, QObject *parent)
+SimNode::SimNode(const NodeConfig &config, const SchemaValidator &validator, QObject *parent)
     : QObject(parent), nodeConfig(config), validator(validator),
       server([this](const HttpRequest &request) {
           return answer(request, connectionServer ? Served::NodeApi : Served::Both);
