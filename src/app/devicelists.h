@@ -55,6 +55,7 @@ public:
     // Discovery reports a node at this address.
     void addDiscoveredAddress(const QString &address);
     bool isDiscovered(const QString &address) const { return discovered.contains(address); }
+    const QSet<QString> &discoveredAddresses() const { return discovered; }
     // A manual device's entries; answered: the node has senders or receivers. Nothing is
     // added once discovery has reported the address.
     void addManualNode(const QString &address, bool answered,

@@ -41,6 +41,8 @@ public:
 
     // A discovered node's bumped versions refresh the rows that show it at once.
     void followDiscovery(NMOSMdnsBrowser *browser);
+    // Tells of discovered nodes' bumped versions.
+    const NodeVersionWatch *versionWatch() const { return &versions; }
 
     // The probe of the box's current text ended; a node that answered is refreshed at once.
     void probeEnded(StatusRefresher::Row row, bool answered);

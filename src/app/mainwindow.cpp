@@ -8,6 +8,7 @@
 #include "app/livestatus.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
+#include "app/plantwindow.h"
 #include "app/sdpworkflow.h"
 #include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
@@ -88,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connectButton = new QPushButton(tr("Connect (Tx->Rx)"), buttonRow);
     disconnectButton = new QPushButton(tr("Disconnect Rx"), buttonRow);
     aboutButton = new QPushButton(tr("About"), buttonRow);
+    plantButton = new QPushButton(tr("Plant\u2026"), buttonRow);
     browseButton = new QPushButton(tr("Browse"), buttonRow);
     registryButton = new QPushButton(tr("Registry\u2026"), buttonRow);
     addDeviceButton = new QPushButton(tr("Add Device"), buttonRow);
@@ -103,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buttons->addWidget(disconnectButton);
     buttons->addStretch(1);
     buttons->addWidget(registryButton);
+    buttons->addWidget(plantButton);
     buttons->addWidget(browseButton);
     buttons->addWidget(aboutButton);
 
@@ -117,6 +120,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAboutPanel);
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::openBrowserWindow);
+    connect(plantButton, &QPushButton::clicked, this, &MainWindow::openPlantWindow);
     connect(registryButton, &QPushButton::clicked, this, &MainWindow::doChooseRegistry);
     connect(addDeviceButton, &QPushButton::clicked, this, &MainWindow::doAddDevice);
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
@@ -174,6 +178,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         {registryButton, "registryButton"},
         {registryStatus, "registryStatus"},
         {browseButton, "browseButton"},
+        {plantButton, "plantButton"},
         {aboutButton, "aboutButton"},
         {aboutPanel, "aboutPanel"},
         {aboutHideTimer, "aboutHideTimer"},
@@ -228,6 +233,7 @@ MainWindow::~MainWindow()
     }
     delete aboutPanel;
     aboutPanel = nullptr;
+    delete plantWindow;
 }
 
 QWidget *MainWindow::buildEndpointRow(QWidget *parent, const QString &labelText, QComboBox **combo,
@@ -306,7 +312,11 @@ QString MainWindow::currentResourceId(QComboBox *combo)
 
 QList<QPushButton *> MainWindow::workflowButtons() const
 {
-    return {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+    QList<QPushButton *> buttons {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+    // One command at a time over both windows.
+    if (plantWindow)
+        buttons += plantWindow->commandButtons();
+    return buttons;
 }
 
 void MainWindow::checkForUpdates()

@@ -10,6 +10,10 @@
 #include <QUrl>
 
 class BrowserWindow;
+class CombinedPlant;
+class NodePlantSource;
+class PlantStore;
+class PlantWindow;
 class DeviceLists;
 class ElidedLabel;
 class LightIndicator;
@@ -63,6 +67,11 @@ private:
     // Disabled while a connect, disconnect or SDP command runs.
     QList<QPushButton *> workflowButtons() const;
     void openBrowserWindow();
+    // The one plant window, made at the first press; the plant is followed from then on.
+    void openPlantWindow();
+    // The node addresses the plant reads itself: those the lists hold and the boxes name, but
+    // for the nodes the registry lists.
+    QStringList plantNodeAddresses() const;
     void showAboutPanel();
     void hideAboutPanel();
     // Lists the device's senders and receivers once its node has answered.
@@ -100,6 +109,11 @@ private:
     QPushButton *connectButton = nullptr;
     QPushButton *disconnectButton = nullptr;
     QPushButton *browseButton = nullptr;
+    QPushButton *plantButton = nullptr;
+    PlantWindow *plantWindow = nullptr;
+    PlantStore *registryPlant = nullptr;
+    NodePlantSource *nodePlant = nullptr;
+    CombinedPlant *plant = nullptr;
     QPushButton *aboutButton = nullptr;
     QPushButton *registryButton = nullptr;
     ProductAdRotator *adRotator = nullptr;

@@ -73,14 +73,28 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this](const NmosReply::Result &result) { onExchangeFailed(result); });
     connect(reader, &RegistryReader::statusTextChanged, readerSignals,
             [this](const QString &text) { setStatus(text); });
+    connect(reader, &RegistryReader::plantChanged, readerSignals,
+            [this](const PlantDelta &delta) { emit plantChanged(delta); });
     RegistryReader *started = reader;
+    const bool plant = plantFollowed;
     QMetaObject::invokeMethod(
         reader,
-        [started] {
+        [started, plant] {
             started->holdSubscriptionsUntilShown();
             started->start();
+            if (plant)
+                started->followPlant();
         },
         Qt::QueuedConnection);
+}
+
+void RegistryMode::followPlant()
+{
+    if (plantFollowed)
+        return;
+    plantFollowed = true;
+    if (reader)
+        QMetaObject::invokeMethod(reader, &RegistryReader::followPlant, Qt::QueuedConnection);
 }
 
 void RegistryMode::onFallBack()
@@ -112,6 +126,12 @@ void RegistryMode::dropReader()
     pendingKeys.clear();
     pendingTimer->stop();
     lists->clearRegistry();
+    if (plantFollowed) {
+        const QVector<QueryResourceType> &types = allQueryResourceTypes();
+        PlantDelta empty;
+        empty.replaced = QSet<QueryResourceType>(types.begin(), types.end());
+        emit plantChanged(empty);
+    }
 }
 
 void RegistryMode::showNodes(const ReadRegistryNodes &nodes)

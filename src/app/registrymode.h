@@ -39,7 +39,12 @@ public:
     // once. False with the reason when the URL is unusable, and nothing changes.
     bool setRegistryUrl(const QString &url, QString *errorText);
 
+    // From now on the registry's resources reach the plant too, all known ones first; a
+    // registry given up leaves it empty.
+    void followPlant();
+
 signals:
+    void plantChanged(const PlantDelta &delta);
     void statusTextChanged(const QString &text);
     // A grain changed senders or receivers of the node at this address, such as a
     // receiver's subscription that another controller patched.
@@ -72,4 +77,5 @@ private:
     QHash<QString, QString> pendingKeys; // node id -> its key in pendingNodes
     QTimer *pendingTimer;
     QString status;
+    bool plantFollowed = false;
 };

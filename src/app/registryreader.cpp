@@ -3,6 +3,7 @@
 #include "app/applogging.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
+#include "nmos/registryplantdelta.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -31,6 +32,7 @@ RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
 {
     qRegisterMetaType<ReadRegistryNodes>();
     qRegisterMetaType<NmosReply::Result>();
+    qRegisterMetaType<PlantDelta>();
 }
 
 RegistryReader::~RegistryReader() = default;
@@ -52,12 +54,17 @@ void RegistryReader::onListed(const QueryListing &listing)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
     touch(state.apply(listing), true);
+    // A list's pages reach the plant once it is complete, in place of what it held.
+    if (plantFollowed && listing.complete)
+        emit plantChanged(registryPlantDelta(state.resources(), {listing.type}));
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
     const QSet<QString> nodeIds = state.apply(type, changes);
     touch(nodeIds, false);
+    if (plantFollowed)
+        emit plantChanged(registryPlantDelta(type, changes));
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
@@ -103,6 +110,14 @@ void RegistryReader::nodesShown()
 {
     nodesOut = false;
     releaseSubscriptions();
+}
+
+void RegistryReader::followPlant()
+{
+    plantFollowed = true;
+    const QVector<QueryResourceType> &types = allQueryResourceTypes();
+    emit plantChanged(
+        registryPlantDelta(state.resources(), QSet<QueryResourceType>(types.begin(), types.end())));
 }
 
 void RegistryReader::releaseSubscriptions()

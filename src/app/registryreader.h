@@ -2,6 +2,7 @@
 
 #include "app/devicelists.h"
 #include "nmos/nmosreply.h"
+#include "nmos/plantsnapshot.h"
 #include "nmos/queryresource.h"
 #include "nmos/registrystate.h"
 
@@ -45,6 +46,8 @@ public:
     void holdSubscriptionsUntilShown() { holdingSubscriptions = true; }
     // The window has shown every node read so far.
     void nodesShown();
+    // From now on every resource read comes out as plant records too, all known ones first.
+    void followPlant();
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
@@ -52,6 +55,7 @@ signals:
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
     void statusTextChanged(const QString &text);
+    void plantChanged(const PlantDelta &delta);
 
 private:
     void onListed(const QueryListing &listing);
@@ -72,4 +76,5 @@ private:
     bool holdingSubscriptions = false;
     // Nodes were read that the window has not said it has shown.
     bool nodesOut = false;
+    bool plantFollowed = false;
 };

@@ -11,13 +11,29 @@ const QVector<QLatin1String> &queryResourceFieldNames(QueryResourceType type)
                                                  QLatin1String("label"), QLatin1String("node_id"),
                                                  QLatin1String("controls")};
     static const QVector<QLatin1String> senders {
-        QLatin1String("id"),        QLatin1String("version"), QLatin1String("label"),
-        QLatin1String("device_id"), QLatin1String("flow_id"), QLatin1String("manifest_href")};
+        QLatin1String("id"),          QLatin1String("version"), QLatin1String("label"),
+        QLatin1String("device_id"),   QLatin1String("flow_id"), QLatin1String("manifest_href"),
+        QLatin1String("subscription")};
     static const QVector<QLatin1String> receivers {
-        QLatin1String("id"), QLatin1String("version"), QLatin1String("label"),
-        QLatin1String("device_id"), QLatin1String("format")};
-    static const QVector<QLatin1String> flows {QLatin1String("id"), QLatin1String("version"),
-                                               QLatin1String("label"), QLatin1String("format")};
+        QLatin1String("id"),        QLatin1String("version"), QLatin1String("label"),
+        QLatin1String("device_id"), QLatin1String("format"),  QLatin1String("subscription"),
+        QLatin1String("caps")};
+    // The plant view holds receivers' caps against these.
+    static const QVector<QLatin1String> flows {QLatin1String("id"),
+                                               QLatin1String("version"),
+                                               QLatin1String("label"),
+                                               QLatin1String("format"),
+                                               QLatin1String("media_type"),
+                                               QLatin1String("frame_width"),
+                                               QLatin1String("frame_height"),
+                                               QLatin1String("grain_rate"),
+                                               QLatin1String("interlace_mode"),
+                                               QLatin1String("colorspace"),
+                                               QLatin1String("transfer_characteristic"),
+                                               QLatin1String("components"),
+                                               QLatin1String("sample_rate"),
+                                               QLatin1String("bit_depth"),
+                                               QLatin1String("event_type")};
     switch (type) {
     case QueryResourceType::Nodes:
         return nodes;

@@ -6,6 +6,7 @@
 #include "support/fakenode.h"
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
+#include "support/modalcapture.h"
 #include "widgets/lightindicator.h"
 
 #include <QBoxLayout>
@@ -96,6 +97,8 @@ private slots:
 
     void discoveryStartsAfterFirstPaint_data();
     void discoveryStartsAfterFirstPaint();
+    void plantButtonOpensOneWindow();
+    void plantCommandsWaitForTheWindows();
 
 private:
     struct Side
@@ -145,7 +148,8 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(buttonRow->layout()->spacing(), 8);
     QCOMPARE(buttonTexts(buttonRow->layout()),
              QStringList({"Add Device", "Remove Device", "|stretch|", "Connect (Tx->Rx)",
-                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Browse", "About"}));
+                          "Disconnect Rx", "|stretch|", "Registry\u2026", "Plant\u2026", "Browse",
+                          "About"}));
     QVERIFY(!access.txLight()->isOn());
     QVERIFY(!access.rxLight()->isOn());
 }
@@ -439,6 +443,58 @@ void tst_MainWindow::discoveryStartsAfterFirstPaint()
     QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
     QCOMPARE(watch.painted, onScreen);
     QVERIFY(!watch.discoveryAtPaint);
+}
+
+void tst_MainWindow::plantButtonOpensOneWindow()
+{
+    MainWindow window;
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("plantButton"));
+    QVERIFY(button);
+    button->click();
+    const auto plantWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QLatin1String("Plant"))
+                found.append(widget);
+        }
+        return found;
+    };
+    QCOMPARE(plantWindows().size(), 1);
+    QWidget *plant = plantWindows().constFirst();
+    QVERIFY(plant->isVisible());
+    QVERIFY(plant->isWindow());
+    plant->hide();
+    button->click();
+    // The same window again, shown.
+    QCOMPARE(plantWindows(), QList<QWidget *>({plant}));
+    QVERIFY(plant->isVisible());
+}
+
+// While the main window's disconnect waits for its node, the plant window's commands cannot
+// start, and the other way round.
+void tst_MainWindow::plantCommandsWaitForTheWindows()
+{
+    FakeNode node;
+    node.respondJson("GET", receiversPath, "[]");
+    node.delayAnswers(300);
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QWidget *plant = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            plant = widget;
+    }
+    QVERIFY(plant);
+    auto *plantConnect = plant->findChild<QPushButton *>(QStringLiteral("plantConnectButton"));
+    QVERIFY(plantConnect->isEnabled());
+    access.rxCombo()->setEditText(node.address());
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(100, plantConnect, [&] { enabledMeanwhile = plantConnect->isEnabled(); });
+    const ModalCapture noReceiverFound;
+    access.disconnectButton()->click();
+    QVERIFY(!enabledMeanwhile);
+    QVERIFY(plantConnect->isEnabled());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,6 +1,9 @@
 #include "app/registryreader.h"
 
+#include "app/plantstore.h"
+#include "app/receivertablemodel.h"
 #include "support/fakeregistry.h"
+#include "support/plantfixture.h"
 
 #include <QJsonArray>
 #include <QThread>
@@ -96,6 +99,7 @@ private slots:
     void relabelAndRemovalReachTheEntries();
     void stoppedWhileListing();
     void subscriptionsWaitUntilTheNodesAreShown();
+    void plantFollowsGrains();
 };
 
 void tst_RegistryReader::listsTheNodesEntries()
@@ -186,6 +190,38 @@ void tst_RegistryReader::subscriptionsWaitUntilTheNodesAreShown()
     QCOMPARE(registry.openSockets("/senders"), 0);
     QMetaObject::invokeMethod(run.reader, &RegistryReader::nodesShown, Qt::QueuedConnection);
     QTRY_VERIFY(registry.openSockets("/senders") == 1 && registry.openSockets("/receivers") == 1);
+}
+
+// The plant view's records come from the registry's listings and grains, with no request of
+// a node: an outside patch shows as soon as its grain arrives.
+void tst_RegistryReader::plantFollowsGrains()
+{
+    FakeRegistry registry;
+    const PlantFixture fixture;
+    for (const char *list : {"nodes", "devices", "flows", "senders", "receivers"})
+        registry.setList(QLatin1Char('/') + QLatin1String(list), fixture.list(QLatin1String(list)));
+    ReaderOnThread run(registry.baseUrl());
+    PlantStore plant;
+    QObject::connect(run.reader, &RegistryReader::plantChanged, &plant, &PlantStore::apply);
+    QMetaObject::invokeMethod(run.reader, &RegistryReader::followPlant, Qt::QueuedConnection);
+    ReceiverTableModel model(&plant);
+    QTRY_COMPARE(model.rowCount(), 6);
+    QTRY_COMPARE(registry.openSockets("/receivers"), 1);
+    const QString monitorB = fixture.id(QStringLiteral("receivers"), QStringLiteral("Monitor B"));
+    QCOMPARE(model.text(model.rowOf(monitorB), ReceiverTableModel::Receiving),
+             QStringLiteral("Not receiving"));
+
+    const QJsonObject before
+        = fixture.resource(QStringLiteral("receivers"), QStringLiteral("Monitor B"));
+    QJsonObject after = before;
+    after.insert(QStringLiteral("version"), QStringLiteral("1:1"));
+    after.insert(QStringLiteral("subscription"),
+                 QJsonObject {{"sender_id",
+                               fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1"))},
+                              {"active", true}});
+    registry.sendGrain("/receivers", {{before, after}});
+    QTRY_COMPARE(model.text(model.rowOf(monitorB), ReceiverTableModel::Receiving),
+                 QStringLiteral("Video 1 @ studio-tx-1"));
 }
 
 QTEST_MAIN(tst_RegistryReader)

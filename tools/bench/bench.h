@@ -50,6 +50,10 @@ private:
     QString logPath(const QString &name) const;
     QStringList plantArguments(const PlantLayout &layout) const;
     static QStringList endpointArguments(int endpoints);
+    // Presses the main window's "Plant..." button and measures the plant window: its rows,
+    // a few filter keystrokes of the text, the memory it added.
+    void measurePlantWindow(QWidget *mainWindow, const QString &filterText,
+                            RegistryPlantResult *result);
     FirstFrameTimes childStartup(const QString &program, const QStringList &arguments);
 
     BenchConfig config;

@@ -142,6 +142,11 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
     }
     result.settlingGapMs = monitor.takePhaseGapMs();
 
+    // Every node lists endpoints of each of the three formats; opened before the changes
+    // below, whose grains it then follows too.
+    result.expectedReceivers = 3 * layout.nodes * layout.endpoints;
+    measurePlantWindow(window.get(), layout.prefix + QStringLiteral("-42"), &result);
+
     QNetworkAccessManager manager;
     const QStringList addresses = sim.addresses();
     // An outside patch: node 1's first video sender to node 2's first video receiver,

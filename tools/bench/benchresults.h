@@ -79,6 +79,18 @@ struct RegistryPlantResult
     // A node added to the running plant.
     double nodeShownMs = -1;
     QString nodeNote;
+    // The plant window, opened once the window has settled: from the press until every
+    // receiver and sender is a row and the window has painted; the slowest of a few filter
+    // keystrokes, repaint included; the resident memory it added; the largest GUI gap from
+    // the press until the rows were shown.
+    int plantReceiverRows = 0;
+    int plantSenderRows = 0;
+    int expectedReceivers = 0;
+    double plantShownMs = -1;
+    double filterKeystrokeMs = -1;
+    double plantAddedMb = 0;
+    double plantOpenGapMs = 0;
+    QString plantNote;
 };
 
 struct ConnectResult

@@ -54,12 +54,22 @@ double GuiMonitor::takePhaseGapMs()
 
 double GuiMonitor::peakRssMb()
 {
+    return statusMb("VmHWM:");
+}
+
+double GuiMonitor::rssMb()
+{
+    return statusMb("VmRSS:");
+}
+
+double GuiMonitor::statusMb(const QByteArray &key)
+{
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024;
     }
     return 0;
 }

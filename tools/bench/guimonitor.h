@@ -24,10 +24,13 @@ public:
     static constexpr int stallMs = 50;
     // VmHWM, in MB.
     static double peakRssMb();
+    // VmRSS, in MB.
+    static double rssMb();
     static int openDescriptors();
 
 private:
     void onTick();
+    static double statusMb(const QByteArray &key);
 
     QTimer timer;
     QElapsedTimer clock;

@@ -123,6 +123,31 @@ void registry(QTextStream &out,
             << met(r.patchShownMs >= 0 && r.patchShownMs <= 1000) << "; a new node within 1 s "
             << met(r.nodeShownMs >= 0 && r.nodeShownMs <= 1000) << ".\n";
     }
+    out << "\n#### Plant window\n\n"
+        << "Pressed once the window has settled, before the outside patch and the new node (so "
+           "their GUI gaps above include it). Rows shown: from the press until both tables "
+           "hold a row per receiver and sender of the plant and the window has painted. "
+           "Filter keystroke: the slowest of the keys of \"<prefix>-42\" typed one at a time, "
+           "each filtering both tables and repainting. Added memory: resident memory after "
+           "the rows were shown less before the press. GUI gap: from the press until the "
+           "rows were shown.\n\n"
+        << "| plant | receiver rows | sender rows | rows shown | filter keystroke | added "
+           "memory | largest GUI gap | goals | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+        out << "| " << plant.first.name << " | " << r.plantReceiverRows << " / "
+            << r.expectedReceivers << " | " << r.plantSenderRows << " | "
+            << (r.plantShownMs < 0 ? QStringLiteral("never") : number(r.plantShownMs, 0) + " ms")
+            << " | " << number(r.filterKeystrokeMs, 1) << " ms | " << number(r.plantAddedMb, 0)
+            << " MB | " << number(r.plantOpenGapMs, 0) << " ms | rows within 300 ms "
+            << met(r.plantShownMs >= 0 && r.plantShownMs <= 300) << ", keystroke within 50 ms "
+            << met(r.filterKeystrokeMs >= 0 && r.filterKeystrokeMs <= 50) << ", at most 60 MB "
+            << met(r.plantShownMs >= 0 && r.plantAddedMb <= 60)
+            << ", grains' GUI gaps at most 50 ms " << met(std::max(r.patchGapMs, r.nodeGapMs) <= 50)
+            << " | " << r.plantNote << " |\n";
+    }
     out << '\n';
 }
 

@@ -1,0 +1,51 @@
+// The main window's plant: the "Plant..." window and the sources it lists.
+
+#include "app/mainwindow.h"
+
+#include "app/combinedplant.h"
+#include "app/devicelists.h"
+#include "app/endpointchoice.h"
+#include "app/livestatus.h"
+#include "app/nodeplantsource.h"
+#include "app/plantstore.h"
+#include "app/plantwindow.h"
+#include "app/registrymode.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+void MainWindow::openPlantWindow()
+{
+    if (!plantWindow) {
+        startDiscovery();
+        registryPlant = new PlantStore(this);
+        connect(registryMode, &RegistryMode::plantChanged, registryPlant, &PlantStore::apply);
+        registryMode->followPlant();
+        nodePlant = new NodePlantSource([this] { return plantNodeAddresses(); }, this);
+        connect(liveStatus->versionWatch(), &NodeVersionWatch::nodeChanged, nodePlant,
+                &NodePlantSource::nodeChanged);
+        plant = new CombinedPlant(registryPlant, nodePlant, this);
+        plantWindow = new PlantWindow(plant);
+        plantWindow->setObjectName(QStringLiteral("plantWindow"));
+        plantWindow->setOtherCommandButtons([this] {
+            return QList<QPushButton *> {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+        });
+    }
+    plantWindow->show();
+    plantWindow->raise();
+    plantWindow->activateWindow();
+}
+
+QStringList MainWindow::plantNodeAddresses() const
+{
+    QSet<QString> addresses = deviceLists->discoveredAddresses();
+    addresses.unite(deviceLists->manualAddresses());
+    for (const QComboBox *combo : {txCombo, rxCombo}) {
+        const QString address = EndpointChoice::of(combo).nodeAddress;
+        if (!address.isEmpty())
+            addresses.insert(address);
+    }
+    for (const PlantNode &node : registryPlant->snapshot().nodes())
+        addresses.remove(node.address);
+    return QStringList(addresses.cbegin(), addresses.cend());
+}

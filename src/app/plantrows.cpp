@@ -1,0 +1,220 @@
+#include "app/plantrows.h"
+
+#include "app/planttablemodel.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
+    : QAbstractTableModel(parent), source(source)
+{
+    connect(source, &QAbstractItemModel::dataChanged, this, &PlantRows::onDataChanged);
+    connect(source, &QAbstractItemModel::rowsInserted, this, &PlantRows::onRowsInserted);
+    // Rows go from the source only after this has noted the ids of what the view holds on to.
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &PlantRows::beginChange);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, &PlantRows::onRowsRemoved);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &PlantRows::beginResetModel);
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        replaceAll();
+        endResetModel();
+    });
+    replaceAll();
+}
+
+int PlantRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(shown.size());
+}
+
+int PlantRows::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : source->columnCount();
+}
+
+QVariant PlantRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(shown.size()))
+        return {};
+    return source->data(source->index(shown[index.row()], index.column()), role);
+}
+
+QVariant PlantRows::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return source->headerData(section, orientation, role);
+}
+
+void PlantRows::sort(int column, Qt::SortOrder order)
+{
+    beginChange();
+    sortColumn = column;
+    sortOrder = order;
+    replaceAll();
+    endChange();
+}
+
+void PlantRows::setFilterText(const QString &text)
+{
+    if (text == filter)
+        return;
+    const bool narrower = !filter.isEmpty() && text.contains(filter, Qt::CaseInsensitive);
+    beginChange();
+    filter = text;
+    filterMatcher = QStringMatcher(text, Qt::CaseInsensitive);
+    // Typing on narrows what is shown: only the rows shown need another look.
+    if (narrower) {
+        for (int row : shown)
+            matching[row] = matches(row);
+    } else {
+        for (int row = 0; row < int(matching.size()); ++row)
+            matching[row] = matches(row);
+    }
+    showMatching();
+    endChange();
+}
+
+bool PlantRows::lessThan(int left, int right) const
+{
+    const int order = source->text(left, sortColumn)
+                          .toCaseFolded()
+                          .compare(source->text(right, sortColumn).toCaseFolded());
+    if (order != 0)
+        return sortOrder == Qt::AscendingOrder ? order < 0 : order > 0;
+    return left < right;
+}
+
+bool PlantRows::matches(int sourceRow) const
+{
+    if (filter.isEmpty())
+        return true;
+    for (int column = 0; column < source->columnCount(); ++column) {
+        if (filterMatcher.indexIn(source->text(sourceRow, column)) >= 0)
+            return true;
+    }
+    return false;
+}
+
+void PlantRows::beginChange()
+{
+    if (changing)
+        return;
+    changing = true;
+    emit layoutAboutToBeChanged();
+    persistent = persistentIndexList();
+    persistentIds.clear();
+    for (const QModelIndex &index : qAsConst(persistent))
+        persistentIds.append(source->idAt(shown[index.row()]));
+}
+
+void PlantRows::endChange()
+{
+    QModelIndexList moved;
+    if (!persistent.isEmpty()) {
+        std::vector<int> rowOfSource(matching.size(), -1);
+        for (int row = 0; row < int(shown.size()); ++row)
+            rowOfSource[shown[row]] = row;
+        for (int i = 0; i < persistent.size(); ++i) {
+            const int sourceRow = source->rowOf(persistentIds.at(i));
+            const int row = sourceRow < 0 ? -1 : rowOfSource[sourceRow];
+            moved.append(row < 0 ? QModelIndex() : index(row, persistent.at(i).column()));
+        }
+        changePersistentIndexList(persistent, moved);
+    }
+    persistent.clear();
+    persistentIds.clear();
+    changing = false;
+    emit layoutChanged();
+}
+
+void PlantRows::replace(const QVector<int> &sourceRows)
+{
+    std::vector<char> moving(matching.size(), 0);
+    for (int row : sourceRows)
+        moving[row] = 1;
+    order.erase(std::remove_if(order.begin(), order.end(), [&](int row) { return moving[row]; }),
+                order.end());
+    const auto less = [this](int left, int right) { return lessThan(left, right); };
+    for (int row : sourceRows) {
+        order.insert(std::upper_bound(order.begin(), order.end(), row, less), row);
+        matching[row] = matches(row);
+    }
+    showMatching();
+}
+
+void PlantRows::replaceAll()
+{
+    const int rows = source->rowCount();
+    order.resize(rows);
+    matching.resize(rows);
+    for (int row = 0; row < rows; ++row) {
+        order[row] = row;
+        matching[row] = matches(row);
+    }
+    // Case folded once per row rather than in every comparison.
+    std::vector<QString> keys(rows);
+    for (int row = 0; row < rows; ++row)
+        keys[row] = source->text(row, sortColumn).toCaseFolded();
+    const bool ascending = sortOrder == Qt::AscendingOrder;
+    std::sort(order.begin(), order.end(), [&keys, ascending](int left, int right) {
+        const int order = keys[left].compare(keys[right]);
+        if (order != 0)
+            return ascending ? order < 0 : order > 0;
+        return left < right;
+    });
+    showMatching();
+}
+
+void PlantRows::showMatching()
+{
+    shown.clear();
+    for (int row : order) {
+        if (matching[row])
+            shown.push_back(row);
+    }
+}
+
+void PlantRows::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    QVector<int> rows;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        rows.append(row);
+    beginChange();
+    // A large span is sorted again as a whole rather than row by row.
+    if (rows.size() > 64)
+        replaceAll();
+    else
+        replace(rows);
+    endChange();
+}
+
+void PlantRows::onRowsInserted(const QModelIndex &, int first, int last)
+{
+    beginChange();
+    matching.resize(source->rowCount());
+    if (last - first >= 64) {
+        replaceAll();
+    } else {
+        QVector<int> rows;
+        for (int row = first; row <= last; ++row)
+            rows.append(row);
+        replace(rows);
+    }
+    endChange();
+}
+
+void PlantRows::onRowsRemoved(const QModelIndex &, int first, int last)
+{
+    const int count = last - first + 1;
+    std::vector<int> kept;
+    kept.reserve(order.size());
+    for (int row : order) {
+        if (row < first)
+            kept.push_back(row);
+        else if (row > last)
+            kept.push_back(row - count);
+    }
+    order.swap(kept);
+    matching.erase(matching.begin() + first, matching.begin() + last + 1);
+    showMatching();
+    endChange();
+}

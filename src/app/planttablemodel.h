@@ -1,0 +1,86 @@
+#pragma once
+
+#include "nmos/plantsnapshot.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class PlantSource;
+
+// The rows of one kind of endpoint, one per id, each with its column texts kept, so that
+// sorting and filtering a plant's rows read no records. A change of the source updates only
+// the rows it touches: rows come and go through insertions and removals and change through
+// dataChanged, so that a view's selection stays on its ids.
+class PlantTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IdRole = Qt::UserRole;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // The row of this id; -1 when none.
+    int rowOf(const QString &id) const { return rows.value(id, -1); }
+    QString idAt(int row) const { return ids.value(row); }
+    const QString &text(int row, int column) const
+    {
+        static const QString none;
+        if (row < 0 || row >= values.size())
+            return none;
+        const QStringList &texts = values.at(row).texts;
+        return column >= 0 && column < texts.size() ? texts.at(column) : none;
+    }
+
+    const PlantSource *source() const { return plant; }
+
+    // Where the stamps' time comes from; the local clock unless set.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { now = std::move(clock); }
+
+protected:
+    // headers: the columns; stampedColumn: the column whose change the last, "Since" column
+    // stamps with the local time (-1: none).
+    PlantTableModel(const PlantSource *source, const QStringList &headers, int stampedColumn,
+                    QObject *parent);
+    // Builds every row; the subclass calls it once it can answer textsOf().
+    void load();
+
+    // The texts of the row of this id, but the stamp; false when it is no row.
+    virtual bool textsOf(const QString &id, QStringList *texts) const = 0;
+    // The ids whose rows the change may touch, its own included.
+    virtual QSet<QString> touchedBy(const PlantChange &change) const = 0;
+    // Every id a row is made for.
+    virtual QStringList allIds() const = 0;
+
+private:
+    struct Row
+    {
+        QStringList texts; // the stamp's text last, when there is one
+    };
+    void stamp(Row *row, const QDateTime &time) const;
+
+    void take(const PlantChange &change);
+    void removeRows(QVector<int> dropped);
+
+    const PlantSource *plant;
+    QStringList headers;
+    int stampedColumn;
+    QVector<QString> ids;
+    QVector<Row> values;
+    QHash<QString, int> rows;
+    Clock now = &QDateTime::currentDateTime;
+};
+
+// The short name of a format URN: "video" for urn:x-nmos:format:video.
+QString formatName(const QString &format);

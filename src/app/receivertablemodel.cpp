@@ -1,0 +1,95 @@
+#include "app/receivertablemodel.h"
+
+#include "nmos/plantsource.h"
+
+#include <utility>
+
+ReceiverTableModel::ReceiverTableModel(const PlantSource *source, QObject *parent)
+    : PlantTableModel(source,
+                      {tr("Receiver"), tr("Format"), tr("Device"), tr("Node"), tr("Receiving")},
+                      Receiving, parent)
+{
+    load();
+}
+
+QVariant ReceiverTableModel::data(const QModelIndex &index, int role) const
+{
+    const QVariant value = PlantTableModel::data(index, role);
+    if (index.column() != Receiving || notes.isEmpty()
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return value;
+    const QString note = notes.value(idAt(index.row()));
+    return note.isEmpty() ? value : tr("%1 (%2)").arg(value.toString(), note);
+}
+
+void ReceiverTableModel::setNote(const QString &id, const QString &note)
+{
+    notes.insert(id, note);
+    const int row = rowOf(id);
+    if (row >= 0)
+        emit dataChanged(index(row, Receiving), index(row, Receiving));
+}
+
+void ReceiverTableModel::clearNotes()
+{
+    const QHash<QString, QString> cleared = std::exchange(notes, {});
+    for (auto it = cleared.cbegin(); it != cleared.cend(); ++it) {
+        const int row = rowOf(it.key());
+        if (row >= 0)
+            emit dataChanged(index(row, Receiving), index(row, Receiving));
+    }
+}
+
+QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver)
+{
+    const PlantNode *node = plant.nodeOfDevice(receiver.deviceId);
+    if (node && !node->problem.isEmpty())
+        return tr("Node not answering: %1").arg(node->problem);
+    const auto device = plant.devices().constFind(receiver.deviceId);
+    if (device != plant.devices().constEnd()
+        && device->control.kind == ConnectionControl::Kind::NotControllable)
+        return tr("Not controllable");
+    if (!receiver.active || receiver.senderId.isEmpty())
+        return tr("Not receiving");
+    const auto sender = plant.senders().constFind(receiver.senderId);
+    if (sender == plant.senders().constEnd())
+        return tr("Unknown sender %1").arg(receiver.senderId);
+    const PlantNode *senderNode = plant.nodeOfDevice(sender->deviceId);
+    return senderNode ? tr("%1 @ %2").arg(sender->label, senderNode->label) : sender->label;
+}
+
+bool ReceiverTableModel::textsOf(const QString &id, QStringList *texts) const
+{
+    const PlantSnapshot &plant = source()->snapshot();
+    const auto receiver = plant.receivers().constFind(id);
+    if (receiver == plant.receivers().constEnd())
+        return false;
+    const auto device = plant.devices().constFind(receiver->deviceId);
+    const PlantNode *node = plant.nodeOfDevice(receiver->deviceId);
+    *texts = QStringList {receiver->label, formatName(receiver->format),
+                          device == plant.devices().constEnd() ? QString() : device->label,
+                          node ? node->label : QString(), receivingText(plant, *receiver)};
+    return true;
+}
+
+QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
+{
+    const PlantSnapshot &plant = source()->snapshot();
+    QSet<QString> touched = change.receivers;
+    QSet<QString> devices = change.devices;
+    for (const QString &node : change.nodes)
+        devices.unite(plant.devicesOfNode(node));
+    QSet<QString> senders = change.senders;
+    for (const QString &device : qAsConst(devices)) {
+        touched.unite(plant.receiversOfDevice(device));
+        senders.unite(plant.sendersOfDevice(device));
+    }
+    for (const QString &sender : qAsConst(senders))
+        touched.unite(plant.receiversTaking(sender));
+    return touched;
+}
+
+QStringList ReceiverTableModel::allIds() const
+{
+    return source()->snapshot().receivers().keys();
+}

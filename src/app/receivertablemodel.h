@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/planttablemodel.h"
+
+#include <QHash>
+
+// One row per receiver of the plant: "Receiver", "Format", "Device", "Node", "Receiving",
+// "Since".
+class ReceiverTableModel : public PlantTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Receiver, Format, Device, Node, Receiving, Since };
+
+    explicit ReceiverTableModel(const PlantSource *source, QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A word on the receiver's row until cleared, after what it receives, such as why its
+    // caps rule out a sender about to be patched to it.
+    void setNote(const QString &id, const QString &note);
+    void clearNotes();
+
+    // What the receiver receives as its row says it.
+    static QString receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver);
+
+protected:
+    bool textsOf(const QString &id, QStringList *texts) const override;
+    QSet<QString> touchedBy(const PlantChange &change) const override;
+    QStringList allIds() const override;
+
+private:
+    QHash<QString, QString> notes;
+};

@@ -1,0 +1,71 @@
+#include "app/sendertablemodel.h"
+
+#include "nmos/plantsource.h"
+
+SenderTableModel::SenderTableModel(const PlantSource *source, QObject *parent)
+    : PlantTableModel(
+        source,
+        {tr("Sender"), tr("Format"), tr("Device"), tr("Node"), tr("Receivers"), tr("Active")}, -1,
+        parent)
+{
+    const PlantSnapshot &plant = source->snapshot();
+    for (const PlantReceiver &receiver : plant.receivers()) {
+        if (receiver.active && !receiver.senderId.isEmpty())
+            taken.insert(receiver.id, receiver.senderId);
+    }
+    load();
+}
+
+QString SenderTableModel::formatOf(const PlantSnapshot &plant, const PlantSender &sender)
+{
+    return plant.flows().value(sender.flowId).format;
+}
+
+bool SenderTableModel::textsOf(const QString &id, QStringList *texts) const
+{
+    const PlantSnapshot &plant = source()->snapshot();
+    const auto sender = plant.senders().constFind(id);
+    if (sender == plant.senders().constEnd())
+        return false;
+    const auto device = plant.devices().constFind(sender->deviceId);
+    const PlantNode *node = plant.nodeOfDevice(sender->deviceId);
+    *texts = QStringList {sender->label,
+                          formatName(formatOf(plant, *sender)),
+                          device == plant.devices().constEnd() ? QString() : device->label,
+                          node ? node->label : QString(),
+                          QString::number(plant.receiversTaking(id).size()),
+                          sender->active ? tr("Yes") : tr("No")};
+    return true;
+}
+
+QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
+{
+    const PlantSnapshot &plant = source()->snapshot();
+    QSet<QString> touched = change.senders;
+    QSet<QString> devices = change.devices;
+    for (const QString &node : change.nodes)
+        devices.unite(plant.devicesOfNode(node));
+    for (const QString &device : qAsConst(devices))
+        touched.unite(plant.sendersOfDevice(device));
+    for (const QString &flow : change.flows)
+        touched.unite(plant.sendersOfFlow(flow));
+    for (const QString &id : change.receivers) {
+        const QString before = taken.value(id);
+        if (!before.isEmpty())
+            touched.insert(before);
+        const auto receiver = plant.receivers().constFind(id);
+        if (receiver != plant.receivers().constEnd() && receiver->active
+            && !receiver->senderId.isEmpty()) {
+            taken.insert(id, receiver->senderId);
+            touched.insert(receiver->senderId);
+        } else {
+            taken.remove(id);
+        }
+    }
+    return touched;
+}
+
+QStringList SenderTableModel::allIds() const
+{
+    return source()->snapshot().senders().keys();
+}

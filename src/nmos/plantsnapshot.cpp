@@ -1,0 +1,245 @@
+#include "nmos/plantsnapshot.h"
+
+#include "nmos/registryentries.h"
+
+#include <QJsonArray>
+
+namespace {
+
+QString text(const QJsonObject &resource, const char *key)
+{
+    return resource.value(QLatin1String(key)).toString();
+}
+
+// An empty label is listed by the id.
+QString labelOf(const QJsonObject &resource)
+{
+    const QString label = text(resource, "label");
+    return label.isEmpty() ? text(resource, "id") : label;
+}
+
+// The flow attributes that BCP-004-01 parameter constraints target.
+const char *const capsAttributes[] = {"media_type",
+                                      "frame_width",
+                                      "frame_height",
+                                      "grain_rate",
+                                      "interlace_mode",
+                                      "colorspace",
+                                      "transfer_characteristic",
+                                      "components",
+                                      "sample_rate",
+                                      "bit_depth",
+                                      "event_type"};
+
+void link(QHash<QString, QSet<QString>> &index, const QString &key, const QString &id, bool in)
+{
+    if (key.isEmpty())
+        return;
+    if (in) {
+        index[key].insert(id);
+        return;
+    }
+    const auto members = index.find(key);
+    if (members == index.end())
+        return;
+    members->remove(id);
+    if (members->isEmpty())
+        index.erase(members);
+}
+
+} // namespace
+
+PlantNode plantNodeOf(const QJsonObject &node, const QString &address)
+{
+    const QString id = text(node, "id");
+    return {id, registryNodeName(node, id), address};
+}
+
+PlantDevice plantDeviceOf(const QJsonObject &device)
+{
+    return {text(device, "id"), labelOf(device), text(device, "node_id"),
+            connectionControlOf(device.value(QLatin1String("controls")).toArray())};
+}
+
+PlantFlow plantFlowOf(const QJsonObject &flow)
+{
+    QJsonObject attributes;
+    for (const char *name : capsAttributes) {
+        const QJsonValue value = flow.value(QLatin1String(name));
+        if (!value.isUndefined())
+            attributes.insert(QLatin1String(name), value);
+    }
+    return {text(flow, "id"), text(flow, "format"), attributes};
+}
+
+PlantSender plantSenderOf(const QJsonObject &sender)
+{
+    const QJsonObject subscription = sender.value(QLatin1String("subscription")).toObject();
+    return {text(sender, "id"),
+            labelOf(sender),
+            text(sender, "device_id"),
+            text(sender, "flow_id"),
+            text(sender, "manifest_href"),
+            subscription.value(QLatin1String("active")).toBool()};
+}
+
+PlantReceiver plantReceiverOf(const QJsonObject &receiver)
+{
+    const QJsonObject subscription = receiver.value(QLatin1String("subscription")).toObject();
+    return {text(receiver, "id"),
+            labelOf(receiver),
+            text(receiver, "device_id"),
+            text(receiver, "format"),
+            text(subscription, "sender_id"),
+            subscription.value(QLatin1String("active")).toBool(),
+            receiver.value(QLatin1String("caps")).toObject()};
+}
+
+void PlantChange::unite(const PlantChange &other)
+{
+    nodes.unite(other.nodes);
+    devices.unite(other.devices);
+    flows.unite(other.flows);
+    senders.unite(other.senders);
+    receivers.unite(other.receivers);
+}
+
+PlantChange PlantSnapshot::apply(const PlantDelta &delta)
+{
+    PlantChange change;
+    for (const auto &[type, id] : delta.removed) {
+        QSet<QString> *changed = nullptr;
+        switch (type) {
+        case QueryResourceType::Nodes:
+            changed = &change.nodes;
+            break;
+        case QueryResourceType::Devices:
+            changed = &change.devices;
+            break;
+        case QueryResourceType::Flows:
+            changed = &change.flows;
+            break;
+        case QueryResourceType::Senders:
+            changed = &change.senders;
+            break;
+        case QueryResourceType::Receivers:
+            changed = &change.receivers;
+            break;
+        }
+        remove(type, id, changed);
+    }
+    putAll(nodeRecords, delta.nodes, QueryResourceType::Nodes, delta.replaced, &change.nodes);
+    putAll(deviceRecords, delta.devices, QueryResourceType::Devices, delta.replaced,
+           &change.devices);
+    putAll(flowRecords, delta.flows, QueryResourceType::Flows, delta.replaced, &change.flows);
+    putAll(senderRecords, delta.senders, QueryResourceType::Senders, delta.replaced,
+           &change.senders);
+    putAll(receiverRecords, delta.receivers, QueryResourceType::Receivers, delta.replaced,
+           &change.receivers);
+    return change;
+}
+
+template <typename Record>
+void PlantSnapshot::putAll(QHash<QString, Record> &records, const QVector<Record> &put,
+                           QueryResourceType type, const QSet<QueryResourceType> &replaced,
+                           QSet<QString> *changed)
+{
+    if (replaced.contains(type)) {
+        QSet<QString> kept;
+        for (const Record &record : put)
+            kept.insert(record.id);
+        const QStringList known = records.keys();
+        for (const QString &id : known) {
+            if (!kept.contains(id))
+                remove(type, id, changed);
+        }
+    }
+    for (const Record &record : put) {
+        if (record.id.isEmpty())
+            continue;
+        const auto known = records.find(record.id);
+        if (known != records.end()) {
+            index(*known, false);
+            *known = record;
+        } else {
+            records.insert(record.id, record);
+        }
+        index(record, true);
+        changed->insert(record.id);
+    }
+}
+
+void PlantSnapshot::remove(QueryResourceType type, const QString &id, QSet<QString> *changed)
+{
+    const auto drop = [&](auto &records) {
+        const auto known = records.find(id);
+        if (known == records.end())
+            return;
+        index(*known, false);
+        records.erase(known);
+        changed->insert(id);
+    };
+    switch (type) {
+    case QueryResourceType::Nodes:
+        drop(nodeRecords);
+        break;
+    case QueryResourceType::Devices:
+        drop(deviceRecords);
+        break;
+    case QueryResourceType::Flows:
+        drop(flowRecords);
+        break;
+    case QueryResourceType::Senders:
+        drop(senderRecords);
+        break;
+    case QueryResourceType::Receivers:
+        drop(receiverRecords);
+        break;
+    }
+}
+
+PlantDelta PlantSnapshot::removalOfNode(const QString &nodeId) const
+{
+    PlantDelta delta;
+    delta.removed.append({QueryResourceType::Nodes, nodeId});
+    const QSet<QString> devices = byNode.value(nodeId);
+    for (const QString &device : devices) {
+        delta.removed.append({QueryResourceType::Devices, device});
+        const QSet<QString> senders = sendersByDevice.value(device);
+        for (const QString &sender : senders) {
+            delta.removed.append({QueryResourceType::Senders, sender});
+            delta.removed.append({QueryResourceType::Flows, senderRecords.value(sender).flowId});
+        }
+        const QSet<QString> receivers = receiversByDevice.value(device);
+        for (const QString &receiver : receivers)
+            delta.removed.append({QueryResourceType::Receivers, receiver});
+    }
+    return delta;
+}
+
+const PlantNode *PlantSnapshot::nodeOfDevice(const QString &deviceId) const
+{
+    const auto device = deviceRecords.constFind(deviceId);
+    if (device == deviceRecords.constEnd())
+        return nullptr;
+    const auto node = nodeRecords.constFind(device->nodeId);
+    return node == nodeRecords.constEnd() ? nullptr : &*node;
+}
+
+void PlantSnapshot::index(const PlantDevice &device, bool in)
+{
+    link(byNode, device.nodeId, device.id, in);
+}
+
+void PlantSnapshot::index(const PlantSender &sender, bool in)
+{
+    link(sendersByDevice, sender.deviceId, sender.id, in);
+    link(sendersByFlow, sender.flowId, sender.id, in);
+}
+
+void PlantSnapshot::index(const PlantReceiver &receiver, bool in)
+{
+    link(receiversByDevice, receiver.deviceId, receiver.id, in);
+    if (receiver.active)
+        link(takers, receiver.senderId, receiver.id, in);
+}

@@ -1,0 +1,86 @@
+#include "support/plantfixture.h"
+
+#include "nmos/registryplantdelta.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+PlantFixture::PlantFixture(const QString &tx, const QString &rx)
+{
+    QFile file(QStringLiteral(PATCHDECK_SOURCE_DIR "/tests/fixtures/plant.json"));
+    file.open(QIODevice::ReadOnly);
+    QByteArray text = file.readAll();
+    text.replace("{tx}", tx.toUtf8()).replace("{rx}", rx.toUtf8());
+    document = QJsonDocument::fromJson(text).object();
+}
+
+void PlantFixture::setList(const QString &name, const QJsonArray &resources)
+{
+    document.insert(name, resources);
+}
+
+QJsonObject PlantFixture::resource(const QString &list, const QString &label) const
+{
+    for (const QJsonValue &value : this->list(list)) {
+        if (value.toObject().value(QLatin1String("label")).toString() == label)
+            return value.toObject();
+    }
+    return {};
+}
+
+QString PlantFixture::id(const QString &list, const QString &label) const
+{
+    return resource(list, label).value(QLatin1String("id")).toString();
+}
+
+QJsonObject PlantFixture::nodeDocument(const QString &nodeLabel) const
+{
+    const QString nodeId = id(QStringLiteral("nodes"), nodeLabel);
+    QJsonObject node;
+    node.insert(QStringLiteral("self"), resource(QStringLiteral("nodes"), nodeLabel));
+    QJsonArray devices;
+    QStringList deviceIds;
+    for (const QJsonValue &device : list(QStringLiteral("devices"))) {
+        if (device.toObject().value(QLatin1String("node_id")).toString() == nodeId) {
+            devices.append(device);
+            deviceIds.append(device.toObject().value(QLatin1String("id")).toString());
+        }
+    }
+    node.insert(QStringLiteral("devices"), devices);
+    QStringList flowIds;
+    for (const QString &name : {QStringLiteral("senders"), QStringLiteral("receivers")}) {
+        QJsonArray own;
+        for (const QJsonValue &endpoint : list(name)) {
+            const QJsonObject object = endpoint.toObject();
+            if (deviceIds.contains(object.value(QLatin1String("device_id")).toString())) {
+                own.append(object);
+                flowIds.append(object.value(QLatin1String("flow_id")).toString());
+            }
+        }
+        node.insert(name, own);
+    }
+    QJsonArray flows;
+    for (const QJsonValue &flow : list(QStringLiteral("flows"))) {
+        if (flowIds.contains(flow.toObject().value(QLatin1String("id")).toString()))
+            flows.append(flow);
+    }
+    node.insert(QStringLiteral("flows"), flows);
+    return node;
+}
+
+PlantDelta PlantFixture::delta() const
+{
+    RegistryResources resources;
+    const std::pair<const char *, QHash<QString, QJsonObject> *> lists[]
+        = {{"nodes", &resources.nodes},
+           {"devices", &resources.devices},
+           {"flows", &resources.flows},
+           {"senders", &resources.senders},
+           {"receivers", &resources.receivers}};
+    for (const auto &[name, into] : lists) {
+        for (const QJsonValue &value : list(QLatin1String(name)))
+            into->insert(value.toObject().value(QLatin1String("id")).toString(), value.toObject());
+    }
+    const QVector<QueryResourceType> &types = allQueryResourceTypes();
+    return registryPlantDelta(resources, QSet<QueryResourceType>(types.begin(), types.end()));
+}

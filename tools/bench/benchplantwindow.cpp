@@ -1,0 +1,79 @@
+#include "bench.h"
+
+#include "simlog.h"
+#include "wait.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+constexpr int rowsTimeoutMs = 30000;
+
+QWidget *plantWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("plantWindow"))
+            return widget;
+    }
+    return nullptr;
+}
+
+int rowsOf(QWidget *window, const char *table)
+{
+    const auto *view = window ? window->findChild<QTableView *>(QLatin1String(table)) : nullptr;
+    return view ? view->model()->rowCount() : 0;
+}
+
+} // namespace
+
+void Bench::measurePlantWindow(QWidget *mainWindow, const QString &filterText,
+                               RegistryPlantResult *result)
+{
+    auto *button = mainWindow->findChild<QPushButton *>(QStringLiteral("plantButton"));
+    if (!button) {
+        result->plantNote = QStringLiteral("the window has no Plant button");
+        return;
+    }
+    monitor.takePhaseGapMs();
+    const double rssBefore = GuiMonitor::rssMb();
+    const qint64 pressUs = SimLog::nowUs();
+    button->click();
+    QWidget *window = plantWindow();
+    const bool shown = Wait::until(
+        [&] {
+            return rowsOf(window, "receiverTable") >= result->expectedReceivers
+                && rowsOf(window, "senderTable") >= result->expectedReceivers;
+        },
+        rowsTimeoutMs);
+    if (window)
+        window->repaint();
+    result->plantReceiverRows = rowsOf(window, "receiverTable");
+    result->plantSenderRows = rowsOf(window, "senderTable");
+    if (!shown) {
+        result->plantNote = QStringLiteral("%1 of %2 receiver rows after %3 s")
+                                .arg(result->plantReceiverRows)
+                                .arg(result->expectedReceivers)
+                                .arg(rowsTimeoutMs / 1000);
+        return;
+    }
+    result->plantShownMs = (SimLog::nowUs() - pressUs) / 1e3;
+    result->plantOpenGapMs = monitor.takePhaseGapMs();
+    result->plantAddedMb = GuiMonitor::rssMb() - rssBefore;
+
+    // Typed one key at a time, each filtering both tables at once.
+    auto *filter = window->findChild<QLineEdit *>(QStringLiteral("plantFilter"));
+    double slowest = 0;
+    for (const QChar key : filterText) {
+        const qint64 keyUs = SimLog::nowUs();
+        filter->insert(QString(key));
+        window->repaint();
+        slowest = std::max(slowest, (SimLog::nowUs() - keyUs) / 1e3);
+    }
+    result->filterKeystrokeMs = slowest;
+    filter->clear();
+    window->repaint();
+}
