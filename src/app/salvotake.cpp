@@ -1,0 +1,304 @@
+#include "app/salvotake.h"
+
+#include "nmos/connectionbase.h"
+#include "nmos/httpfailure.h"
+#include "nmos/receiverstager.h"
+#include "nmos/requesttarget.h"
+#include "nmos/stagedparams.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString failureOf(const QUrl &url, const NmosReply::Result &result)
+{
+    if (result.httpStatus >= 300)
+        return failureAt(url, httpFailureText(result.httpStatus, result.body));
+    if (!result.ok())
+        return failureAt(url, result.errorText);
+    return {};
+}
+
+} // namespace
+
+SalvoTake::SalvoTake(QNetworkAccessManager *manager, const QString &salvoName,
+                     const SalvoCheck &check, std::optional<TaiTime> at, QObject *parent)
+    : QObject(parent), manager(manager), salvoName(salvoName), at(at),
+      stager(new ReceiverStager(manager, this)), instantTimer(new QTimer(this))
+{
+    list.reserve(check.routes.size());
+    for (const SalvoCheck::Route &checked : check.routes) {
+        Route route {checked, State::Sending, {}};
+        if (!checked.failure.isEmpty()) {
+            route.state = State::Failed;
+            route.detail = tr("not taken, %1").arg(checked.failure);
+        }
+        byReceiver.insert(checked.route.receiverId, list.size());
+        list.append(route);
+    }
+    instantTimer->setSingleShot(true);
+    connect(instantTimer, &QTimer::timeout, this, &SalvoTake::readActive);
+}
+
+SalvoTake::~SalvoTake() = default;
+
+void SalvoTake::setConcurrency(int devices)
+{
+    stager->setConcurrency(devices);
+}
+
+bool SalvoTake::canCancel() const
+{
+    return at && stagingDone && !cancelling && !done
+        && std::any_of(list.cbegin(), list.cend(),
+                       [](const Route &route) { return route.state == State::Staged; });
+}
+
+int SalvoTake::requestsSent() const
+{
+    return otherRequests + (stager->isRunning() ? stager->requestsSent() : 0);
+}
+
+void SalvoTake::start()
+{
+    readSdps();
+}
+
+void SalvoTake::readSdps()
+{
+    QSet<QUrl> urls;
+    for (const Route &route : qAsConst(list)) {
+        if (route.state == State::Sending && !route.checked.sdpUrl.isEmpty())
+            urls.insert(route.checked.sdpUrl);
+    }
+    if (urls.isEmpty()) {
+        QTimer::singleShot(0, this, &SalvoTake::stageAll);
+        return;
+    }
+    openReads = urls.size();
+    for (const QUrl &url : qAsConst(urls)) {
+        ++otherRequests;
+        NmosReply *reply = NmosReply::get(manager, url, NmosReply::sdpLimit, this);
+        connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
+            const QString failure = failureOf(url, result);
+            if (failure.isEmpty())
+                sdps.insert(url, QString::fromUtf8(result.body));
+            else
+                sdpFailures.insert(url, failure);
+            if (--openReads == 0)
+                stageAll();
+        });
+    }
+}
+
+void SalvoTake::stageAll()
+{
+    const QJsonObject activation
+        = at ? StagedParams::scheduledActivation(*at) : StagedParams::immediateActivation();
+    QHash<QUrl, int> deviceOf;
+    QList<ReceiverStager::Device> devices;
+    for (int index = 0; index < list.size(); ++index) {
+        const SalvoCheck::Route &checked = list.at(index).checked;
+        if (list.at(index).state != State::Sending)
+            continue;
+        QJsonObject params;
+        if (checked.route.isOff()) {
+            params = StagedParams::disconnect(activation);
+        } else if (sdps.contains(checked.sdpUrl)) {
+            params = StagedParams::connect(checked.route.senderId, sdps.value(checked.sdpUrl),
+                                           activation);
+        } else {
+            set(index, State::Failed,
+                tr("the sender's SDP was not read (%1)").arg(sdpFailures.value(checked.sdpUrl)));
+            continue;
+        }
+        auto device = deviceOf.constFind(checked.connectionBase);
+        if (device == deviceOf.constEnd()) {
+            device = deviceOf.insert(checked.connectionBase, devices.size());
+            devices.append({checked.connectionBase, {}});
+        }
+        devices[*device].entries.append({checked.route.receiverId, params});
+    }
+    connect(stager, &ReceiverStager::receiverDone, this, &SalvoTake::onStaged);
+    connect(stager, &ReceiverStager::finished, this, &SalvoTake::afterStaging);
+    stager->start(devices);
+}
+
+void SalvoTake::onStaged(const QString &receiverId, const QString &failure)
+{
+    const int index = byReceiver.value(receiverId, -1);
+    if (index < 0)
+        return;
+    if (!failure.isEmpty())
+        set(index, State::Failed, failure);
+    else
+        set(index, at ? State::Staged : State::Activated, {});
+}
+
+void SalvoTake::afterStaging()
+{
+    disconnect(stager, nullptr, this, nullptr);
+    otherRequests += stager->requestsSent();
+    stagingDone = true;
+    emit staged();
+    if (!at) {
+        finishIfSettled();
+        return;
+    }
+    const qint64 untilMs = QDateTime::currentDateTimeUtc().msecsTo(at->toUtc());
+    instantTimer->start(std::max<qint64>(0, untilMs) + activeReadDelayMs);
+    finishIfSettled();
+}
+
+void SalvoTake::cancel()
+{
+    if (!canCancel())
+        return;
+    QHash<QUrl, int> deviceOf;
+    QList<ReceiverStager::Device> devices;
+    const QJsonObject params = StagedParams::cancelActivation();
+    for (const Route &route : qAsConst(list)) {
+        if (route.state != State::Staged)
+            continue;
+        const QUrl &base = route.checked.connectionBase;
+        auto device = deviceOf.constFind(base);
+        if (device == deviceOf.constEnd()) {
+            device = deviceOf.insert(base, devices.size());
+            devices.append({base, {}});
+        }
+        devices[*device].entries.append({route.checked.route.receiverId, params});
+    }
+    cancelling = true;
+    connect(stager, &ReceiverStager::receiverDone, this, &SalvoTake::onCancelled);
+    connect(stager, &ReceiverStager::finished, this, [this] {
+        disconnect(stager, nullptr, this, nullptr);
+        otherRequests += stager->requestsSent();
+        cancelling = false;
+        if (instantPassed)
+            readActive();
+        else
+            finishIfSettled();
+    });
+    stager->start(devices);
+}
+
+void SalvoTake::onCancelled(const QString &receiverId, const QString &failure)
+{
+    const int index = byReceiver.value(receiverId, -1);
+    if (index < 0)
+        return;
+    // A route whose cancel failed may still switch at the instant; its /active tells.
+    if (failure.isEmpty())
+        set(index, State::Cancelled, {});
+    else
+        set(index, State::Staged, tr("not cancelled, %1").arg(failure));
+}
+
+void SalvoTake::readActive()
+{
+    instantPassed = true;
+    // The cancel's answers come first; then what is still staged is read.
+    if (cancelling)
+        return;
+    for (int index = 0; index < list.size(); ++index) {
+        if (list.at(index).state != State::Staged)
+            continue;
+        const QUrl url = ConnectionBase::endpointUrl(
+            list.at(index).checked.connectionBase, QLatin1String("receivers"),
+            list.at(index).checked.route.receiverId, QLatin1String("active"));
+        ++openReads;
+        ++otherRequests;
+        NmosReply *reply = NmosReply::get(manager, url, NmosReply::documentLimit, this);
+        connect(reply, &NmosReply::finished, this,
+                [this, index, url](const NmosReply::Result &result) {
+                    --openReads;
+                    onActive(index, url, result);
+                    finishIfSettled();
+                });
+    }
+    finishIfSettled();
+}
+
+void SalvoTake::onActive(int index, const QUrl &url, const NmosReply::Result &result)
+{
+    const QString failure = failureOf(url, result);
+    if (!failure.isEmpty()) {
+        set(index, State::Failed, tr("/active not read, %1").arg(failure));
+        return;
+    }
+    const QJsonObject active = QJsonDocument::fromJson(result.body).object();
+    const QString senderId = active.value(QLatin1String("sender_id")).toString();
+    const bool enabled = active.value(QLatin1String("master_enable")).toBool();
+    const SalvoRoute &route = list.at(index).checked.route;
+    const bool switched = route.isOff() ? !enabled : enabled && senderId == route.senderId;
+    QString shown;
+    if (!enabled)
+        shown = tr("off");
+    else if (senderId == route.senderId)
+        shown = route.senderLabel;
+    else
+        shown = senderId.isEmpty() ? tr("no sender") : senderId;
+    const QString time = active.value(QLatin1String("activation"))
+                             .toObject()
+                             .value(QLatin1String("activation_time"))
+                             .toString();
+    const QString detail = time.isEmpty() ? tr("/active: %1").arg(shown)
+                                          : tr("/active: %1 since %2").arg(shown, time);
+    set(index, switched ? State::Activated : State::Failed,
+        switched ? detail : tr("did not switch, %1").arg(detail));
+}
+
+void SalvoTake::set(int index, State state, const QString &detail)
+{
+    list[index].state = state;
+    list[index].detail = detail;
+    emit routeChanged(index);
+}
+
+void SalvoTake::finishIfSettled()
+{
+    if (done || !stagingDone || cancelling || openReads > 0)
+        return;
+    const bool waiting = std::any_of(list.cbegin(), list.cend(), [](const Route &route) {
+        return route.state == State::Staged;
+    });
+    if (waiting)
+        return; // until the instant has passed and /active is read
+    instantTimer->stop();
+    done = true;
+    emit finished();
+}
+
+QStringList SalvoTake::failureLines() const
+{
+    QStringList lines;
+    for (const Route &route : list) {
+        if (route.state != State::Failed)
+            continue;
+        const QString node
+            = route.checked.nodeLabel.isEmpty() ? tr("node not known") : route.checked.nodeLabel;
+        lines.append(tr("%1 (%2): %3").arg(route.checked.route.receiverLabel, node, route.detail));
+    }
+    return lines;
+}
+
+QString SalvoTake::stateText(State state)
+{
+    switch (state) {
+    case State::Sending:
+        return tr("sending");
+    case State::Staged:
+        return tr("staged");
+    case State::Activated:
+        return tr("activated");
+    case State::Cancelled:
+        return tr("cancelled");
+    case State::Failed:
+        return tr("failed");
+    }
+    return {};
+}
