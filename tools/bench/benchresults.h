@@ -116,3 +116,32 @@ struct StartupResult
     FirstFrameTimes minimal;
     int runs = 0;
 };
+
+// A salvo recalled from the plant window: its routes on the first receiverDevices nodes' video
+// receivers, their senders the video senders of the next senderNodes nodes.
+struct SalvoLayout
+{
+    QString name; // as printed
+    int nodes = 500;
+    int endpoints = 8;
+    int receiverDevices = 125;
+    int senderNodes = 16;
+};
+
+struct SalvoResult
+{
+    int routes = 0;
+    int distinctSenders = 0;
+    int concurrency = 0; // receiver devices asked at once
+    double bulkRoundTripMs = -1; // one device's bulk request alone, median
+    double recallMs = -1; // from the press until every device has answered
+    int stagingRequests = 0; // POSTs and PATCHes the nodes logged meanwhile
+    int sdpRequests = 0; // senders' SDP reads meanwhile
+    double sdpReadMs = -1; // from the press until the last was answered
+    double guiGapMs = -1;
+    // The simulator's CPU time over the recall: it answers every device on one thread.
+    double simulatorCpuMs = -1;
+    double applicationCpuMs = -1; // the window's, over the recall
+    int failedRoutes = 0;
+    QString note;
+};

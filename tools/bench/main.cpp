@@ -48,7 +48,8 @@ RegistryPlantLayout registryPlant(bool quick, int pageLimit)
 }
 
 const QStringList allParts {QStringLiteral("discovery"), QStringLiteral("connect"),
-                            QStringLiteral("registry"), QStringLiteral("startup")};
+                            QStringLiteral("registry"), QStringLiteral("startup"),
+                            QStringLiteral("salvo")};
 
 } // namespace
 
@@ -161,6 +162,13 @@ int main(int argc, char *argv[])
         registries.append({layout, bench.runRegistryPlant(layout)});
     }
 
+    const SalvoLayout salvoLayout {QStringLiteral("500 x 8")};
+    SalvoResult salvo;
+    if (runs("salvo")) {
+        err << "Salvo" << Qt::endl;
+        salvo = bench.runSalvo(salvoLayout);
+    }
+
     if (runs("discovery"))
         Report::plants(out, config, rtt, plants);
     if (runs("connect"))
@@ -169,5 +177,7 @@ int main(int argc, char *argv[])
         Report::registry(out, registries);
     if (runs("startup"))
         Report::startup(out, startup);
+    if (runs("salvo"))
+        Report::salvo(out, rtt, salvoLayout, salvo);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "bench.h"
 
+#include <algorithm>
+
 namespace {
 
 QString number(double value, int decimals = 2)
@@ -194,6 +196,38 @@ void startup(QTextStream &out, const StartupResult &startup)
         << "| the main window | " << number(window.shownMs, 1) << " ms | "
         << ratio(window.shownMs, minimal.shownMs) << " | " << number(window.paintingMs, 1)
         << " ms | " << ratio(window.paintingMs, minimal.paintingMs) << " |\n\n";
+}
+
+void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
+           const SalvoResult &result)
+{
+    // The floor: the devices asked a few at a time, one request each.
+    const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
+    out << "### Salvo\n\n"
+        << "Take, at once, of a salvo of " << result.routes << " routes over "
+        << layout.receiverDevices << " receiver devices of the " << layout.name
+        << " plant, from the plant window over the nodes' own Node APIs. Recall: from the "
+           "press until every device has answered, the senders' SDP reads included. Round "
+           "trip: a node's /self ("
+        << number(roundTripMs, 3)
+        << " ms), and one device's bulk request of as many entries "
+           "alone ("
+        << number(result.bulkRoundTripMs, 2) << " ms). " << result.concurrency
+        << " devices are asked at once.\n\n"
+        << "| salvo | recall | recall / (devices / concurrency x round trip) | recall / "
+           "(devices / concurrency x bulk round trip) | staging requests (goal at most) | SDP "
+           "reads (distinct senders) | SDPs read after | CPU: simulator, window | GUI gap | failed "
+           "routes | "
+           "note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|\n"
+        << "| " << result.routes << " routes | " << number(result.recallMs, 1) << " ms | "
+        << ratio(result.recallMs, rounds * roundTripMs) << " | "
+        << ratio(result.recallMs, rounds * result.bulkRoundTripMs) << " | "
+        << result.stagingRequests << " (" << layout.receiverDevices << ") | " << result.sdpRequests
+        << " (" << result.distinctSenders << ") | " << number(result.sdpReadMs, 1) << " ms | "
+        << number(result.simulatorCpuMs, 0) << " ms, " << number(result.applicationCpuMs, 0)
+        << " ms | " << number(result.guiGapMs, 1) << " ms | " << result.failedRoutes << " | "
+        << result.note << " |\n\n";
 }
 
 } // namespace Report

@@ -17,5 +17,7 @@ void registry(QTextStream &out,
               const QList<QPair<RegistryPlantLayout, RegistryPlantResult>> &plants);
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects);
 void startup(QTextStream &out, const StartupResult &startup);
+void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
+           const SalvoResult &result);
 
 } // namespace Report
