@@ -47,6 +47,15 @@ QString senderText(const SalvoRoute &route)
     return route.isOff() ? SalvoPanel::tr("off") : route.senderLabel;
 }
 
+// "Monitor 1 @ studio-rx-1 ← Camera 1".
+QString routeText(const SalvoCheck::Route &route)
+{
+    const QString receiver = route.nodeLabel.isEmpty()
+        ? route.route.receiverLabel
+        : SalvoPanel::tr("%1 @ %2").arg(route.route.receiverLabel, route.nodeLabel);
+    return receiver + QStringLiteral(" ← ") + senderText(route.route);
+}
+
 } // namespace
 
 SalvoPanel::SalvoPanel(PlantSource *source, QNetworkAccessManager *manager, QSettings *settings,
@@ -65,7 +74,7 @@ SalvoPanel::SalvoPanel(PlantSource *source, QNetworkAccessManager *manager, QSet
     for (const auto &[title, build] : columns) {
         auto *box = new QGroupBox(title, this);
         (this->*build)(box);
-        layout->addWidget(box, title == tr("Salvos") ? 1 : 2);
+        layout->addWidget(box, title == tr("Salvos") ? 2 : title == tr("Routes") ? 4 : 5);
     }
 
     connect(salvos, &SalvoStore::changed, this, &SalvoPanel::showSalvos);
@@ -104,9 +113,9 @@ void SalvoPanel::buildSalvoColumn(QWidget *column)
 void SalvoPanel::buildRouteColumn(QWidget *column)
 {
     auto *layout = new QVBoxLayout(column);
-    routeTable = new QTableWidget(0, 2, column);
+    routeTable = new QTableWidget(0, 3, column);
     routeTable->setObjectName(QStringLiteral("salvoRouteTable"));
-    routeTable->setHorizontalHeaderLabels({tr("Receiver"), tr("Sender")});
+    routeTable->setHorizontalHeaderLabels({tr("Receiver"), tr("Node"), tr("Sender")});
     routeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     routeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     routeTable->verticalHeader()->hide();
@@ -158,6 +167,8 @@ void SalvoPanel::buildTakeColumn(QWidget *column)
     takeTree->setHeaderLabels({tr("Take"), tr("State"), tr("Detail")});
     takeTree->setUniformRowHeights(true);
     takeTree->header()->setStretchLastSection(true);
+    takeTree->setColumnWidth(TakeName, 290);
+    takeTree->setColumnWidth(TakeState, 80);
     layout->addWidget(takeTree, 1);
     status = new QLabel(column);
     status->setObjectName(QStringLiteral("salvoStatus"));
@@ -216,10 +227,13 @@ void SalvoPanel::showRoutes()
         receiver->setToolTip(route.receiverId);
         if (!plant.receivers().contains(route.receiverId))
             receiver->setText(tr("%1 (not listed)").arg(route.receiverLabel));
+        const PlantNode *node
+            = plant.nodeOfDevice(plant.receivers().value(route.receiverId).deviceId);
         auto *sender = new QTableWidgetItem(senderText(route));
         sender->setToolTip(route.senderId);
         routeTable->setItem(row, 0, receiver);
-        routeTable->setItem(row, 1, sender);
+        routeTable->setItem(row, 1, new QTableWidgetItem(node ? node->label : QString()));
+        routeTable->setItem(row, 2, sender);
     }
 }
 
@@ -458,10 +472,8 @@ void SalvoPanel::track(SalvoTake *salvoTake)
     QList<QTreeWidgetItem *> children;
     children.reserve(salvoTake->routes().size());
     for (const SalvoTake::Route &route : salvoTake->routes())
-        children.append(
-            new QTreeWidgetItem({route.checked.route.receiverLabel + QStringLiteral(" ← ")
-                                     + senderText(route.checked.route),
-                                 SalvoTake::stateText(route.state), route.detail}));
+        children.append(new QTreeWidgetItem(
+            {routeText(route.checked), SalvoTake::stateText(route.state), route.detail}));
     item->addChildren(children);
     takeTree->insertTopLevelItem(0, item);
     item->setExpanded(salvoTake->instant().has_value());

@@ -41,7 +41,7 @@ QStringList routeRows(const SalvoPanel &panel)
     QStringList rows;
     for (int row = 0; row < table->rowCount(); ++row)
         rows.append(table->item(row, 0)->text() + QLatin1String(" <- ")
-                    + table->item(row, 1)->text());
+                    + table->item(row, 2)->text());
     return rows;
 }
 
@@ -325,8 +325,10 @@ void tst_SalvoPanel::pendingTakeAndCancel()
     for (int child = 0; child < 3; ++child)
         QCOMPARE(item->child(child)->text(1), QStringLiteral("staged"));
     QCOMPARE(item->child(0)->text(0),
-             salvo.routes.at(0).receiverLabel + QStringLiteral(" ← ")
+             salvo.routes.at(0).receiverLabel + QStringLiteral(" @ bulk1-1 ← ")
                  + salvo.routes.at(0).senderLabel);
+    const auto *table = panel.findChild<QTableWidget *>(QStringLiteral("salvoRouteTable"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("bulk1-1"));
 
     auto *cancel = panel.findChild<QPushButton *>(QStringLiteral("cancelTakeButton"));
     QVERIFY(cancel->isEnabled());
