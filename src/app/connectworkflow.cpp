@@ -49,9 +49,8 @@ Prepared prepareEssence(NmosClient &client, const EndpointChoice &tx, const Endp
             prepared.line = essence.failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
         return prepared;
     }
-    // The siblings belong to the same devices, controlled where the chosen entries' are.
-    sender.connectionApi = tx.connectionApi;
-    prepared.receiver.connectionApi = rx.connectionApi;
+    tx.controlInto(sender);
+    rx.controlInto(prepared.receiver);
     QString error;
     if (!client.receiverPatchBody(sender, prepared.body, &error))
         prepared.line = essence.failureText.arg(error);
@@ -99,6 +98,11 @@ void prefetchSdps(NmosClient &client, const EndpointChoice &tx,
 
 } // namespace
 
+QString ConnectWorkflow::notControllable()
+{
+    return tr("The receiver is not controllable.");
+}
+
 PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice &rx)
 {
     const QString noSender = tr("No video sender found on transmitter node.");
@@ -129,8 +133,11 @@ PatchReport ConnectWorkflow::run(const EndpointChoice &tx, const EndpointChoice 
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
                              &cause))
         return warn(withCause(noReceiver, rx.nodeAddress, cause));
-    videoSender.connectionApi = tx.connectionApi;
-    videoReceiver.connectionApi = rx.connectionApi;
+    tx.controlInto(videoSender);
+    rx.controlInto(videoReceiver);
+    // Nothing goes to a Connection API nobody advertised.
+    if (!videoReceiver.connectionProblem.isEmpty())
+        return warn(withCause(notControllable(), rx.nodeAddress, videoReceiver.connectionProblem));
     QString txSiblingsCause;
     QString rxSiblingsCause;
     client.findSenderSiblings(videoSender, &txSiblingsCause);

@@ -18,6 +18,8 @@ public:
     explicit ConnectWorkflow(NmosClient &client) : client(client) { }
 
     PatchReport run(const EndpointChoice &tx, const EndpointChoice &rx);
+    // The refusal of a receiver whose device names no usable Connection API.
+    static QString notControllable();
 
 private:
     NmosClient &client;

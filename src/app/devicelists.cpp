@@ -1,5 +1,6 @@
 #include "app/devicelists.h"
 
+#include "nmos/devicecontrols.h"
 #include "widgets/sortedcompleter.h"
 
 #include <QComboBox>
@@ -7,11 +8,14 @@
 
 namespace {
 
-// An entry's text is "<node name> (<address as shown>-<label>)"; the shown address holds no
-// blank, while the name and the label may hold anything.
+// An entry's text is "<node name> (<address as shown>-<label>)", marked at its end when its
+// device is not controllable; the shown address holds no blank, while the name and the label
+// may hold anything.
 QString nodeName(const QString &displayText, const QString &label)
 {
-    const QString tail = QLatin1Char('-') + label + QLatin1Char(')');
+    QString tail = QLatin1Char('-') + label + QLatin1Char(')');
+    if (!displayText.endsWith(tail))
+        tail += notControllableMark;
     if (!displayText.endsWith(tail))
         return {};
     const QString head = displayText.left(displayText.size() - tail.size());

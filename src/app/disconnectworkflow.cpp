@@ -1,5 +1,6 @@
 #include "app/disconnectworkflow.h"
 
+#include "app/connectworkflow.h"
 #include "app/endpointchoice.h"
 #include "app/failuretext.h"
 #include "nmos/nmosclient.h"
@@ -18,7 +19,7 @@ QString disconnectEssence(NmosClient &client, const EndpointChoice &rx, int kind
     if (!client.findReceiver(rx.nodeAddress, kind, receiver, receiverId, &cause))
         return cause.isEmpty() ? QString()
                                : failureText.arg(rx.nodeAddress + QLatin1String(": ") + cause);
-    receiver.connectionApi = rx.connectionApi;
+    rx.controlInto(receiver);
     QString error;
     if (client.disableReceiver(receiver, &error))
         return {};
@@ -41,7 +42,11 @@ PatchReport DisconnectWorkflow::run(const EndpointChoice &rx)
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, videoReceiver, rx.resourceId,
                              &cause))
         return {PatchReport::Warning, withCause(noReceiver, rx.nodeAddress, cause)};
-    videoReceiver.connectionApi = rx.connectionApi;
+    rx.controlInto(videoReceiver);
+    if (!videoReceiver.connectionProblem.isEmpty())
+        return {PatchReport::Warning,
+                withCause(ConnectWorkflow::notControllable(), rx.nodeAddress,
+                          videoReceiver.connectionProblem)};
     QString videoError;
     if (!client.disableReceiver(videoReceiver, &videoError))
         return {PatchReport::Critical, tr("Patch failed on video:\n%1").arg(videoError)};

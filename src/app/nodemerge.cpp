@@ -18,12 +18,13 @@ bool NodeMerge::isIdle() const
 void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
-    // The self URL names the best version the node offers of those discovery reads; the lists
-    // are read with v1.3 only, so a node without it cannot be listed.
+    // The self URL names the version discovery chose from the node's "api_ver"; every
+    // request to the node speaks it.
     const QString version = NmosApi::nodeApiVersion(url);
-    if (version != NmosApi::queryVersion) {
-        qCWarning(lcDevices).noquote() << "Not usable:" << serviceName << "offers Node API"
-                                       << version << "and not" << NmosApi::queryVersion;
+    if (!NodeApiVersion::spoken().contains(version)) {
+        qCWarning(lcDevices).noquote()
+            << "Not usable:" << serviceName << "offers Node API" << version << "and none of"
+            << NodeApiVersion::spoken().join(QLatin1Char(','));
         return;
     }
     // Requests go to the resolved address and port as they are, never to a re-reading of the
@@ -34,7 +35,7 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
     // Discovery's entries take the place of a manual device's at the same address.
     lists->addDiscoveredAddress(address);
-    queue.list({address, serviceName, shown}, [this](const NodeListing::Result &result) {
+    queue.list({address, serviceName, shown, version}, [this](const NodeListing::Result &result) {
         lists->addSenders(result.senders);
         lists->addReceivers(result.receivers);
     });

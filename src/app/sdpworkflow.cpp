@@ -1,5 +1,6 @@
 #include "app/sdpworkflow.h"
 
+#include "app/connectworkflow.h"
 #include "app/endpointchoice.h"
 #include "app/failuretext.h"
 #include "nmos/nmosclient.h"
@@ -37,7 +38,7 @@ SdpWorkflow::View SdpWorkflow::sender(const EndpointChoice &tx)
     if (!client.findSender(tx.nodeAddress, NmosClient::Video, video, tx.resourceId, &cause))
         return failed(PatchReport::Warning, tr("No Sender"),
                       withCause(noSender, tx.nodeAddress, cause));
-    video.connectionApi = tx.connectionApi;
+    tx.controlInto(video);
     QString videoSdp;
     if (!senderSdp(client, video, videoSdp))
         return failed(PatchReport::Warning, tr("SDP"), tr("Failed to fetch SDP from sender."));
@@ -51,10 +52,11 @@ SdpWorkflow::View SdpWorkflow::sender(const EndpointChoice &tx)
         if (id.isEmpty())
             continue;
         NmosClient::SenderInfo sender;
+        if (!client.findSender(tx.nodeAddress, kind, sender, id))
+            continue;
+        tx.controlInto(sender);
         QString sdp;
-        sender.connectionApi = tx.connectionApi;
-        if (client.findSender(tx.nodeAddress, kind, sender, id) && senderSdp(client, sender, sdp)
-            && !sdp.isEmpty())
+        if (senderSdp(client, sender, sdp) && !sdp.isEmpty())
             shown += sdp + sdpSeparator;
     }
 
@@ -73,7 +75,11 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
     if (!client.findReceiver(rx.nodeAddress, NmosClient::Video, video, rx.resourceId, &cause))
         return failed(PatchReport::Information, tr("Info"),
                       withCause(noReceiver, rx.nodeAddress, cause));
-    video.connectionApi = rx.connectionApi;
+    rx.controlInto(video);
+    if (!video.connectionProblem.isEmpty())
+        return failed(
+            PatchReport::Warning, tr("SDP"),
+            withCause(ConnectWorkflow::notControllable(), rx.nodeAddress, video.connectionProblem));
     QString videoSdp;
     bool stagedDiffers = false;
     if (!client.fetchReceiverActiveSdp(video, videoSdp, &stagedDiffers))
@@ -91,11 +97,12 @@ SdpWorkflow::View SdpWorkflow::receiver(const EndpointChoice &rx)
         if (id.isEmpty())
             continue;
         NmosClient::ReceiverInfo receiver;
-        receiver.connectionApi = rx.connectionApi;
+        if (!client.findReceiver(rx.nodeAddress, kind, receiver, id))
+            continue;
+        rx.controlInto(receiver);
         QString sdp;
         bool differs = false;
-        if (client.findReceiver(rx.nodeAddress, kind, receiver, id)
-            && client.fetchReceiverActiveSdp(receiver, sdp, &differs) && !sdp.isEmpty()) {
+        if (client.fetchReceiverActiveSdp(receiver, sdp, &differs) && !sdp.isEmpty()) {
             shown += sdp + sdpSeparator;
             if (differs)
                 staged.append(receiver.label);

@@ -7,10 +7,10 @@
 #include "mdns/dns.h"
 #include "mdns/resolver.h"
 #include "mdns/service.h"
+#include "nmos/nodeapiversion.h"
 
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -18,9 +18,6 @@ Q_LOGGING_CATEGORY(lcDiscovery, "patchdeck.discovery")
 
 namespace {
 const QByteArray nodeServiceType = "_nmos-node._tcp.local.";
-const QString defaultApiVersion = QStringLiteral("v1.3");
-// The Node API versions this client reads the self resource of.
-const QStringList spokenVersions {"v1.0", "v1.1", "v1.2", "v1.3"};
 // A host has a few addresses; more are a flood, and the oldest go.
 constexpr int maximumAddressesPerHost = 16;
 
@@ -129,9 +126,9 @@ void NMOSMdnsBrowser::resolveAndFetch(const QMdnsEngine::Service &svc)
     node.service = svc;
     node.protocol = attributes.contains("api_proto") ? utf8(attributes.value("api_proto"))
                                                      : QStringLiteral("http");
-    const QString apiVer
-        = attributes.contains("api_ver") ? utf8(attributes.value("api_ver")) : defaultApiVersion;
-    node.version = pickApiVersion(apiVer);
+    const bool hasApiVer = attributes.contains("api_ver");
+    const QString apiVer = utf8(attributes.value("api_ver"));
+    node.version = pickApiVersion(apiVer, hasApiVer);
     node.tried.clear();
     node.reported = false;
     // A fetch for the previous data still reports its own result, and this event fetches again.
@@ -144,7 +141,7 @@ void NMOSMdnsBrowser::resolveAndFetch(const QMdnsEngine::Service &svc)
     if (node.version.isEmpty()) {
         qCWarning(lcDiscovery).noquote()
             << "Not fetched:" << utf8(svc.name()) << "offers api_ver" << apiVer << "and none of"
-            << spokenVersions.join(QLatin1Char(','));
+            << NodeApiVersion::spoken().join(QLatin1Char(','));
         return;
     }
     enqueue(key);
@@ -403,23 +400,9 @@ void NMOSMdnsBrowser::releaseUnreachable(const QByteArray &address)
     }
 }
 
-QString NMOSMdnsBrowser::pickApiVersion(const QString &apiVer)
+QString NMOSMdnsBrowser::pickApiVersion(const QString &apiVer, bool present)
 {
-    // IS-04 TXT api_ver: a comma-separated list of "v<major>.<minor>"; only the versions
-    // spoken here go into a URL.
-    static const QRegularExpression pattern(QStringLiteral("^v(\\d+)\\.(\\d+)$"));
-    const QStringList parts = apiVer.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return defaultApiVersion;
-    QString best;
-    for (const QString &part : parts) {
-        const QString t = part.trimmed();
-        if (!pattern.match(t).hasMatch() || !spokenVersions.contains(t))
-            continue;
-        if (best.isEmpty() || spokenVersions.indexOf(t) > spokenVersions.indexOf(best))
-            best = t;
-    }
-    return best;
+    return NodeApiVersion::ofApiVer(apiVer, present);
 }
 
 QUrl NMOSMdnsBrowser::selfUrl(const QString &protocol, const QHostAddress &address, quint16 port,

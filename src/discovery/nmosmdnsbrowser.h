@@ -61,8 +61,9 @@ public:
     void stop();
 
     // The highest Node API version in a node's "api_ver" TXT value that this client speaks;
-    // the default version when the value lists nothing, empty when it offers none spoken here.
-    static QString pickApiVersion(const QString &apiVer);
+    // v1.0 when the node has no such record or it lists nothing (IS-04 "Discovery: DNS-SD"),
+    // empty when it offers none spoken here.
+    static QString pickApiVersion(const QString &apiVer, bool present = true);
     // The node's /self URL at one of its resolved addresses.
     static QUrl selfUrl(const QString &protocol, const QHostAddress &address, quint16 port,
                         const QString &version);

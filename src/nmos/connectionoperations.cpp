@@ -90,6 +90,12 @@ void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
 {
+    // Nothing goes to a Connection API the device does not name.
+    if (!sender.connectionProblem.isEmpty()) {
+        if (errorText)
+            *errorText = sender.connectionProblem;
+        return false;
+    }
     QString refusal;
     const QUrl url = endpointUrlOf(sender, senderEndpoints, stagedResource, &refusal);
     if (url.isEmpty()) {
@@ -144,6 +150,11 @@ bool NmosClient::disableReceiver(const ReceiverInfo &receiver, QString *errorTex
 bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &body,
                                QString *errorText)
 {
+    if (!receiver.connectionProblem.isEmpty()) {
+        if (errorText)
+            *errorText = receiver.connectionProblem;
+        return false;
+    }
     QString error;
     const QUrl url = endpointUrlOf(receiver, receiverEndpoints, stagedResource, &error);
     if (url.isEmpty()) {
@@ -168,6 +179,8 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
 
 QJsonObject NmosClient::receiverDocument(const ReceiverInfo &receiver, QLatin1String resource)
 {
+    if (!receiver.connectionProblem.isEmpty())
+        return {};
     QString error;
     const QUrl url = endpointUrlOf(receiver, receiverEndpoints, resource, &error);
     int status = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QLatin1String>
 #include <QString>
 #include <QUrl>
 
@@ -26,6 +27,10 @@ struct ConnectionControl
     // Why a NotControllable device cannot be patched, for the operator.
     QString problem;
 };
+
+// What a listed endpoint's text ends in when its device names controls but no Connection API
+// the product can patch it through: the operator sees it before choosing the entry.
+inline const QLatin1String notControllableMark(" (not controllable)");
 
 // The highest Connection API version the product speaks among a device's controls
 // ("urn:x-nmos:control:sr-ctrl/v1.1", then "/v1.0"); only http and https hrefs count.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nmos/nodeaddress.h"
+#include "nmos/nodeapiversion.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -35,9 +36,6 @@ inline QString addressOf(const QUrl &url)
         : hostPort;
 }
 
-// The one Node API version the queries speak.
-inline const QLatin1String queryVersion("v1.3");
-
 // The Node API version in a URL at the node ("/x-nmos/node/<version>/..."); empty when the
 // path names none.
 inline QString nodeApiVersion(const QUrl &url)
@@ -48,10 +46,16 @@ inline QString nodeApiVersion(const QUrl &url)
                                                                         : QString();
 }
 
-// A resource list of the Node API (IS-04 v1.3), e.g. "/senders/".
+// The Node API's listing of the versions it serves.
+inline QString nodeVersionsUrl(const QString &address)
+{
+    return origin(address) + QLatin1String("/x-nmos/node/");
+}
+
+// A resource list of the Node API, e.g. "/senders/", in the version the node is spoken to in.
 inline QString nodeUrl(const QString &address, QLatin1String resource)
 {
-    return origin(address) + QLatin1String("/x-nmos/node/") + queryVersion + resource;
+    return nodeVersionsUrl(address) + NodeApiVersion::of(address) + resource;
 }
 
 // An IS-04 resource id (resource_core.json "id" pattern,

@@ -4,6 +4,7 @@
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
+#include "nmos/nodeapiversion.h"
 #include "nmos/resourcelist.h"
 
 #include <QEventLoop>
@@ -204,6 +205,7 @@ NmosClient::ListCache::~ListCache()
     for (const Prefetch &entry : qAsConst(client.prefetched))
         delete entry.reply;
     client.prefetched.clear();
+    client.versionsAsked.clear();
     // Freeing a parsed list costs about as much as parsing it (a JSON value is an allocation
     // per object): 100,000 resources would hold the window for a tenth of a second, so long
     // lists are let go on a worker thread. The command's own copies are gone by now.
@@ -301,12 +303,46 @@ NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QS
     return watcher.result();
 }
 
+bool NmosClient::learnVersion(const QString &address)
+{
+    if (!depthAllows(nullptr))
+        return false;
+    DepthGuard depth;
+    const NmosReply::Result result = waitFor(NmosReply::get(
+        networkManager(), QUrl::fromUserInput(normalizeUrl(NmosApi::nodeVersionsUrl(address))),
+        NmosReply::documentLimit));
+    if (result.httpStatus == 0) {
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << result.errorText;
+        return false;
+    }
+    const QString version = NodeApiVersion::ofListing(result.httpStatus, result.body);
+    if (version.isEmpty()) {
+        qCWarning(lcNmos).noquote() << "Not usable:" << address << "offers no Node API of"
+                                    << NodeApiVersion::spoken().join(QLatin1Char(','));
+        return false;
+    }
+    NodeApiVersion::learn(address, version);
+    return true;
+}
+
+QString NmosClient::listUrl(const QString &address, QLatin1String list)
+{
+    if (!NodeApiVersion::isKnown(address) && !versionsAsked.contains(address)) {
+        if (listCacheScopes > 0)
+            versionsAsked.insert(address);
+        learnVersion(address);
+    }
+    return NmosApi::nodeUrl(address, list);
+}
+
 bool NmosClient::hasSenders(const QString &host)
 {
-    return !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
+    return (NodeApiVersion::isKnown(host) || learnVersion(host))
+        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host)
 {
-    return !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
+    return (NodeApiVersion::isKnown(host) || learnVersion(host))
+        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
 }

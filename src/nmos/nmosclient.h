@@ -47,6 +47,8 @@ public:
         // Where the sender's device is controlled: the base URL of its Connection API (v1.1 or
         // v1.0) as its controls name it; empty: the node address's v1.1 API.
         QString connectionApi = {};
+        // Why the device cannot be patched (it names controls, none usable); empty when it can.
+        QString connectionProblem = {};
     };
 
     struct ReceiverInfo
@@ -57,6 +59,7 @@ public:
         QString audioReceiverId;
         QString dataReceiverId;
         QString connectionApi = {};
+        QString connectionProblem = {};
     };
 
     // A node that accepts a connection and never answers must not hold the application.
@@ -95,11 +98,15 @@ public:
 
     // An empty array on failure, which errorText then names; a list that is empty is no failure.
     QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
+    // The probes of a box's node: a node whose version is not known yet is asked for its
+    // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version.
     bool hasSenders(const QString &host);
     bool hasReceivers(const QString &host);
 
     // The look-ups write errorText only when a request failed (network, HTTP status, not
-    // JSON), not when the node simply has no match.
+    // JSON), not when the node simply has no match. They speak the Node API version learnt for
+    // the node, asking it first when none has been; the endpoint found gets its device's
+    // Connection API.
     bool findSender(const QString &address, int kind, SenderInfo &out, const QString &preferredId,
                     QString *errorText = nullptr);
     bool findReceiver(const QString &address, int kind, ReceiverInfo &out,
@@ -159,6 +166,14 @@ private:
     CheckedList resourceList(const QString &address, QLatin1String list,
                              QString *errorText = nullptr);
     static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
+    // Asks the node which Node API versions it serves and learns the one to speak; false when
+    // it does not answer, or serves none spoken here.
+    bool learnVersion(const QString &address);
+    // A list's URL in the node's version; a node not learnt yet is asked first (once within a
+    // cache scope).
+    QString listUrl(const QString &address, QLatin1String list);
+    // The Connection API of the device with this id, from the node's "/devices/" ("controls").
+    template <typename Info> void takeControl(Info &info, const QString &deviceId);
     QJsonObject receiverDocument(const ReceiverInfo &receiver, QLatin1String resource);
 
     // Made at the first request: the first manager of a process loads the network bearer
@@ -193,4 +208,6 @@ private:
     // Within a cache scope only; what is still on its way when the scope ends is aborted.
     QHash<QString, Prefetch> prefetched;
     int listCacheScopes = 0;
+    // Within a cache scope: the nodes asked for their versions.
+    QSet<QString> versionsAsked;
 };

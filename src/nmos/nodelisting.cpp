@@ -1,11 +1,14 @@
 #include "nmos/nodelisting.h"
 
+#include "nmos/devicecontrols.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,7 +20,13 @@ namespace {
 const QLatin1String sendersPath("/senders/");
 const QLatin1String flowsPath("/flows/");
 const QLatin1String receiversPath("/receivers/");
-const QLatin1String listPaths[] = {sendersPath, flowsPath, receiversPath};
+const QLatin1String devicesPath("/devices/");
+const QLatin1String listPaths[] = {sendersPath, flowsPath, receiversPath, devicesPath};
+
+QString listUrl(const NodeListing::Node &node, QLatin1String path)
+{
+    return NmosApi::nodeVersionsUrl(node.address) + node.version + path;
+}
 
 // An answer other than 2xx is logged and reads as an empty list, as a body that is no JSON
 // array does (without a log). A status of 400 or more is told with the node's error response
@@ -47,25 +56,74 @@ QJsonArray withIds(const QJsonArray &list, const QString &url)
     return listed.resources;
 }
 
-// The entries of the node's three answers. Touches nothing but its arguments, so it may run
+// Each entry gets the Connection API its device's "controls" name; an entry of a device that
+// names controls but none usable is marked. A device the node does not list leaves the node
+// address's Connection API.
+template <typename Record>
+void addControls(QList<Record> &records, const QJsonArray &resources,
+                 const QHash<QString, ConnectionControl> &controlOfDevice)
+{
+    if (records.isEmpty() || controlOfDevice.isEmpty())
+        return;
+    QHash<QString, QString> deviceOf;
+    deviceOf.reserve(resources.size());
+    for (const QJsonValue &resource : resources) {
+        const QJsonObject object = resource.toObject();
+        deviceOf.insert(object.value(QLatin1String("id")).toString(),
+                        object.value(QLatin1String("device_id")).toString());
+    }
+    for (Record &record : records) {
+        const auto control = controlOfDevice.constFind(deviceOf.value(record.id));
+        if (control == controlOfDevice.constEnd())
+            continue;
+        if (control->kind == ConnectionControl::Kind::Named)
+            record.connectionApi = control->href.toString();
+        else if (control->kind == ConnectionControl::Kind::NotControllable)
+            record.displayText += notControllableMark;
+    }
+}
+
+QHash<QString, ConnectionControl> controlsOf(const QJsonArray &devices)
+{
+    QHash<QString, ConnectionControl> controls;
+    for (const QJsonValue &device : devices) {
+        const QJsonObject object = device.toObject();
+        controls.insert(object.value(QLatin1String("id")).toString(),
+                        connectionControlOf(object.value(QLatin1String("controls")).toArray()));
+    }
+    return controls;
+}
+
+// The entries of the node's four answers. Touches nothing but its arguments, so it may run
 // on any thread.
 NodeListing::Result entriesOf(const NodeListing::Node &node, const QByteArray &sendersBody,
-                              const QByteArray &flowsBody, const QByteArray &receiversBody)
+                              const QByteArray &flowsBody, const QByteArray &receiversBody,
+                              const QByteArray &devicesBody)
 {
-    const auto urlOf = [&node](QLatin1String path) { return NmosApi::nodeUrl(node.address, path); };
+    const auto urlOf = [&node](QLatin1String path) { return listUrl(node, path); };
     const QJsonArray senders = jsonArrayOf(sendersBody);
     const QJsonArray receivers = jsonArrayOf(receiversBody);
     // Whether the node has senders or receivers counts every resource listed.
     NodeListing::Result result;
     result.hasSenders = !senders.isEmpty();
     result.hasReceivers = !receivers.isEmpty();
-    if (result.hasSenders)
-        result.senders = NodeEntries::videoSenders(
-            withIds(jsonArrayOf(flowsBody), urlOf(flowsPath)), withIds(senders, urlOf(sendersPath)),
-            node.address, node.name, node.shownAddress);
-    if (result.hasReceivers)
-        result.receivers = NodeEntries::videoReceivers(withIds(receivers, urlOf(receiversPath)),
-                                                       node.address, node.name, node.shownAddress);
+    if (!result.hasSenders && !result.hasReceivers)
+        return result;
+    const QHash<QString, ConnectionControl> controls
+        = controlsOf(withIds(jsonArrayOf(devicesBody), urlOf(devicesPath)));
+    if (result.hasSenders) {
+        const QJsonArray checked = withIds(senders, urlOf(sendersPath));
+        result.senders
+            = NodeEntries::videoSenders(withIds(jsonArrayOf(flowsBody), urlOf(flowsPath)), checked,
+                                        node.address, node.name, node.shownAddress);
+        addControls(result.senders, checked, controls);
+    }
+    if (result.hasReceivers) {
+        const QJsonArray checked = withIds(receivers, urlOf(receiversPath));
+        result.receivers
+            = NodeEntries::videoReceivers(checked, node.address, node.name, node.shownAddress);
+        addControls(result.receivers, checked, controls);
+    }
     return result;
 }
 
@@ -77,8 +135,45 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
     static const int resultType = qRegisterMetaType<NodeListing::Result>();
     Q_UNUSED(resultType)
 
+    if (!target.version.isEmpty()) {
+        listAll(manager);
+        return;
+    }
+    const QUrl url
+        = QUrl::fromUserInput(NmosClient::normalizeUrl(NmosApi::nodeVersionsUrl(target.address)));
+    NmosReply *reply = NmosReply::get(manager, url, NmosReply::documentLimit, this);
+    connect(reply, &NmosReply::finished, this, [this, manager](const NmosReply::Result &result) {
+        onVersions(result);
+        if (!target.version.isEmpty())
+            listAll(manager);
+    });
+}
+
+void NodeListing::onVersions(const NmosReply::Result &reply)
+{
+    // A node that does not answer lists nothing; one that answers without a readable listing
+    // is spoken to in the highest version, as one that lists none spoken here is not at all.
+    if (reply.httpStatus == 0) {
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << reply.errorText;
+        QMetaObject::invokeMethod(
+            this, [this] { finish({}); }, Qt::QueuedConnection);
+        return;
+    }
+    target.version = NodeApiVersion::ofListing(reply.httpStatus, reply.body);
+    if (target.version.isEmpty()) {
+        qCWarning(lcNmos).noquote() << "Not usable:" << target.address << "offers no Node API of"
+                                    << NodeApiVersion::spoken().join(QLatin1Char(','));
+        QMetaObject::invokeMethod(
+            this, [this] { finish({}); }, Qt::QueuedConnection);
+    }
+}
+
+void NodeListing::listAll(QNetworkAccessManager *manager)
+{
+    NodeApiVersion::learn(target.address, target.version);
     // The address is read once: the lists' URLs differ in their last path segment only.
-    const QUrl senders = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(Senders)));
+    const QUrl senders
+        = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(target, sendersPath)));
     const QString base = senders.path().chopped(sendersPath.size());
     for (int list = 0; list < ListCount; ++list) {
         QUrl url = senders;
@@ -88,11 +183,6 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
             onListed(static_cast<List>(list), result);
         });
     }
-}
-
-QString NodeListing::listUrl(List list) const
-{
-    return NmosApi::nodeUrl(target.address, listPaths[list]);
 }
 
 NodeListing::~NodeListing()
@@ -109,9 +199,10 @@ void NodeListing::onListed(List list, const NmosReply::Result &reply)
     qint64 size = 0;
     for (const QByteArray &body : bodies)
         size += body.size();
-    const auto entries
-        = [node = target, senders = bodies[Senders], flows = bodies[Flows],
-           receivers = bodies[Receivers]] { return entriesOf(node, senders, flows, receivers); };
+    const auto entries = [node = target, senders = bodies[Senders], flows = bodies[Flows],
+                          receivers = bodies[Receivers], devices = bodies[Devices]] {
+        return entriesOf(node, senders, flows, receivers, devices);
+    };
     for (QByteArray &body : bodies)
         body = {};
     if (size <= readInPlaceBytes) {

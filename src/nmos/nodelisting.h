@@ -13,11 +13,13 @@
 
 class QNetworkAccessManager;
 
-// The device-list entries of one node, asked for without waiting: "/senders/", "/flows/" and
-// "/receivers/" of its Node API, each once and all at once. The entries follow the rules of
-// NodeEntries. finished() comes once, from the event loop, and the listing deletes itself
-// right after it; deleting it before aborts its requests. Long answers are parsed and checked
-// on a worker thread, so that the window keeps its turns meanwhile.
+// The device-list entries of one node, asked for without waiting: "/senders/", "/flows/",
+// "/receivers/" and "/devices/" of its Node API, each once and all at once, in the version
+// discovery chose or else the highest the node's "/x-nmos/node/" lists, asked for first. The
+// entries follow the rules of NodeEntries and carry their device's Connection API. finished() comes
+// once, from the event loop, and the listing deletes itself right after it; deleting it before
+// aborts its requests. Long answers are parsed and checked on a worker thread, so that the window
+// keeps its turns meanwhile.
 class NodeListing : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
         QString address; // host or host:port, as the URLs take it
         QString name; // the first part of every entry's text
         QString shownAddress; // the address as the entries' texts show it
+        // The Node API version to speak; empty: the node's listing of versions decides.
+        QString version = {};
     };
 
     struct Result
@@ -39,7 +43,8 @@ public:
         QList<ReceiverConnection> receivers;
     };
 
-    static constexpr int requestsPerNode = 3;
+    // Lists per node; one more for a node whose version is asked for first.
+    static constexpr int requestsPerNode = 4;
 
     NodeListing(QNetworkAccessManager *manager, const Node &node, QObject *parent = nullptr);
     ~NodeListing() override;
@@ -50,9 +55,10 @@ signals:
     void finished(const NodeListing::Result &result);
 
 private:
-    enum List { Senders, Flows, Receivers, ListCount };
+    enum List { Senders, Flows, Receivers, Devices, ListCount };
 
-    QString listUrl(List list) const;
+    void onVersions(const NmosReply::Result &reply);
+    void listAll(QNetworkAccessManager *manager);
     void onListed(List list, const NmosReply::Result &reply);
     void finish(const Result &result);
 

@@ -9,7 +9,8 @@ namespace {
 
 QString keyOf(const NodeListing::Node &node)
 {
-    return node.address + QLatin1Char('\n') + node.name + QLatin1Char('\n') + node.shownAddress;
+    return node.address + QLatin1Char('\n') + node.name + QLatin1Char('\n') + node.shownAddress
+        + QLatin1Char('\n') + node.version;
 }
 
 } // namespace

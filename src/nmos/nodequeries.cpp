@@ -1,5 +1,6 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/devicecontrols.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/resourcelist.h"
@@ -11,9 +12,9 @@
 #include <algorithm>
 #include <vector>
 
-// Node API (IS-04 v1.3) queries. Only "id", "label", "format", "flow_id", "manifest_href" and
-// the devices' "senders" and "receivers" are read; missing or non-string values read as empty
-// text and simply fail to match.
+// Node API (IS-04 v1.0 to v1.3) queries. Only "id", "label", "format", "flow_id",
+// "manifest_href", "device_id" and the devices' "senders", "receivers" and "controls" are read;
+// missing or non-string values read as empty text and simply fail to match.
 
 namespace {
 
@@ -95,7 +96,7 @@ std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QSt
 NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1String list,
                                                  QString *errorText)
 {
-    const QString url = NmosApi::nodeUrl(address, list);
+    const QString url = listUrl(address, list);
     const auto cached = cachedLists.constFind(url);
     CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url);
     // Within a cache scope an answer is checked and indexed once, however often it is read.
@@ -130,13 +131,33 @@ NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, co
 void NmosClient::prefetchSenderLists(const QString &address)
 {
     for (const QLatin1String list : {sendersList, flowsList, devicesList})
-        prefetch(NmosApi::nodeUrl(address, list), NmosReply::listLimit);
+        prefetch(listUrl(address, list), NmosReply::listLimit);
 }
 
 void NmosClient::prefetchReceiverLists(const QString &address)
 {
     for (const QLatin1String list : {receiversList, devicesList})
-        prefetch(NmosApi::nodeUrl(address, list), NmosReply::listLimit);
+        prefetch(listUrl(address, list), NmosReply::listLimit);
+}
+
+template <typename Info> void NmosClient::takeControl(Info &info, const QString &deviceId)
+{
+    info.connectionApi.clear();
+    info.connectionProblem.clear();
+    // A device the node does not list (or a list that cannot be read) leaves the fallback:
+    // the node address, as for a device that names no controls.
+    const CheckedList devices = resourceList(info.address, devicesList);
+    const std::vector<int> positions = positionsOf(devices, {deviceId});
+    if (deviceId.isEmpty() || positions.empty())
+        return;
+    const ConnectionControl control = connectionControlOf(devices.resources.at(positions.front())
+                                                              .toObject()
+                                                              .value(QLatin1String("controls"))
+                                                              .toArray());
+    if (control.kind == ConnectionControl::Kind::Named)
+        info.connectionApi = control.href.toString();
+    else if (control.kind == ConnectionControl::Kind::NotControllable)
+        info.connectionProblem = control.problem;
 }
 
 bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
@@ -166,11 +187,13 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
     const CheckedList senders = resourceList(address, sendersList, errorText);
     if (senders.resources.isEmpty())
         return false;
-    const auto take = [&out, &address](const QJsonValue &sender) {
+    QString deviceId;
+    const auto take = [&out, &address, &deviceId](const QJsonValue &sender) {
         out.id = text(sender, "id");
         out.label = text(sender, "label");
         out.manifestHref = text(sender, "manifest_href");
         out.address = address;
+        deviceId = text(sender, "device_id");
     };
     if (!preferredId.isEmpty()) {
         // A preferred id picks its sender whatever the sender's format.
@@ -185,7 +208,10 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
             }
         }
     }
-    return !out.id.isEmpty() && !out.manifestHref.isEmpty();
+    if (out.id.isEmpty() || out.manifestHref.isEmpty())
+        return false;
+    takeControl(out, deviceId);
+    return true;
 }
 
 bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &out,
@@ -198,12 +224,14 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
         return false;
     // Unlike for senders, a preferred id never overrides the format.
     const QString urn = formatUrn(kind);
-    const auto take = [&out, &address, &urn](const QJsonValue &receiver) {
+    QString deviceId;
+    const auto take = [&out, &address, &urn, &deviceId](const QJsonValue &receiver) {
         if (!hasFormat(receiver, urn))
             return false;
         out.id = text(receiver, "id");
         out.label = text(receiver, "label");
         out.address = address;
+        deviceId = text(receiver, "device_id");
         return true;
     };
     if (preferredId.isEmpty()) {
@@ -217,7 +245,10 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
                 break;
         }
     }
-    return !out.id.isEmpty();
+    if (out.id.isEmpty())
+        return false;
+    takeControl(out, deviceId);
+    return true;
 }
 
 bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)

@@ -2,6 +2,7 @@
 
 #include "nmos/knownnodes.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nodeapiversion.h"
 
 #include <utility>
 
@@ -12,6 +13,13 @@ EndpointStatus failed(const ListResult &result)
     return {false, SubscriptionStatus::notAnsweringText(result.error)};
 }
 
+// Senders report their "subscription", and receivers whether theirs is active, from Node API
+// v1.2 on: an older node's line says so instead of guessing.
+bool reportsSubscriptions(const QString &version)
+{
+    return !NodeApiVersion::isBefore(version, QStringLiteral("v1.2"));
+}
+
 } // namespace
 
 NodeRefresh::NodeRefresh(QNetworkAccessManager *manager, const KnownNodes *knownNodes,
@@ -19,7 +27,8 @@ NodeRefresh::NodeRefresh(QNetworkAccessManager *manager, const KnownNodes *known
                          std::optional<QString> receiverId, const HeldSenders &held,
                          QObject *parent)
     : QObject(parent), manager(manager), knownNodes(knownNodes), address(nodeAddress),
-      senderId(std::move(senderId)), receiverId(std::move(receiverId)), held(held)
+      senderId(std::move(senderId)), receiverId(std::move(receiverId)), held(held),
+      version(NodeApiVersion::of(nodeAddress))
 {
 }
 
@@ -69,6 +78,8 @@ void NodeRefresh::finishTransmitter()
         txStatus.text = SubscriptionStatus::notAnsweringText(flowsList.error);
     else if (sendersList.items.isEmpty())
         txStatus.text = QStringLiteral("No senders on this node");
+    else if (!reportsSubscriptions(version))
+        txStatus.text = SubscriptionStatus::notReportedText(version);
     else
         txStatus.text
             = SubscriptionStatus::sendingText(sendersList.items, flowsList.items, *senderId);
@@ -85,6 +96,10 @@ bool NodeRefresh::finishReceiver()
         return true;
     }
     rxStatus.answering = true;
+    if (!reportsSubscriptions(version)) {
+        rxStatus.text = SubscriptionStatus::notReportedText(version);
+        return true;
+    }
     receiving = SubscriptionStatus::receiving(receiversList.items, *receiverId);
     const QString &sender = receiving.senderId;
     if (sender.isEmpty()) {

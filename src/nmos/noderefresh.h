@@ -64,6 +64,8 @@ private:
     std::optional<QString> senderId;
     std::optional<QString> receiverId;
     HeldSenders held;
+    // The Node API version the node is spoken to in, as the refresh began.
+    QString version;
 
     int pending = 0;
     ListResult sendersList;

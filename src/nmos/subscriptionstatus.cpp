@@ -200,4 +200,10 @@ QString notAnsweringText(const QString &cause)
     return QStringLiteral("Node not answering: %1").arg(cause);
 }
 
+QString notReportedText(const QString &version)
+{
+    return QStringLiteral("The node does not report what it is connected to (Node API %1)")
+        .arg(version);
+}
+
 } // namespace SubscriptionStatus

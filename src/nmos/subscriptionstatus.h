@@ -38,5 +38,7 @@ QString receivingTextWithoutSender(const Receiving &receiving);
 bool listsId(const QJsonArray &resources, const QString &id);
 
 QString notAnsweringText(const QString &cause);
+// The line of a node whose Node API version reports no active subscriptions.
+QString notReportedText(const QString &version);
 
 } // namespace SubscriptionStatus

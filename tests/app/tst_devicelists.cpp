@@ -1,5 +1,7 @@
 #include "app/devicelists.h"
 
+#include "nmos/devicecontrols.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -417,9 +419,13 @@ void tst_DeviceLists::knownNodes()
     lists.addSenders({sender("s1", "127.0.0.1:8080", "127.0.0.1:8080", "Studio (A-1)", "Cam-1"),
                       sender("s2", "127.0.0.1:8081", "127.0.0.1:8081", "127.0.0.1", "Cam 2"),
                       sender("s3", "https://10.0.0.9:443", "10.0.0.9:443", "Secure", "Cam (3)")});
-    lists.addReceivers({{"r1", "Mon1", "127.0.0.1:9000", "Wall (127.0.0.1:9000-Mon1)"}});
+    lists.addReceivers({{"r1", "Mon1", "127.0.0.1:9000", "Wall (127.0.0.1:9000-Mon1)"},
+                        {"r2", "Mon2", "127.0.0.1:9001",
+                         "Dark (127.0.0.1:9001-Mon2)" + QString(notControllableMark)}});
 
     QCOMPARE(nodes.nodeOfSender("s1"), QStringLiteral("127.0.0.1:8080"));
+    // A device that cannot be patched has its mark after the text; the node keeps its name.
+    QCOMPARE(nodes.nodeLabel("127.0.0.1:9001"), QStringLiteral("Dark"));
     QCOMPARE(nodes.nodeLabel("127.0.0.1:8080"), QStringLiteral("Studio (A-1)"));
     QCOMPARE(nodes.nodeLabel("127.0.0.1:8081"), QStringLiteral("127.0.0.1"));
     QCOMPARE(nodes.nodeOfSender("s3"), QStringLiteral("https://10.0.0.9:443"));

@@ -198,11 +198,12 @@ void tst_MainWindow::check_data()
 
     for (const bool tx : {true, false}) {
         const QByteArray prefix = tx ? "tx_" : "rx_";
-        QTest::newRow(prefix + "address") << tx << "%1" << 200 << true << "%1" << 1;
+        // A new node is first asked which Node API versions it serves.
+        QTest::newRow(prefix + "address") << tx << "%1" << 200 << true << "%1" << 2;
         QTest::newRow(prefix + "host_before_first_space")
-            << tx << "%1 studio A  camera" << 200 << true << "%1 studio A  camera" << 1;
-        QTest::newRow(prefix + "trimmed") << tx << "  %1 \t" << 200 << true << "%1" << 1;
-        QTest::newRow(prefix + "error_404") << tx << "%1" << 404 << false << "" << 1;
+            << tx << "%1 studio A  camera" << 200 << true << "%1 studio A  camera" << 2;
+        QTest::newRow(prefix + "trimmed") << tx << "  %1 \t" << 200 << true << "%1" << 2;
+        QTest::newRow(prefix + "error_404") << tx << "%1" << 404 << false << "" << 2;
         QTest::newRow(prefix + "blank") << tx << "   " << 200 << false << "" << 0;
     }
 }
@@ -229,7 +230,7 @@ void tst_MainWindow::check()
     QCOMPARE(access.settings()->value(s.key).toString(), expectedStored.arg(node.address()));
     QCOMPARE(node.requests().size(), expectedRequests);
     for (const HttpRequest &request : node.requests())
-        QCOMPARE(request.target, s.path);
+        QVERIFY(request.target == s.path || request.target == "/x-nmos/node/");
 }
 
 void tst_MainWindow::checkProbesSelectedRecord_data()
@@ -242,9 +243,10 @@ void tst_MainWindow::checkProbesSelectedRecord_data()
 
     for (const bool tx : {true, false}) {
         const QByteArray prefix = tx ? "tx_" : "rx_";
-        QTest::newRow(prefix + "entry_shown") << tx << QString() << true << 1 << 0;
-        QTest::newRow(prefix + "typed_other_node") << tx << "%1" << true << 1 << 1;
-        QTest::newRow(prefix + "error_typed_not_an_address") << tx << "%1/x?y=" << false << 1 << 0;
+        // Each node's first check asks for its versions too.
+        QTest::newRow(prefix + "entry_shown") << tx << QString() << true << 2 << 0;
+        QTest::newRow(prefix + "typed_other_node") << tx << "%1" << true << 2 << 2;
+        QTest::newRow(prefix + "error_typed_not_an_address") << tx << "%1/x?y=" << false << 2 << 0;
     }
 }
 
@@ -277,7 +279,7 @@ void tst_MainWindow::checkProbesSelectedRecord()
     QCOMPARE(access.settings()->value(s.key).toString(), display);
     // A check that was answered is followed by the status line's reads.
     const int reads = statusReads(tx).size();
-    QTRY_COMPARE(node.requests().size(), 1 + reads);
+    QTRY_COMPARE(node.requests().size(), 2 + reads);
 
     if (!typed.isEmpty()) {
         s.combo->setEditText(typed.arg(other.address()));
@@ -323,9 +325,10 @@ void tst_MainWindow::staleCheckLeavesLightAndSettings()
     s.combo->setEditText(slowNode.address());
     access.settleChecks();
 
-    QCOMPARE(slowNode.requests().size(), 1);
+    // The versions and the list each.
+    QCOMPARE(slowNode.requests().size(), 2);
     // Besides its check, a node that answered gets the status line's reads.
-    QTRY_COMPARE(fastNode.requests().size(), 1 + (expectedLight ? statusReads(tx).size() : 0));
+    QTRY_COMPARE(fastNode.requests().size(), 2 + (expectedLight ? statusReads(tx).size() : 0));
     QCOMPARE(s.combo->currentText(), fastNode.address());
     QCOMPARE(s.light->isOn(), expectedLight);
     QCOMPARE(access.settings()->value(s.key).toString(),
@@ -355,8 +358,9 @@ void tst_MainWindow::typingChecksOnlyWholeAddress()
 
     QTRY_VERIFY(s.light->isOn());
     // One check, then the status line's reads; the lists' reads leave in any order.
-    QTRY_COMPARE(sorted(node.requestLines()),
-                 sorted(QList<QByteArray>({"GET " + s.path}) + statusReads(tx)));
+    QTRY_COMPARE(
+        sorted(node.requestLines()),
+        sorted(QList<QByteArray>({"GET /x-nmos/node/", "GET " + s.path}) + statusReads(tx)));
     QVERIFY2(log.messages(QtWarningMsg).isEmpty(),
              qPrintable(log.messages(QtWarningMsg).join('\n')));
 }
@@ -379,7 +383,7 @@ void tst_MainWindow::pickChecksAtOnce()
     QTest::keyClick(combo, Qt::Key_Down);
 
     QCOMPARE(combo->currentText(), display);
-    QCOMPARE(node.requests().size(), 1);
+    QCOMPARE(node.requests().size(), 2);
     QVERIFY(access.txLight()->isOn());
 }
 

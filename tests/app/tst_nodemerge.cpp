@@ -95,7 +95,7 @@ class tst_NodeMerge : public QObject
 
 private slots:
     void discoveredNodesListedOnce();
-    void nodeWithoutQueryVersionIsNotUsable();
+    void nodeListedInTheVersionDiscoveryChose();
     void caseSensitiveOrder();
     void ipv4AndIpv6AddressesListedSeparately();
     void manualDevice_data();
@@ -138,21 +138,23 @@ void tst_NodeMerge::discoveredNodesListedOnce()
     QCOMPARE(tx.requests().size(), 2 * NodeListing::requestsPerNode);
 }
 
-// Discovery found the node's self resource at v1.2, the best it offers: its lists, which are
-// read with v1.3 only, are not asked for.
-void tst_NodeMerge::nodeWithoutQueryVersionIsNotUsable()
+// Discovery found the node's self resource at v1.2, the best it offers: its lists are read in
+// v1.2, without asking the node for its versions.
+void tst_NodeMerge::nodeListedInTheVersionDiscoveryChose()
 {
     FakeNode tx;
-    NodeFixture("transmitter-node").serve(tx);
+    const QJsonObject document = NodeFixture("transmitter-node").document(tx.address());
+    for (const char *list : {"devices", "flows", "senders", "receivers"})
+        tx.respondJson("GET", "/x-nmos/node/v1.2/" + QByteArray(list) + '/',
+                       QJsonDocument(document.value(QLatin1String(list)).toArray()).toJson());
     Lists lists;
-    LogCapture log;
     lists.merge.mergeDiscovered("Old Tx", selfUrl("127.0.0.1", tx.port(), "v1.2"));
     lists.settle();
 
-    QCOMPARE(lists.tx.count(), 0);
-    QVERIFY(tx.requests().isEmpty());
-    QCOMPARE(log.messages(QtWarningMsg),
-             QStringList("Not usable: Old Tx offers Node API v1.2 and not v1.3"));
+    QVERIFY(lists.tx.count() > 0);
+    QCOMPARE(tx.requests().size(), NodeListing::requestsPerNode);
+    for (const QByteArray &line : tx.requestLines())
+        QVERIFY2(line.startsWith("GET /x-nmos/node/v1.2/"), line.constData());
 }
 
 void tst_NodeMerge::caseSensitiveOrder()

@@ -30,7 +30,7 @@ QByteArray instance(const QByteArray &name)
 
 // The PTR, SRV and TXT of one node service, as its responder announces them.
 Message announce(const QByteArray &name, const QByteArray &host, quint16 port,
-                 const QMap<QByteArray, QByteArray> &txt = {})
+                 const QMap<QByteArray, QByteArray> &txt = {{"api_ver", "v1.3"}})
 {
     return records::response({records::ptr(nodeType, instance(name)),
                               records::srv(instance(name), host, port),
@@ -126,35 +126,30 @@ void tst_NMOSMdnsBrowser::initTestCase()
 void tst_NMOSMdnsBrowser::pickApiVersion_data()
 {
     QTest::addColumn<QString>("apiVer");
+    QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("all_versions") << "v1.0,v1.1,v1.2,v1.3"
-                                  << "v1.3";
-    QTest::newRow("blank_parts_trimmed") << " v1.1 ,  v1.2 "
-                                         << "v1.2";
-    QTest::newRow("fitting_after_unfitting") << "x,v1.1"
-                                             << "v1.1";
-    QTest::newRow("unspoken_newer_skipped") << "v1.3, v1.10"
-                                            << "v1.3";
-    QTest::newRow("unspoken_major_skipped") << "v2.0,v1.3"
-                                            << "v1.3";
-    QTest::newRow("leading_zero_not_spoken") << "v1.03,v1.2"
-                                             << "v1.2";
-    QTest::newRow("empty_default") << ""
-                                   << "v1.3";
-    QTest::newRow("only_commas_default") << ",,,"
-                                         << "v1.3";
-    QTest::newRow("error_nothing_fits") << "foo,bar" << QString();
-    QTest::newRow("error_upper_case") << "V1.3" << QString();
-    QTest::newRow("error_only_unspoken") << "v2.0,v1.4" << QString();
-    QTest::newRow("error_path") << "../../../../admin" << QString();
+    QTest::newRow("all_versions") << "v1.0,v1.1,v1.2,v1.3" << true << "v1.3";
+    QTest::newRow("blank_parts_trimmed") << " v1.1 ,  v1.2 " << true << "v1.2";
+    QTest::newRow("fitting_after_unfitting") << "x,v1.1" << true << "v1.1";
+    QTest::newRow("unspoken_newer_skipped") << "v1.3, v1.10" << true << "v1.3";
+    QTest::newRow("unspoken_major_skipped") << "v2.0,v1.3" << true << "v1.3";
+    QTest::newRow("leading_zero_not_spoken") << "v1.03,v1.2" << true << "v1.2";
+    QTest::newRow("empty_v1_0") << "" << true << "v1.0";
+    QTest::newRow("only_commas_v1_0") << ",,," << true << "v1.0";
+    QTest::newRow("missing_v1_0") << "" << false << "v1.0";
+    QTest::newRow("error_nothing_fits") << "foo,bar" << true << QString();
+    QTest::newRow("error_upper_case") << "V1.3" << true << QString();
+    QTest::newRow("error_only_unspoken") << "v2.0,v1.4" << true << QString();
+    QTest::newRow("error_path") << "../../../../admin" << true << QString();
 }
 
 void tst_NMOSMdnsBrowser::pickApiVersion()
 {
     QFETCH(QString, apiVer);
+    QFETCH(bool, present);
     QFETCH(QString, expected);
-    QCOMPARE(NMOSMdnsBrowser::pickApiVersion(apiVer), expected);
+    QCOMPARE(NMOSMdnsBrowser::pickApiVersion(apiVer, present), expected);
 }
 
 void tst_NMOSMdnsBrowser::selfUrl_data()
@@ -221,35 +216,38 @@ void tst_NMOSMdnsBrowser::fetch_data()
     QTest::addColumn<QString>("url"); // %1 the node's port; empty: nothing is fetched
     QTest::addColumn<QString>("outcome"); // "self", "null" (non-JSON) or the error's start
 
+    const QJsonObject v1_3 {{"api_ver", "v1.3"}};
+
+    // Without an api_ver record a node speaks v1.0 (IS-04 "Discovery: DNS-SD").
     QTest::newRow("json_defaults") << HttpResponse::json(R"({"id":"n1"})") << QJsonObject()
-                                   << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
+                                   << "http://127.0.0.1:%1/x-nmos/node/v1.0/self"
                                    << "self";
     QTest::newRow("json_picked_version")
         << HttpResponse::json(R"({"id":"n2"})") << QJsonObject {{"api_ver", "v1.1,v1.2"}}
         << "http://127.0.0.1:%1/x-nmos/node/v1.2/self"
         << "self";
-    QTest::newRow("plain_text_null_document") << HttpResponse::text("hello") << QJsonObject()
-                                              << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
-                                              << "null";
-    QTest::newRow("error_404") << HttpResponse::json("{}", 404) << QJsonObject()
+    QTest::newRow("plain_text_null_document")
+        << HttpResponse::text("hello") << v1_3 << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
+        << "null";
+    QTest::newRow("error_404") << HttpResponse::json("{}", 404) << v1_3
                                << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
                                << "Error transferring";
     QTest::newRow("error_https_kept")
-        << HttpResponse::json("{}") << QJsonObject {{"api_proto", "https"}}
+        << HttpResponse::json("{}") << QJsonObject {{"api_proto", "https"}, {"api_ver", "v1.3"}}
         << "https://127.0.0.1:%1/x-nmos/node/v1.3/self"
         << "";
     QTest::newRow("error_file_proto")
-        << HttpResponse::json("{}") << QJsonObject {{"api_proto", "file"}}
+        << HttpResponse::json("{}") << QJsonObject {{"api_proto", "file"}, {"api_ver", "v1.3"}}
         << "file://127.0.0.1:%1/x-nmos/node/v1.3/self"
         << "Not fetched: api_proto \"file\" is neither http nor https";
     QTest::newRow("error_oversized")
-        << HttpResponse::json("[" + QByteArray(2 * 1024 * 1024, ' ') + "]") << QJsonObject()
+        << HttpResponse::json("[" + QByteArray(2 * 1024 * 1024, ' ') + "]") << v1_3
         << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
         << "Answer larger than 1 MB";
     HttpResponse silent;
     silent.delivery = HttpResponse::Delivery::NeverAnswer;
     QTest::newRow("error_never_answers")
-        << silent << QJsonObject() << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
+        << silent << v1_3 << "http://127.0.0.1:%1/x-nmos/node/v1.3/self"
         << "No answer from the node within 5 seconds";
     QTest::newRow("error_bad_api_ver")
         << HttpResponse::json("{}") << QJsonObject {{"api_ver", "../../../../admin"}} << QString()

@@ -57,15 +57,17 @@ void tst_NodeDiscovery::selfFetch_data()
     QTest::addColumn<bool>("expectSelf");
     QTest::addColumn<bool>("expectNullDocument");
 
+    // Without an api_ver record the node speaks v1.0 (IS-04 "Discovery: DNS-SD").
     QTest::newRow("json_defaults") << "node-json" << HttpResponse::json(R"({"id":"n1"})")
-                                   << QJsonObject() << "v1.3" << true << false;
+                                   << QJsonObject() << "v1.0" << true << false;
     QTest::newRow("json_picked_version")
         << "node-version" << HttpResponse::json(R"({"id":"n2"})")
         << QJsonObject {{"api_proto", "http"}, {"api_ver", "v1.1,v1.2"}} << "v1.2" << true << false;
     QTest::newRow("plain_text_null_document")
-        << "node-text" << HttpResponse::text("hello") << QJsonObject() << "v1.3" << true << true;
-    QTest::newRow("error_404") << "node-missing" << HttpResponse::json("{}", 404) << QJsonObject()
-                               << "v1.3" << false << false;
+        << "node-text" << HttpResponse::text("hello") << QJsonObject {{"api_ver", "v1.3"}} << "v1.3"
+        << true << true;
+    QTest::newRow("error_404") << "node-missing" << HttpResponse::json("{}", 404)
+                               << QJsonObject {{"api_ver", "v1.3"}} << "v1.3" << false << false;
 }
 
 void tst_NodeDiscovery::selfFetch()
@@ -145,7 +147,7 @@ void tst_NodeDiscovery::goodbyeRemovesNode()
     QSignalSpy selfReady(&browser, &NMOSMdnsBrowser::nodeSelfReady);
     QSignalSpy removed(&browser, &NMOSMdnsBrowser::nodeRemoved);
     browser.start();
-    QVERIFY(peer->registerService("node-leaving", nodeType, node.port(), {}));
+    QVERIFY(peer->registerService("node-leaving", nodeType, node.port(), {{"api_ver", "v1.3"}}));
     QTRY_VERIFY_WITH_TIMEOUT(!selfReady.isEmpty(), discoveryTimeoutMs);
 
     QVERIFY(peer->unregisterService("node-leaving", nodeType));
@@ -176,7 +178,7 @@ void tst_NodeDiscovery::entriesAppearInMainWindow()
     })"));
     MainWindow window;
     MainWindowAccess access(window);
-    QVERIFY(peer->registerService("studio-a", nodeType, node.port(), {}));
+    QVERIFY(peer->registerService("studio-a", nodeType, node.port(), {{"api_ver", "v1.3"}}));
 
     const QString address = node.address();
     QTRY_COMPARE_WITH_TIMEOUT(

@@ -1,5 +1,7 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/nodeapiversion.h"
+
 #include "support/fakenode.h"
 #include "support/freeport.h"
 #include "support/logcapture.h"
@@ -37,6 +39,8 @@ private slots:
 
     void probes_data();
     void probes();
+    void probeSpeaksHighestCommonVersion_data();
+    void probeSpeaksHighestCommonVersion();
 
     void hostileNode_data();
     void hostileNode();
@@ -334,13 +338,14 @@ void tst_NmosClient::probes()
     QFETCH(int, expectedWarnings);
 
     FakeNode node;
+    node.respondJson("GET", "/x-nmos/node/", R"(["v1.3/"])");
     node.respond("GET", path, response);
     NmosClient client;
     LogCapture log;
     const bool senders = path.contains("senders");
     QCOMPARE(senders ? client.hasSenders(node.address()) : client.hasReceivers(node.address()),
              expected);
-    QCOMPARE(node.requestLines(), QList<QByteArray> {"GET " + path});
+    QCOMPARE(node.requestLines(), (QList<QByteArray> {"GET /x-nmos/node/", "GET " + path}));
     QCOMPARE(log.messages(QtWarningMsg).size(), expectedWarnings);
 }
 
@@ -365,6 +370,46 @@ HttpResponse endless(const QByteArray &piece)
 
 // What a malicious or broken node answers, and what the client makes of it: every row ends
 // with a clear failure or a bounded result, and no receiver is patched with what it sent.
+void tst_NmosClient::probeSpeaksHighestCommonVersion_data()
+{
+    QTest::addColumn<HttpResponse>("listing");
+    QTest::addColumn<QByteArray>("expectedList"); // empty: the probe asks for nothing more
+
+    QTest::newRow("only_v1_2") << HttpResponse::json(R"(["v1.2/"])")
+                               << QByteArray("/x-nmos/node/v1.2/senders/");
+    QTest::newRow("highest_common") << HttpResponse::json(R"(["v1.0/","v1.1/","v1.4/","v2.0/"])")
+                                    << QByteArray("/x-nmos/node/v1.1/senders/");
+    QTest::newRow("without_slashes")
+        << HttpResponse::json(R"(["v1.3","v1.2"])") << QByteArray("/x-nmos/node/v1.3/senders/");
+    QTest::newRow("no_listing_highest")
+        << HttpResponse::json("{}", 404) << QByteArray("/x-nmos/node/v1.3/senders/");
+    QTest::newRow("error_none_spoken") << HttpResponse::json(R"(["v2.0/"])") << QByteArray();
+}
+
+// A typed address: one GET of the node's versions, then every request in the highest common.
+void tst_NmosClient::probeSpeaksHighestCommonVersion()
+{
+    QFETCH(HttpResponse, listing);
+    QFETCH(QByteArray, expectedList);
+
+    FakeNode node;
+    node.respond("GET", "/x-nmos/node/", listing);
+    node.respondJson("GET", expectedList, R"([{"id":"x"}])");
+    NmosClient client;
+    LogCapture log;
+    QCOMPARE(client.hasSenders(node.address()), !expectedList.isEmpty());
+    QList<QByteArray> expected {"GET /x-nmos/node/"};
+    if (!expectedList.isEmpty())
+        expected.append("GET " + expectedList);
+    QCOMPARE(node.requestLines(), expected);
+    if (expectedList.isEmpty())
+        return;
+    node.clearRequests();
+    NmosClient::SenderInfo sender;
+    client.findSender(node.address(), NmosClient::Video, sender, QStringLiteral("x"));
+    QCOMPARE(node.requestLines().value(0), "GET " + expectedList);
+}
+
 void tst_NmosClient::hostileNode_data()
 {
     QTest::addColumn<QByteArray>("path");
@@ -417,6 +462,7 @@ void tst_NmosClient::hostileNode()
     QFETCH(QString, expectedWarning);
 
     FakeNode node;
+    NodeApiVersion::learn(node.address(), NodeApiVersion::fallback());
     node.respond("GET", path, response);
     // A sender that cannot be activated: an unusable manifest ends the patch there.
     node.respondJson(
@@ -460,7 +506,7 @@ void tst_NmosClient::hostileNode()
     }
     // Requests never leave their API, and a receiver is patched only with an SDP.
     for (const QByteArray &line : node.requestLines()) {
-        QVERIFY2(line.startsWith("GET " + path)
+        QVERIFY2(line.startsWith("GET " + path) || line == "GET /x-nmos/node/v1.3/devices/"
                      || line.startsWith("PATCH " + QByteArray(connectionApiPath)),
                  line.constData());
         if (line == "PATCH " + stagedReceiverPath)

@@ -1,5 +1,6 @@
 #include "nmos/nodelisting.h"
 
+#include "nmos/devicecontrols.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmosclient.h"
 #include "nmos/nodeentries.h"
@@ -19,6 +20,7 @@ namespace {
 const QByteArray flowsPath = "/x-nmos/node/v1.3/flows/";
 const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
 const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
+const QByteArray devicesPath = "/x-nmos/node/v1.3/devices/";
 
 using Override = QPair<QByteArray, HttpResponse>; // path, answer
 
@@ -66,6 +68,10 @@ private slots:
     void sameEntriesAsBlockingCalls();
     void shownAddressOnlyInTexts();
     void nothingListens();
+    void entriesCarryTheirDevicesControl_data();
+    void entriesCarryTheirDevicesControl();
+    void versionFromTheNode_data();
+    void versionFromTheNode();
 };
 
 void tst_NodeListing::videoSenders_data()
@@ -235,7 +241,8 @@ void tst_NodeListing::sameEntriesAsBlockingCalls()
         lines.append(QString::fromLatin1(request.method + ' ' + request.target));
     lines.sort();
     QCOMPARE(lines,
-             QStringList({"GET " + flowsPath, "GET " + receiversPath, "GET " + sendersPath}));
+             QStringList({"GET /x-nmos/node/", "GET " + devicesPath, "GET " + flowsPath,
+                          "GET " + receiversPath, "GET " + sendersPath}));
 }
 
 void tst_NodeListing::shownAddressOnlyInTexts()
@@ -263,7 +270,109 @@ void tst_NodeListing::nothingListens()
 
     QVERIFY(!result.hasSenders && !result.hasReceivers);
     QVERIFY(result.senders.isEmpty() && result.receivers.isEmpty());
-    QCOMPARE(log.messages(QtWarningMsg).filter("Unable to connect:").size(), 3);
+    // The node's versions are asked for first; nothing more is asked of a node that is gone.
+    QCOMPARE(log.messages(QtWarningMsg).filter("Unable to connect:").size(), 1);
+}
+
+void tst_NodeListing::entriesCarryTheirDevicesControl_data()
+{
+    QTest::addColumn<QJsonArray>("controls");
+    QTest::addColumn<QString>("expectedApi");
+    QTest::addColumn<bool>("expectedMark");
+
+    const auto control = [](const char *type, const char *href) {
+        return QJsonObject {{"type", type}, {"href", href}};
+    };
+    QTest::newRow("own_port") << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.1",
+                                                     "http://127.0.0.1:1/x-nmos/connection/v1.1")}
+                              << "http://127.0.0.1:1/x-nmos/connection/v1.1" << false;
+    QTest::newRow("v1_0_only") << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.0",
+                                                      "http://127.0.0.1:2/x-nmos/connection/v1.0/")}
+                               << "http://127.0.0.1:2/x-nmos/connection/v1.0/" << false;
+    QTest::newRow("no_controls_fallback") << QJsonArray() << "" << false;
+    QTest::newRow("error_no_sr_ctrl")
+        << QJsonArray {control("urn:x-nmos:control:manifest-base/v1.3", "http://127.0.0.1:3/")}
+        << "" << true;
+    QTest::newRow("error_ftp_href")
+        << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.1", "ftp://127.0.0.1/x")} << ""
+        << true;
+}
+
+void tst_NodeListing::entriesCarryTheirDevicesControl()
+{
+    QFETCH(QJsonArray, controls);
+    QFETCH(QString, expectedApi);
+    QFETCH(bool, expectedMark);
+
+    FakeNode fake;
+    NodeFixture fixture = NodeFixture::transceiver();
+    QJsonArray devices = fixture.list("devices");
+    for (QJsonValueRef device : devices) {
+        QJsonObject object = device.toObject();
+        object.insert("controls", controls);
+        device = object;
+    }
+    fixture.setList("devices", devices);
+    fixture.serve(fake);
+
+    const NodeListing::Result result = listed({fake.address(), "Studio", "shown", "v1.3"});
+
+    QVERIFY(!result.senders.isEmpty() && !result.receivers.isEmpty());
+    for (const SenderConnection &sender : result.senders) {
+        QCOMPARE(sender.connectionApi, expectedApi);
+        QCOMPARE(sender.displayText.endsWith(notControllableMark), expectedMark);
+    }
+    for (const ReceiverConnection &receiver : result.receivers) {
+        QCOMPARE(receiver.connectionApi, expectedApi);
+        QCOMPARE(receiver.displayText.endsWith(notControllableMark), expectedMark);
+    }
+}
+
+void tst_NodeListing::versionFromTheNode_data()
+{
+    QTest::addColumn<QString>("given"); // empty: the node's listing decides
+    QTest::addColumn<HttpResponse>("listing");
+    QTest::addColumn<QString>("expectedVersion"); // empty: nothing is listed
+
+    QTest::newRow("given") << "v1.2" << HttpResponse::json(R"(["v1.3/"])") << "v1.2";
+    QTest::newRow("listed_v1_2_only") << "" << HttpResponse::json(R"(["v1.2/"])") << "v1.2";
+    QTest::newRow("listed_highest_common")
+        << "" << HttpResponse::json(R"(["v1.1/","v1.2/","v9.0/"])") << "v1.2";
+    QTest::newRow("no_listing_highest") << "" << HttpResponse::json("{}", 404) << "v1.3";
+    QTest::newRow("error_none_spoken") << "" << HttpResponse::json(R"(["v2.0/"])") << "";
+}
+
+void tst_NodeListing::versionFromTheNode()
+{
+    QFETCH(QString, given);
+    QFETCH(HttpResponse, listing);
+    QFETCH(QString, expectedVersion);
+
+    FakeNode fake;
+    const QJsonObject document = NodeFixture::transceiver().document(fake.address());
+    for (const char *version : {"v1.1", "v1.2", "v1.3"}) {
+        for (const char *list : {"devices", "flows", "senders", "receivers"})
+            fake.respondJson("GET",
+                             QStringLiteral("/x-nmos/node/%1/%2/")
+                                 .arg(QLatin1String(version), QLatin1String(list))
+                                 .toLatin1(),
+                             QJsonDocument(document.value(list).toArray()).toJson());
+    }
+    fake.respond("GET", "/x-nmos/node/", listing);
+    LogCapture log;
+
+    const NodeListing::Result result = listed({fake.address(), "Studio", "shown", given});
+
+    QCOMPARE(!result.senders.isEmpty(), !expectedVersion.isEmpty());
+    QStringList versions;
+    for (const QByteArray &line : fake.requestLines()) {
+        if (line != "GET /x-nmos/node/")
+            versions.append(NmosApi::nodeApiVersion(QUrl(QString::fromLatin1(line.mid(4)))));
+    }
+    versions.removeDuplicates();
+    QCOMPARE(versions, expectedVersion.isEmpty() ? QStringList() : QStringList {expectedVersion});
+    if (!expectedVersion.isEmpty())
+        QCOMPARE(NodeApiVersion::of(fake.address()), expectedVersion);
 }
 
 QTEST_MAIN(tst_NodeListing)

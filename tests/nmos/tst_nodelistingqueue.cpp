@@ -36,7 +36,7 @@ std::unique_ptr<FakeNode> smallNode(int delayMs = 0)
 
 NodeListing::Node target(const FakeNode &node)
 {
-    return {node.address(), QStringLiteral("Node"), node.address()};
+    return {node.address(), QStringLiteral("Node"), node.address(), QStringLiteral("v1.3")};
 }
 
 int openDescriptors()

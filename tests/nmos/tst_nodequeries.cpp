@@ -1,5 +1,7 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/nodeapiversion.h"
+
 #include "support/fakenode.h"
 #include "support/nodefixture.h"
 
@@ -57,6 +59,12 @@ QString idOf(const NodeFixture &node, const QString &list, const QString &label)
     return label.isEmpty() ? QString() : node.id(list, label);
 }
 
+// The fake is spoken to in the fallback version: no request asks it for its versions.
+void speakFallback(const FakeNode &fake)
+{
+    NodeApiVersion::learn(fake.address(), NodeApiVersion::fallback());
+}
+
 QList<QByteArray> gets(std::initializer_list<QByteArray> paths)
 {
     QList<QByteArray> lines;
@@ -77,6 +85,8 @@ private slots:
     void findReceiver_data();
     void findReceiver();
     void findKeepsFieldsWithoutMatch();
+    void findTakesTheDevicesControl_data();
+    void findTakesTheDevicesControl();
 
     void findSenderSiblings_data();
     void findSenderSiblings();
@@ -95,8 +105,10 @@ void tst_NodeQueries::findSender_data()
     QTest::addColumn<QString>("expectedLabel"); // empty: out.id empty
     QTest::addColumn<QList<QByteArray>>("expectedRequests");
 
-    const auto flowsThenSenders = gets({flowsPath, sendersPath});
+    // A sender found is followed by its device's controls.
+    const auto flowsThenSenders = gets({flowsPath, sendersPath, devicesPath});
     const auto sendersOnly = gets({sendersPath});
+    const auto sendersThenDevices = gets({sendersPath, devicesPath});
     // Camera 2's flow comes first in /flows/, Camera 1's sender first in /senders/.
     QTest::newRow("video_first_flow_not_first_sender")
         << "" << int(NmosClient::Video) << "" << true << "Cam2" << flowsThenSenders;
@@ -106,9 +118,9 @@ void tst_NodeQueries::findSender_data()
         << "" << int(NmosClient::Data) << "" << true << "Cam1 Timecode" << flowsThenSenders;
     QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam2" << flowsThenSenders;
     QTest::newRow("preferred") << "" << int(NmosClient::Video) << "Cam1" << true << "Cam1"
-                               << sendersOnly;
+                               << sendersThenDevices;
     QTest::newRow("preferred_overrides_format") << "" << int(NmosClient::Video) << "Cam1 Audio 3-4"
-                                                << true << "Cam1 Audio 3-4" << sendersOnly;
+                                                << true << "Cam1 Audio 3-4" << sendersThenDevices;
     QTest::newRow("error_preferred_without_manifest")
         << "" << int(NmosClient::Video) << "Cam2 Clean" << false << "Cam2 Clean" << sendersOnly;
     // The unrouted sender has a null flow_id; it must not stand in for a missing data flow.
@@ -118,8 +130,8 @@ void tst_NodeQueries::findSender_data()
         << "no_flows" << int(NmosClient::Video) << "" << false << "" << gets({flowsPath});
     QTest::newRow("error_no_senders")
         << "no_senders" << int(NmosClient::Video) << "Cam1" << false << "" << sendersOnly;
-    QTest::newRow("error_senders_404")
-        << "senders_404" << int(NmosClient::Video) << "" << false << "" << flowsThenSenders;
+    QTest::newRow("error_senders_404") << "senders_404" << int(NmosClient::Video) << "" << false
+                                       << "" << gets({flowsPath, sendersPath});
 }
 
 void tst_NodeQueries::findSender()
@@ -132,6 +144,7 @@ void tst_NodeQueries::findSender()
     QFETCH(QList<QByteArray>, expectedRequests);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("transmitter-node");
     serveVariant(fake, node, variant);
     NmosClient client;
@@ -184,6 +197,7 @@ void tst_NodeQueries::findReceiver()
     QFETCH(QString, expectedLabel);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("receiver-node");
     serveVariant(fake, node, variant);
     NmosClient client;
@@ -196,13 +210,15 @@ void tst_NodeQueries::findReceiver()
         QCOMPARE(out.label, expectedLabel);
         QCOMPARE(out.address, fake.address());
     }
-    QCOMPARE(fake.requestLines(), gets({receiversPath}));
+    QCOMPARE(fake.requestLines(),
+             expectedLabel.isEmpty() ? gets({receiversPath}) : gets({receiversPath, devicesPath}));
 }
 
 // Only the id (and a sender's manifest) is cleared; the other fields are written on a match.
 void tst_NodeQueries::findKeepsFieldsWithoutMatch()
 {
     FakeNode fake;
+    speakFallback(fake);
     NodeFixture("transmitter-node").serve(fake);
     NmosClient client;
     NmosClient::SenderInfo sender {"old id", "old label", "old href", "old address", "a", "d"};
@@ -221,6 +237,57 @@ void tst_NodeQueries::findKeepsFieldsWithoutMatch()
     QCOMPARE(receiver.address, QStringLiteral("old address"));
     QCOMPARE(receiver.audioReceiverId, QStringLiteral("a"));
     QCOMPARE(receiver.dataReceiverId, QStringLiteral("d"));
+}
+
+void tst_NodeQueries::findTakesTheDevicesControl_data()
+{
+    QTest::addColumn<QJsonArray>("controls");
+    QTest::addColumn<QString>("expectedApi"); // empty: the node address's
+    QTest::addColumn<QString>("expectedProblem");
+
+    const auto control = [](const char *type, const char *href) {
+        return QJsonObject {{"type", type}, {"href", href}};
+    };
+    QTest::newRow("own_port") << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.1",
+                                                     "http://127.0.0.1:1/x-nmos/connection/v1.1/")}
+                              << "http://127.0.0.1:1/x-nmos/connection/v1.1/" << QString();
+    QTest::newRow("highest_spoken")
+        << QJsonArray {control("urn:x-nmos:control:sr-ctrl/v1.0", "http://127.0.0.1:2/v1.0"),
+                       control("urn:x-nmos:control:sr-ctrl/v1.1", "http://127.0.0.1:3/v1.1")}
+        << "http://127.0.0.1:3/v1.1" << QString();
+    QTest::newRow("no_controls_node_address") << QJsonArray() << QString() << QString();
+    QTest::newRow("error_no_connection_api")
+        << QJsonArray {control("urn:x-manufacturer:control:generic", "http://127.0.0.1:4/")}
+        << QString() << "The device names no Connection API";
+}
+
+// The endpoint found is controlled where its own device's controls say.
+void tst_NodeQueries::findTakesTheDevicesControl()
+{
+    QFETCH(QJsonArray, controls);
+    QFETCH(QString, expectedApi);
+    QFETCH(QString, expectedProblem);
+
+    FakeNode fake;
+    speakFallback(fake);
+    NodeFixture node = NodeFixture::transceiver();
+    QJsonArray devices = node.list("devices");
+    for (QJsonValueRef device : devices) {
+        QJsonObject object = device.toObject();
+        object.insert("controls", controls);
+        device = object;
+    }
+    node.setList("devices", devices);
+    node.serve(fake);
+    NmosClient client;
+    NmosClient::SenderInfo sender;
+    QVERIFY(client.findSender(fake.address(), NmosClient::Video, sender, {}));
+    QCOMPARE(sender.connectionApi, expectedApi);
+    QCOMPARE(sender.connectionProblem, expectedProblem);
+    NmosClient::ReceiverInfo receiver;
+    QVERIFY(client.findReceiver(fake.address(), NmosClient::Audio, receiver, {}));
+    QCOMPARE(receiver.connectionApi, expectedApi);
+    QCOMPARE(receiver.connectionProblem, expectedProblem);
 }
 
 void tst_NodeQueries::findSenderSiblings_data()
@@ -265,6 +332,7 @@ void tst_NodeQueries::findSenderSiblings()
     QFETCH(QString, expectedData);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("transmitter-node");
     serveVariant(fake, node, variant);
     const auto resolve = [&](const QString &label) {
@@ -318,6 +386,7 @@ void tst_NodeQueries::findReceiverSiblings()
     QFETCH(QString, expectedData);
 
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("receiver-node");
     serveVariant(fake, node, variant);
     const auto resolve = [&](const QString &label) {
@@ -347,6 +416,7 @@ void tst_NodeQueries::prefetchedListsAnswerTheLookUps()
 {
     QFETCH(QString, variant);
     FakeNode fake;
+    speakFallback(fake);
     const NodeFixture node("transmitter-node");
     serveVariant(fake, node, variant);
     const auto lookUp = [&](NmosClient &client) {

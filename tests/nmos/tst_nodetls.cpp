@@ -180,7 +180,8 @@ void tst_NodeTls::httpsNode()
     QCOMPARE(error,
              expectedError.isEmpty() ? expectedError : node.address() + ": " + expectedError);
     if (expectedError.isEmpty()) {
-        QCOMPARE(node.requestLines().size(), 3);
+        // The versions the node serves, its senders, the patch and the SDP.
+        QCOMPARE(node.requestLines().size(), 4);
     } else {
         QVERIFY(node.requests().isEmpty());
         QCOMPARE(log.messages(QtWarningMsg).value(0), "Unable to connect: " + expectedError);

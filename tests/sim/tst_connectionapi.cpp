@@ -3,8 +3,8 @@
 #include "connectionendpoint.h"
 #include "is05schemas.h"
 #include "jsonschemavalidator.h"
-#include "nodemodel.h"
 #include "nmos/taitime.h"
+#include "nodemodel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,7 +65,7 @@ void tst_ConnectionApi::init()
     NodeConfig config;
     config.label = QStringLiteral("gallery-1");
     api.reset();
-    model = std::make_unique<NodeModel>(config, 8080);
+    model = std::make_unique<NodeModel>(config, 8080, 8080);
     api = std::make_unique<ConnectionApi>(*model, validator);
     videoSender = first(ResourceKind::Sender, MediaProfile::Format::Video);
     videoReceiver = first(ResourceKind::Receiver, MediaProfile::Format::Video);

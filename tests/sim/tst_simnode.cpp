@@ -96,6 +96,7 @@ private slots:
     void faultModes();
     void connectionShapes_data();
     void connectionShapes();
+    void nodeShapes();
     void trickleSendsByteByByte();
     void neverAnswerHoldsTheReply();
     void delayHoldsEveryReply();
@@ -447,6 +448,63 @@ void tst_SimNode::connectionShapes_data()
 
 // The Connection API as the shape options make it: the version served and named in the
 // device's controls, /bulk or none, and paths without their trailing slash redirected.
+// The Node API side of field devices: the versions offered, what an older version leaves
+// out, a Connection API on its own port, empty device arrays and controls of another kind.
+void tst_SimNode::nodeShapes()
+{
+    NodeConfig config = loopbackNode();
+    config.shape.nodeApiVersions = QStringList {QStringLiteral("v1.1"), QStringLiteral("v1.2")};
+    config.shape.connectionPort = 0;
+    config.shape.deviceArrays = false;
+    SimNode shaped(config, validator);
+    QString error;
+    QVERIFY2(shaped.start(&error), qPrintable(error));
+    QVERIFY(shaped.connectionPort() != shaped.port());
+
+    QCOMPARE(HttpExchange::run(manager, "GET", url("/x-nmos/node/", &shaped)).json().array(),
+             QJsonArray({"v1.1/", "v1.2/"}));
+    QCOMPARE(HttpExchange::run(manager, "GET", url(nodeApi + "self", &shaped)).status, 404);
+    const QString v1_1 = QStringLiteral("/x-nmos/node/v1.1/");
+    const QJsonArray senders
+        = HttpExchange::run(manager, "GET", url(v1_1 + "senders/", &shaped)).json().array();
+    QVERIFY(!senders.isEmpty());
+    QVERIFY(!senders.first().toObject().contains("subscription"));
+    const QJsonObject receiver
+        = HttpExchange::run(manager, "GET", url(v1_1 + "receivers/", &shaped)).json()[0].toObject();
+    QVERIFY(!receiver["subscription"].toObject().contains("active"));
+    QVERIFY(HttpExchange::run(manager, "GET", url("/x-nmos/node/v1.2/senders/", &shaped))
+                .json()[0]
+                .toObject()
+                .contains("subscription"));
+
+    const QJsonObject device
+        = HttpExchange::run(manager, "GET", url(v1_1 + "devices/", &shaped)).json()[0].toObject();
+    QCOMPARE(device["senders"].toArray(), QJsonArray());
+    QCOMPARE(device["receivers"].toArray(), QJsonArray());
+    const QUrl href(device["controls"][0]["href"].toString());
+    QCOMPARE(href.port(), int(shaped.connectionPort()));
+    QCOMPARE(QUrl(senders.first()["manifest_href"].toString()).port(),
+             int(shaped.connectionPort()));
+    // The Node API's port serves no Connection API, the Connection API's port no Node API.
+    QCOMPARE(HttpExchange::run(manager, "GET", url(connectionApi, &shaped)).status, 404);
+    QUrl own = url(connectionApi, &shaped);
+    own.setPort(shaped.connectionPort());
+    QCOMPARE(HttpExchange::run(manager, "GET", own).status, 200);
+    own.setPath(v1_1 + "self");
+    QCOMPARE(HttpExchange::run(manager, "GET", own).status, 404);
+
+    config.shape = NodeShape();
+    config.shape.connectionControl = false;
+    SimNode uncontrolled(config, validator);
+    QVERIFY2(uncontrolled.start(&error), qPrintable(error));
+    const QJsonArray controls
+        = HttpExchange::run(manager, "GET", url(nodeApi + "devices/", &uncontrolled))
+              .json()[0]["controls"]
+              .toArray();
+    QCOMPARE(controls.size(), 1);
+    QVERIFY(!controls.first()["type"].toString().startsWith("urn:x-nmos:control:sr-ctrl/"));
+}
+
 void tst_SimNode::connectionShapes()
 {
     QFETCH(QString, version);

@@ -89,6 +89,12 @@ void tst_SimOptions::everyOption()
                     "v1.0",
                     "--no-bulk",
                     "--redirect-slashless",
+                    "--node-api",
+                    "v1.2, v1.1",
+                    "--connection-port",
+                    "9100",
+                    "--no-device-arrays",
+                    "--no-connection-control",
                     "--no-announce"},
                    &options, &message),
              SimOptions::Outcome::Run);
@@ -108,6 +114,11 @@ void tst_SimOptions::everyOption()
     QCOMPARE(nodes.at(2).connection.version, QStringLiteral("v1.0"));
     QVERIFY(!nodes.at(2).connection.bulk);
     QVERIFY(nodes.at(2).connection.slashRedirects);
+    QCOMPARE(nodes.at(2).shape.nodeApiVersions, QStringList({"v1.1", "v1.2"}));
+    QCOMPARE(nodes.at(0).shape.connectionPort, 9100);
+    QCOMPARE(nodes.at(2).shape.connectionPort, 9102);
+    QVERIFY(!nodes.at(2).shape.deviceArrays);
+    QVERIFY(!nodes.at(2).shape.connectionControl);
     QCOMPARE(options.priority, 7);
     QVERIFY(options.hostNames);
     QVERIFY(!options.countChanges);
@@ -121,6 +132,10 @@ void tst_SimOptions::everyOption()
 
     QCOMPARE(parse({"--nodes", "2", "--port", "0"}, &options, &message), SimOptions::Outcome::Run);
     QCOMPARE(options.nodeConfigs().at(1).port, quint16(0));
+    QCOMPARE(options.nodeConfigs().at(1).shape.nodeApiVersions, QStringList {"v1.3"});
+    QCOMPARE(options.nodeConfigs().at(1).shape.connectionPort, -1);
+    QVERIFY(options.nodeConfigs().at(1).shape.deviceArrays);
+    QVERIFY(options.nodeConfigs().at(1).shape.connectionControl);
 }
 
 void tst_SimOptions::faultsPerNode()
@@ -184,6 +199,13 @@ void tst_SimOptions::refusals_data()
     QTest::newRow("error_missing_value") << QStringList {"--port"} << "port";
     QTest::newRow("error_is05_version")
         << QStringList {"--is05-version", "v1.2"} << "--is05-version takes v1.0 or v1.1";
+    QTest::newRow("error_node_api_version")
+        << QStringList {"--node-api", "v1.2,v2.0"} << "--node-api takes versions of";
+    QTest::newRow("error_node_api_empty") << QStringList {"--node-api", ","} << "--node-api needs";
+    QTest::newRow("error_connection_port")
+        << QStringList {"--connection-port", "70000"} << "--connection-port takes";
+    QTest::newRow("error_connection_ports_overflow")
+        << QStringList {"--nodes", "3", "--connection-port", "65534"} << "leaves no room";
 }
 
 void tst_SimOptions::refusals()

@@ -17,7 +17,7 @@ struct BenchConfig
     QString minimalWindow;
     QString self; // this program, for the start-up probe
     int concurrency = 1; // requests the application may have in flight
-    int requiredRequests = 3; // per node: /senders, /flows, /receivers
+    int requiredRequests = 4; // per node: /senders, /flows, /receivers, /devices
 };
 
 // Runs the measurements, each with a fresh main window and simulator, and bounded waits.

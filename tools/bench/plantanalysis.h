@@ -12,7 +12,7 @@ namespace PlantAnalysis {
 struct Cost
 {
     double roundTripMs = 0;
-    int requiredRequests = 3; // per node
+    int requiredRequests = 4; // per node
     int concurrency = 1; // requests in flight
 };
 

@@ -28,7 +28,7 @@ void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
            "announced at A_i (the simulator's log) and answers in T_i = round trip + its "
            "injected delay; R = "
         << config.requiredRequests
-        << " requests per node (/senders, /flows, /receivers), C = " << config.concurrency
+        << " requests per node (/senders, /flows, /receivers, /devices), C = " << config.concurrency
         << " in flight, round trip " << number(roundTripMs, 3)
         << " ms. Times from the simulator's start; GUI gap: the largest interval between the "
            "ticks of a 5 ms timer on the GUI thread.\n\n"

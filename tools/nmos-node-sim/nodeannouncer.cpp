@@ -25,14 +25,14 @@ QByteArray counterKey(ResourceKind kind)
 
 NodeAnnouncer::NodeAnnouncer(QMdnsEngine::AbstractServer *server, QMdnsEngine::Hostname *hostname,
                              const QString &instanceName, quint16 port, int priority,
-                             QObject *parent)
+                             const QStringList &apiVersions, QObject *parent)
     : QObject(parent), provider(server, hostname)
 {
     current.setName(instanceName.toUtf8());
     current.setType("_nmos-node._tcp.local.");
     current.setPort(port);
     current.addAttribute("api_proto", "http");
-    current.addAttribute("api_ver", "v1.3");
+    current.addAttribute("api_ver", apiVersions.join(QLatin1Char(',')).toLatin1());
     current.addAttribute("api_auth", "false");
     current.addAttribute("pri", QByteArray::number(priority));
     for (const ResourceKind kind :

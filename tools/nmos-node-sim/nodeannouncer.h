@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace QMdnsEngine {
 class AbstractServer;
@@ -23,6 +24,7 @@ class NodeAnnouncer : public QObject
 public:
     NodeAnnouncer(QMdnsEngine::AbstractServer *server, QMdnsEngine::Hostname *hostname,
                   const QString &instanceName, quint16 port, int priority,
+                  const QStringList &apiVersions = {QStringLiteral("v1.3")},
                   QObject *parent = nullptr);
 
     QMdnsEngine::Service service() const { return current; }

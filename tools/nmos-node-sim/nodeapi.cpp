@@ -29,7 +29,7 @@ const std::array<Collection, 5> collections = {{
 NodeApi::NodeApi(const NodeModel &model) : model(model) { }
 
 HttpResponse NodeApi::handle(const HttpRequest &request, const QStringList &segments,
-                             const QUrl &base) const
+                             const QUrl &base, const QString &version) const
 {
     const bool read = request.method == "GET" || request.method == "HEAD";
     if (segments.isEmpty()) {
@@ -55,9 +55,9 @@ HttpResponse NodeApi::handle(const HttpRequest &request, const QStringList &segm
     if (segments.size() == 1) {
         if (!read)
             return ApiResponse::methodNotAllowed("GET, HEAD, OPTIONS");
-        return ApiResponse::json(model.list(collection->kind, base));
+        return ApiResponse::json(model.list(collection->kind, base, version));
     }
-    const QJsonObject resource = model.find(collection->kind, segments.at(1), base);
+    const QJsonObject resource = model.find(collection->kind, segments.at(1), base, version);
     if (resource.isEmpty())
         return ApiResponse::error(404, QStringLiteral("No such resource"), segments.at(1));
     if (segments.size() == 3) {

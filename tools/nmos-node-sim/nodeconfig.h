@@ -2,6 +2,7 @@
 
 #include "connectionshape.h"
 #include "faultmode.h"
+#include "nodeshape.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -28,4 +29,5 @@ struct NodeConfig
     FaultMode fault = FaultMode::None;
     int trickleIntervalMs = 20; // between the bytes of a trickled reply
     ConnectionShape connection;
+    NodeShape shape; // its connectionPort this node's own
 };

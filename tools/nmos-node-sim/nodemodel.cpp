@@ -71,7 +71,8 @@ QString baseText(const QUrl &base)
 
 } // namespace
 
-NodeModel::NodeModel(const NodeConfig &config, quint16 port) : config(config), port(port)
+NodeModel::NodeModel(const NodeConfig &config, quint16 port, quint16 connectionPort)
+    : config(config), port(port), connectionPort(connectionPort)
 {
     build();
 }
@@ -151,8 +152,11 @@ void NodeModel::build()
         }
         device.json.insert(QStringLiteral("type"), QStringLiteral("urn:x-nmos:device:generic"));
         device.json.insert(QStringLiteral("node_id"), node.value(QStringLiteral("id")));
-        device.json.insert(QStringLiteral("senders"), senderIds);
-        device.json.insert(QStringLiteral("receivers"), receiverIds);
+        // Deprecated in IS-04 v1.3: a device may leave them empty.
+        device.json.insert(QStringLiteral("senders"),
+                           config.shape.deviceArrays ? senderIds : QJsonArray());
+        device.json.insert(QStringLiteral("receivers"),
+                           config.shape.deviceArrays ? receiverIds : QJsonArray());
         devices.append(device);
     }
 }
@@ -285,17 +289,34 @@ const NodeModel::Resource *NodeModel::resource(ResourceKind kind, const QString 
     return found == all.end() ? nullptr : &*found;
 }
 
-QJsonObject NodeModel::withBase(ResourceKind kind, QJsonObject json, const QUrl &base) const
+QJsonObject NodeModel::withBase(ResourceKind kind, QJsonObject json, const QUrl &base,
+                                const QString &version) const
 {
-    const QString root = baseText(base);
-    if (kind == ResourceKind::Device) {
+    QUrl connectionBase = base;
+    connectionBase.setPort(connectionPort);
+    const QString root = baseText(connectionBase);
+    const bool reportsActive = version != QLatin1String("v1.0") && version != QLatin1String("v1.1");
+    if (kind == ResourceKind::Device && !config.shape.connectionControl) {
+        json.insert(
+            QStringLiteral("controls"),
+            QJsonArray {QJsonObject {
+                {QStringLiteral("href"), root + QStringLiteral("/x-manufacturer/control/")},
+                {QStringLiteral("type"), QStringLiteral("urn:x-manufacturer:control:generic")}}});
+    } else if (kind == ResourceKind::Receiver && !reportsActive) {
+        QJsonObject subscription = json.value(QStringLiteral("subscription")).toObject();
+        subscription.remove(QStringLiteral("active"));
+        json.insert(QStringLiteral("subscription"), subscription);
+    } else if (kind == ResourceKind::Device) {
         json.insert(QStringLiteral("controls"),
                     QJsonArray {QJsonObject {
                         {QStringLiteral("href"), root + connectionApiPath()},
                         {QStringLiteral("type"),
                          QStringLiteral("urn:x-nmos:control:sr-ctrl/") + config.connection.version},
                         {QStringLiteral("authorization"), false}}});
-    } else if (kind == ResourceKind::Sender) {
+    }
+    if (kind == ResourceKind::Sender) {
+        if (!reportsActive)
+            json.remove(QStringLiteral("subscription"));
         json.insert(QStringLiteral("manifest_href"),
                     root + connectionApiPath() + QStringLiteral("single/senders/")
                         + json.value(QStringLiteral("id")).toString()
@@ -310,29 +331,31 @@ QJsonObject NodeModel::self(const QUrl &base) const
     json.insert(QStringLiteral("href"), baseText(base) + QLatin1Char('/'));
     json.insert(
         QStringLiteral("api"),
-        QJsonObject {{QStringLiteral("versions"), QJsonArray {QStringLiteral("v1.3")}},
-                     {QStringLiteral("endpoints"),
-                      QJsonArray {QJsonObject {{QStringLiteral("host"), base.host()},
-                                               {QStringLiteral("port"), base.port(80)},
-                                               {QStringLiteral("protocol"), QStringLiteral("http")},
-                                               {QStringLiteral("authorization"), false}}}}});
+        QJsonObject {
+            {QStringLiteral("versions"), QJsonArray::fromStringList(config.shape.nodeApiVersions)},
+            {QStringLiteral("endpoints"),
+             QJsonArray {QJsonObject {{QStringLiteral("host"), base.host()},
+                                      {QStringLiteral("port"), base.port(80)},
+                                      {QStringLiteral("protocol"), QStringLiteral("http")},
+                                      {QStringLiteral("authorization"), false}}}}});
     return json;
 }
 
-QJsonArray NodeModel::list(ResourceKind kind, const QUrl &base) const
+QJsonArray NodeModel::list(ResourceKind kind, const QUrl &base, const QString &version) const
 {
     QJsonArray list;
     if (kind == ResourceKind::Self)
         return list;
     for (const Resource &resource : resources(kind))
-        list.append(withBase(kind, resource.json, base));
+        list.append(withBase(kind, resource.json, base, version));
     return list;
 }
 
-QJsonObject NodeModel::find(ResourceKind kind, const QString &id, const QUrl &base) const
+QJsonObject NodeModel::find(ResourceKind kind, const QString &id, const QUrl &base,
+                            const QString &version) const
 {
     const Resource *found = resource(kind, id);
-    return found ? withBase(kind, found->json, base) : QJsonObject();
+    return found ? withBase(kind, found->json, base, version) : QJsonObject();
 }
 
 QStringList NodeModel::ids(ResourceKind kind) const

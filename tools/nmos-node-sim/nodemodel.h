@@ -18,13 +18,18 @@
 class NodeModel
 {
 public:
-    NodeModel(const NodeConfig &config, quint16 port);
+    // connectionPort: the Connection API's, which may be the node's own.
+    NodeModel(const NodeConfig &config, quint16 port, quint16 connectionPort);
 
-    // Documents as a client sees them at base (scheme, host and port of the node).
+    // Documents as a client sees them at base (scheme, host and port of the node) in a Node
+    // API version: before v1.2 senders report no "subscription" and receivers not whether
+    // theirs is active.
     QJsonObject self(const QUrl &base) const;
-    QJsonArray list(ResourceKind kind, const QUrl &base) const;
+    QJsonArray list(ResourceKind kind, const QUrl &base,
+                    const QString &version = QStringLiteral("v1.3")) const;
     // Empty when the node has no such resource.
-    QJsonObject find(ResourceKind kind, const QString &id, const QUrl &base) const;
+    QJsonObject find(ResourceKind kind, const QString &id, const QUrl &base,
+                     const QString &version = QStringLiteral("v1.3")) const;
 
     // The ids of one collection, in list order.
     QStringList ids(ResourceKind kind) const;
@@ -61,10 +66,12 @@ private:
     const QVector<Resource> &resources(ResourceKind kind) const;
     const Resource *resource(ResourceKind kind, const QString &id) const;
     Resource *mutableResource(ResourceKind kind, const QString &id);
-    QJsonObject withBase(ResourceKind kind, QJsonObject json, const QUrl &base) const;
+    QJsonObject withBase(ResourceKind kind, QJsonObject json, const QUrl &base,
+                         const QString &version) const;
 
     NodeConfig config;
     quint16 port;
+    quint16 connectionPort;
     QJsonObject node;
     QVector<Resource> devices;
     QVector<Resource> sources;

@@ -40,7 +40,9 @@ void addCorsHeaders(HttpResponse &response)
 
 SimNode::SimNode(const NodeConfig &config, const JsonSchemaValidator &validator, QObject *parent)
     : QObject(parent), nodeConfig(config), validator(validator),
-      server([this](const HttpRequest &request) { return answer(request); })
+      server([this](const HttpRequest &request) {
+          return answer(request, connectionServer ? Served::NodeApi : Served::Both);
+      })
 {
 }
 
@@ -55,7 +57,19 @@ bool SimNode::start(QString *errorText)
                          .arg(server.errorString());
         return false;
     }
-    resources = std::make_unique<NodeModel>(nodeConfig, server.port());
+    if (nodeConfig.shape.connectionPort >= 0) {
+        connectionServer = std::make_unique<HttpServer>(
+            [this](const HttpRequest &request) { return answer(request, Served::ConnectionApi); });
+        const auto port = static_cast<quint16>(nodeConfig.shape.connectionPort);
+        if (!connectionServer->listen(nodeConfig.listenAddress, port)) {
+            *errorText = QStringLiteral("Cannot listen on %1 port %2: %3")
+                             .arg(nodeConfig.listenAddress.toString())
+                             .arg(port)
+                             .arg(connectionServer->errorString());
+            return false;
+        }
+    }
+    resources = std::make_unique<NodeModel>(nodeConfig, server.port(), connectionPort());
     nodeApi = std::make_unique<NodeApi>(*resources);
     connections = new ConnectionApi(*resources, validator, nodeConfig.connection, this);
     connect(connections, &ConnectionApi::resourceChanged, this, &SimNode::resourceChanged);
@@ -65,6 +79,11 @@ bool SimNode::start(QString *errorText)
 quint16 SimNode::port() const
 {
     return server.port();
+}
+
+quint16 SimNode::connectionPort() const
+{
+    return connectionServer ? connectionServer->port() : server.port();
 }
 
 QString SimNode::address() const
@@ -97,7 +116,7 @@ QUrl SimNode::baseUrl(const HttpRequest &request) const
     return QUrl(QStringLiteral("http://") + address());
 }
 
-HttpResponse SimNode::answer(const HttpRequest &request)
+HttpResponse SimNode::answer(const HttpRequest &request, Served served)
 {
     HttpResponse response;
     switch (nodeConfig.fault) {
@@ -117,12 +136,12 @@ HttpResponse SimNode::answer(const HttpRequest &request)
                                       "text/html");
         break;
     case FaultMode::Trickle:
-        response = route(request);
+        response = route(request, served);
         response.delivery = HttpResponse::Delivery::Trickle;
         response.trickleIntervalMs = nodeConfig.trickleIntervalMs;
         break;
     case FaultMode::None:
-        response = route(request);
+        response = route(request, served);
         break;
     }
     response.delayMs = nodeConfig.delayMs;
@@ -133,7 +152,7 @@ HttpResponse SimNode::answer(const HttpRequest &request)
     return response;
 }
 
-HttpResponse SimNode::route(const HttpRequest &request) const
+HttpResponse SimNode::route(const HttpRequest &request, Served served) const
 {
     if (request.method == "OPTIONS")
         return HttpResponse::text({}, 200);
@@ -151,19 +170,34 @@ HttpResponse SimNode::route(const HttpRequest &request) const
         return listing(request, {QStringLiteral("x-nmos/")});
     if (segments.first() != QLatin1String("x-nmos"))
         return ApiResponse::error(404, QStringLiteral("Not found"));
-    if (segments.size() == 1)
-        return listing(request, {QStringLiteral("node/"), QStringLiteral("connection/")});
+    const bool servesNode = served != Served::ConnectionApi;
+    const bool servesConnection = served != Served::NodeApi;
+    if (segments.size() == 1) {
+        QJsonArray apis;
+        if (servesNode)
+            apis.append(QStringLiteral("node/"));
+        if (servesConnection)
+            apis.append(QStringLiteral("connection/"));
+        return listing(request, apis);
+    }
 
     const bool node = segments.at(1) == QLatin1String("node");
-    if (!node && segments.at(1) != QLatin1String("connection"))
+    if ((node && !servesNode)
+        || (!node && (segments.at(1) != QLatin1String("connection") || !servesConnection)))
         return ApiResponse::error(404, QStringLiteral("Not found"));
-    const QString version = node ? QStringLiteral("v1.3") : nodeConfig.connection.version;
-    if (segments.size() == 2)
-        return listing(request, {version + QLatin1Char('/')});
-    if (segments.at(2) != version)
-        return ApiResponse::error(404, QStringLiteral("API version not served"),
-                                  QStringLiteral("This node serves %1").arg(version));
+    const QStringList versions
+        = node ? nodeConfig.shape.nodeApiVersions : QStringList {nodeConfig.connection.version};
+    if (segments.size() == 2) {
+        QJsonArray listed;
+        for (const QString &version : versions)
+            listed.append(version + QLatin1Char('/'));
+        return listing(request, listed);
+    }
+    if (!versions.contains(segments.at(2)))
+        return ApiResponse::error(
+            404, QStringLiteral("API version not served"),
+            QStringLiteral("This node serves %1").arg(versions.join(QStringLiteral(", "))));
     if (node)
-        return nodeApi->handle(request, segments.mid(3), baseUrl(request));
+        return nodeApi->handle(request, segments.mid(3), baseUrl(request), segments.at(2));
     return connections->handle(request, segments.mid(3));
 }

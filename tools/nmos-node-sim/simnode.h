@@ -30,6 +30,8 @@ public:
 
     const NodeConfig &config() const { return nodeConfig; }
     quint16 port() const;
+    // The Connection API's port: the node's own unless it has one of its own.
+    quint16 connectionPort() const;
     // "host:port", as the application takes a node address.
     QString address() const;
     // Valid after start.
@@ -41,13 +43,17 @@ signals:
     void requestAnswered(const QByteArray &method, const QByteArray &target, int status);
 
 private:
-    HttpResponse answer(const HttpRequest &request);
-    HttpResponse route(const HttpRequest &request) const;
+    // Which APIs a port serves: both, or one where the Connection API has a port of its own.
+    enum class Served { Both, NodeApi, ConnectionApi };
+
+    HttpResponse answer(const HttpRequest &request, Served served);
+    HttpResponse route(const HttpRequest &request, Served served) const;
     QUrl baseUrl(const HttpRequest &request) const;
 
     NodeConfig nodeConfig;
     const JsonSchemaValidator &validator;
     HttpServer server;
+    std::unique_ptr<HttpServer> connectionServer;
     std::unique_ptr<NodeModel> resources;
     std::unique_ptr<NodeApi> nodeApi;
     ConnectionApi *connections = nullptr;

@@ -93,6 +93,11 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.port = port > 65535 ? 0 : static_cast<quint16>(port);
     config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
+    config.shape = shape;
+    if (shape.connectionPort > 0) {
+        const int connectionPort = shape.connectionPort + number - 1;
+        config.shape.connectionPort = connectionPort > 65535 ? 0 : connectionPort;
+    }
     config.connection = connection;
     return config;
 }
@@ -102,7 +107,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulates NMOS nodes: the IS-04 v1.3 Node API, the IS-05 v1.1 (or v1.0) Connection API "
+        "Simulates NMOS nodes: the IS-04 Node API (v1.3 unless --node-api says otherwise), the "
+        "IS-05 v1.1 (or v1.0) Connection API "
         "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
         "video, audio and data senders and receivers."));
@@ -165,6 +171,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                       QStringLiteral("port")});
     addRegistryOptions(&parser);
     addConnectionShapeOptions(&parser);
+    addNodeShapeOptions(&parser);
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -253,8 +260,15 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
     if (!readRegistryOptions(parser, &result.registry, message)
-        || !readConnectionShapeOptions(parser, &result.connection, message))
+        || !readConnectionShapeOptions(parser, &result.connection, message)
+        || !readNodeShapeOptions(parser, &result.shape, message))
         return Outcome::Error;
+    if (result.shape.connectionPort > 0 && result.shape.connectionPort + result.nodes - 1 > 65535) {
+        *message = QStringLiteral("--connection-port %1 leaves no room for %2 nodes")
+                       .arg(result.shape.connectionPort)
+                       .arg(result.nodes);
+        return Outcome::Error;
+    }
     *options = result;
     return Outcome::Run;
 }

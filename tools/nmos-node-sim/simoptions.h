@@ -33,6 +33,7 @@ struct SimOptions
     int controlPort = -1; // of the control endpoint; 0: any free port; -1: none
     RegistryOptions registry;
     ConnectionShape connection; // the same for every node
+    NodeShape shape; // the same for every node, but for the Connection API's port
 
     // The nodes to simulate, numbered from 1 and labelled "<prefix>-<number>".
     QList<NodeConfig> nodeConfigs() const;

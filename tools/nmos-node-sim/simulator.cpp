@@ -133,7 +133,7 @@ void Simulator::announce(SimNode *node)
         ? sharedHostname
         : new QMdnsEngine::Hostname(channel, hostLabel(node->config().label), addresses, channel);
     auto *announcer = new NodeAnnouncer(channel, hostname, node->config().label, node->port(),
-                                        options.priority);
+                                        options.priority, node->config().shape.nodeApiVersions);
     if (options.countChanges)
         connect(node, &SimNode::resourceChanged, announcer, &NodeAnnouncer::resourceChanged);
     connect(channel, &MdnsChannel::announced, this, [this, node, hostname] {
