@@ -10,9 +10,12 @@
 #include "app/plantstore.h"
 #include "app/plantwindow.h"
 #include "app/registrymode.h"
+#include "widgets/lightindicator.h"
 
 #include <QComboBox>
 #include <QPushButton>
+
+#include <utility>
 
 void MainWindow::openPlantWindow()
 {
@@ -40,9 +43,12 @@ QStringList MainWindow::plantNodeAddresses() const
 {
     QSet<QString> addresses = deviceLists->discoveredAddresses();
     addresses.unite(deviceLists->manualAddresses());
-    for (const QComboBox *combo : {txCombo, rxCombo}) {
+    // A box's node once its probe answered: half-typed addresses are never read.
+    const std::pair<const QComboBox *, const LightIndicator *> boxes[]
+        = {{txCombo, txLight}, {rxCombo, rxLight}};
+    for (const auto &[combo, light] : boxes) {
         const QString address = EndpointChoice::of(combo).nodeAddress;
-        if (!address.isEmpty())
+        if (!address.isEmpty() && light->isOn())
             addresses.insert(address);
     }
     for (const PlantNode &node : registryPlant->snapshot().nodes())

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 
 PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
     : QAbstractTableModel(parent), source(source)
@@ -192,7 +193,28 @@ void PlantRows::onRowsInserted(const QModelIndex &, int first, int last)
     beginChange();
     matching.resize(source->rowCount());
     if (last - first >= 64) {
-        replaceAll();
+        // Many rows (a plant coming in slices): sorted among themselves, then merged in.
+        std::vector<int> added;
+        std::vector<QString> keys(last - first + 1);
+        for (int row = first; row <= last; ++row) {
+            added.push_back(row);
+            keys[row - first] = source->text(row, sortColumn).toCaseFolded();
+            matching[row] = matches(row);
+        }
+        const bool ascending = sortOrder == Qt::AscendingOrder;
+        std::sort(added.begin(), added.end(), [&](int left, int right) {
+            const int order = keys[left - first].compare(keys[right - first]);
+            if (order != 0)
+                return ascending ? order < 0 : order > 0;
+            return left < right;
+        });
+        std::vector<int> merged;
+        merged.reserve(order.size() + added.size());
+        std::merge(order.begin(), order.end(), added.begin(), added.end(),
+                   std::back_inserter(merged),
+                   [this](int left, int right) { return lessThan(left, right); });
+        order.swap(merged);
+        showMatching();
     } else {
         QVector<int> rows;
         for (int row = first; row <= last; ++row)

@@ -47,10 +47,17 @@ int PlantTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : headers.size();
 }
 
-void PlantTableModel::stamp(Row *row, const QDateTime &time) const
+void PlantTableModel::stamp(Row *row, const QDateTime &time)
 {
     if (stampedColumn >= 0)
         row->texts.append(time.toString(QStringLiteral("HH:mm:ss")));
+    share(&row->texts);
+}
+
+void PlantTableModel::share(QStringList *rowTexts)
+{
+    for (QString &text : *rowTexts)
+        text = *texts.insert(text);
 }
 
 QVariant PlantTableModel::data(const QModelIndex &index, int role) const
@@ -106,9 +113,13 @@ void PlantTableModel::take(const PlantChange &change)
         }
         if (known.texts == row.texts)
             continue;
+        share(&row.texts);
         known.texts = row.texts;
         changed.append(at);
     }
+    // Texts no row holds any more go once they outnumber the rows' texts.
+    if (texts.size() > 2 * (ids.size() + 64) * headers.size())
+        texts.clear();
     // One signal per run of changed rows.
     std::sort(changed.begin(), changed.end());
     for (int i = 0; i < changed.size();) {

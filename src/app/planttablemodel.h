@@ -68,7 +68,10 @@ private:
     {
         QStringList texts; // the stamp's text last, when there is one
     };
-    void stamp(Row *row, const QDateTime &time) const;
+    void stamp(Row *row, const QDateTime &time);
+    // Rows share one copy of each text: a plant's formats, states and names repeat row after
+    // row.
+    void share(QStringList *texts);
 
     void take(const PlantChange &change);
     void removeRows(QVector<int> dropped);
@@ -79,6 +82,7 @@ private:
     QVector<QString> ids;
     QVector<Row> values;
     QHash<QString, int> rows;
+    QSet<QString> texts;
     Clock now = &QDateTime::currentDateTime;
 };
 

@@ -66,8 +66,13 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     tablesAndSalvos->setStretchFactor(0, 3);
     tablesAndSalvos->setStretchFactor(1, 2);
     layout->addWidget(tablesAndSalvos, 1);
+    auto *bottom = new QHBoxLayout;
     counts = new QLabel(this);
-    layout->addWidget(counts);
+    commandStatus = new QLabel(this);
+    bottom->addWidget(counts);
+    bottom->addStretch(1);
+    bottom->addWidget(commandStatus);
+    layout->addLayout(bottom);
 
     for (PlantRows *rows : {receiverRows, senderRows})
         connect(filter, &QLineEdit::textChanged, rows, &PlantRows::setFilterText);
@@ -93,6 +98,7 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
         {senderTable, "senderTable"},
         {copyButton, "copyButton"},
         {counts, "plantCounts"},
+        {commandStatus, "plantCommandStatus"},
         {connectButton, "plantConnectButton"},
         {disconnectButton, "plantDisconnectButton"},
     };
@@ -150,6 +156,8 @@ void PlantWindow::connectSelection()
         QMessageBox::warning(this, tr("Connect"), plan.problem);
         return;
     }
+    // From the questions on: no other command starts while the operator decides.
+    lockCommands();
     // Each receiver whose caps rule the sender out says why on its row while the operator
     // decides.
     bool all = false;
@@ -182,18 +190,22 @@ void PlantWindow::disconnectSelection()
         = PlantPatchPlan::disconnect(source->snapshot(), selectedIds(receiverTable));
     if (!plan.problem.isEmpty()) {
         QMessageBox::warning(this, tr("Disconnect"), plan.problem);
-        receivers->clearNotes();
         return;
     }
+    lockCommands();
     run(plan, tr("Disconnect"));
 }
 
-void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
+void PlantWindow::lockCommands()
 {
     QList<QPushButton *> buttons = commandButtons();
     if (otherButtons)
         buttons += otherButtons();
     lock = std::make_unique<ButtonLock>(buttons);
+}
+
+void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
+{
     auto *patcher = new PlantPatcher(manager, plan, this);
     connect(patcher, &PlantPatcher::finished, this,
             [this, patcher, plan, title](const PlantPatcher::Outcome &outcome) {
@@ -220,7 +232,7 @@ void PlantWindow::report(const QString &title, const PlantPatchPlan &plan,
         ? tr("%n receiver(s) switched off.", nullptr, outcome.patched.size())
         : tr("%n receiver(s) patched to %1.", nullptr, outcome.patched.size())
               .arg(plan.senderLabel);
-    counts->setText(done);
+    commandStatus->setText(done);
     if (outcome.failed.isEmpty() && outcome.skipped.isEmpty())
         return;
     QString text = done;

@@ -48,6 +48,9 @@ private:
     QStringList selectedIds(QTableView *table) const;
     void connectSelection();
     void disconnectSelection();
+    // Disables this window's and the other window's command buttons until the command ends.
+    void lockCommands();
+    // Carries the plan out; the commands stay locked until it has.
     void run(const PlantPatchPlan &plan, const QString &title);
     void report(const QString &title, const PlantPatchPlan &plan,
                 const PlantPatcher::Outcome &outcome);
@@ -68,5 +71,7 @@ private:
     // While a command runs.
     std::unique_ptr<ButtonLock> lock;
     QLabel *counts;
+    // What the last command did.
+    QLabel *commandStatus;
     QTableView *lastUsed = nullptr;
 };

@@ -18,19 +18,6 @@ QString labelOf(const QJsonObject &resource)
     return label.isEmpty() ? text(resource, "id") : label;
 }
 
-// The flow attributes that BCP-004-01 parameter constraints target.
-const char *const capsAttributes[] = {"media_type",
-                                      "frame_width",
-                                      "frame_height",
-                                      "grain_rate",
-                                      "interlace_mode",
-                                      "colorspace",
-                                      "transfer_characteristic",
-                                      "components",
-                                      "sample_rate",
-                                      "bit_depth",
-                                      "event_type"};
-
 void link(QHash<QString, QSet<QString>> &index, const QString &key, const QString &id, bool in)
 {
     if (key.isEmpty())
@@ -63,13 +50,9 @@ PlantDevice plantDeviceOf(const QJsonObject &device)
 
 PlantFlow plantFlowOf(const QJsonObject &flow)
 {
-    QJsonObject attributes;
-    for (const char *name : capsAttributes) {
-        const QJsonValue value = flow.value(QLatin1String(name));
-        if (!value.isUndefined())
-            attributes.insert(QLatin1String(name), value);
-    }
-    return {text(flow, "id"), text(flow, "format"), attributes};
+    // The flow as read, shared rather than copied attribute by attribute: a plant has as many
+    // flows as senders.
+    return {text(flow, "id"), text(flow, "format"), flow};
 }
 
 PlantSender plantSenderOf(const QJsonObject &sender)

@@ -34,7 +34,7 @@ struct PlantFlow
 {
     QString id;
     QString format;
-    // The flow's attributes that receiver capabilities are held against (media_type,
+    // The flow's attributes, which receiver capabilities are held against (media_type,
     // frame_width, grain_rate, sample_rate, ...).
     QJsonObject attributes;
 };

@@ -7,6 +7,7 @@
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
+#include "support/plantfixture.h"
 #include "widgets/lightindicator.h"
 
 #include <QBoxLayout>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -99,6 +101,7 @@ private slots:
     void discoveryStartsAfterFirstPaint();
     void plantButtonOpensOneWindow();
     void plantCommandsWaitForTheWindows();
+    void plantListsTheTypedNode();
 
 private:
     struct Side
@@ -499,6 +502,31 @@ void tst_MainWindow::plantCommandsWaitForTheWindows()
     access.disconnectButton()->click();
     QVERIFY(!enabledMeanwhile);
     QVERIFY(plantConnect->isEnabled());
+}
+
+// A typed node counts once its probe answered; the plant window reads its lists.
+void tst_MainWindow::plantListsTheTypedNode()
+{
+    FakeNode node;
+    const PlantFixture fixture(QStringLiteral("127.0.0.1:1"), node.address());
+    const QJsonObject document = fixture.nodeDocument(QStringLiteral("studio-rx-1"));
+    node.respondJson("GET", "/x-nmos/node/v1.3/self",
+                     QJsonDocument(document.value("self").toObject()).toJson());
+    for (const char *list : {"devices", "flows", "senders", "receivers"})
+        node.respondJson("GET", QByteArray("/x-nmos/node/v1.3/") + list + '/',
+                         QJsonDocument(document.value(QLatin1String(list)).toArray()).toJson());
+    MainWindow window;
+    MainWindowAccess access(window);
+    window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    QTableView *receivers = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QLatin1String("Plant"))
+            receivers = widget->findChild<QTableView *>(QStringLiteral("receiverTable"));
+    }
+    QVERIFY(receivers);
+    access.rxCombo()->setEditText(node.address());
+    QTRY_VERIFY(access.rxLight()->isOn());
+    QTRY_COMPARE(receivers->model()->rowCount(), 6);
 }
 
 QTEST_MAIN(tst_MainWindow)

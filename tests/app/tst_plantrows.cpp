@@ -13,6 +13,7 @@ class tst_PlantRows : public QObject
 private slots:
     void sortsAndFilters();
     void persistentIndexesFollowTheirIds();
+    void manyRowsMergedIntoTheOrder();
 };
 
 namespace {
@@ -100,6 +101,38 @@ void tst_PlantRows::persistentIndexesFollowTheirIds()
 
     rows.setFilterText(QStringLiteral("monitor "));
     QVERIFY(!speakerRow.isValid());
+}
+
+void tst_PlantRows::manyRowsMergedIntoTheOrder()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    ReceiverTableModel model(&plant);
+    PlantRows rows(&model);
+    rows.setFilterText(QStringLiteral("rx-device"));
+    PlantDelta more;
+    const QString device = fixture.id(QStringLiteral("devices"), QStringLiteral("rx-device"));
+    for (int i = 0; i < 200; ++i)
+        more.receivers.append(
+            {QStringLiteral("%1-0000-4000-8000-00000000ffff").arg(i, 8, 16, QLatin1Char('0')),
+             QStringLiteral("monitor %1").arg(i, 3, 10, QLatin1Char('0')),
+             device,
+             QStringLiteral("urn:x-nmos:format:video"),
+             QString(),
+             false,
+             {}});
+    plant.apply(more);
+    const QStringList shown = labels(rows);
+    QCOMPARE(shown.size(), 205);
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    QCOMPARE(shown, sorted);
+    QCOMPARE(shown.at(0), QStringLiteral("monitor 000"));
+    QVERIFY(shown.indexOf(QStringLiteral("Monitor A"))
+            > shown.indexOf(QStringLiteral("monitor 199")));
 }
 
 QTEST_MAIN(tst_PlantRows)

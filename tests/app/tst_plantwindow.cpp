@@ -230,7 +230,11 @@ void tst_PlantWindow::connectFromSelection()
             nodes.receiver("Small screen"), nodes.receiver("Tally"), nodes.receiver("Speaker")});
 
     QString rowWhileAsked;
+    bool lockedWhileAsked = false;
     ModalCapture modals({[&](QDialog *dialog) {
+        lockedWhileAsked
+            = !window.findChild<QPushButton *>(QStringLiteral("plantDisconnectButton"))
+                   ->isEnabled();
         auto *model = window.receiverView()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (model->index(row, 0).data().toString() == QLatin1String("Small screen"))
@@ -248,6 +252,7 @@ void tst_PlantWindow::connectFromSelection()
              QStringLiteral("Small screen does not accept Video 1: frame_height 1080 above 720, "
                             "frame_width 1920 above 1280.\n"
                             "Patch it anyway?"));
+    QVERIFY(lockedWhileAsked);
     QCOMPARE(rowWhileAsked,
              QStringLiteral(
                  "Not receiving (caps: frame_height 1080 above 720, frame_width 1920 above 1280)"));
@@ -303,7 +308,6 @@ void tst_PlantWindow::connectInBulkPerDevice()
     QFETCH(int, bulkStatus);
     PatchNodes nodes;
     const QByteArray base = QByteArray(connectionApiPath) + '/';
-    nodes.rx.respondJson("GET", base, R"(["bulk/", "single/"])");
     const QString monitorB = nodes.receiver("Monitor B");
     const QString monitorC = nodes.receiver("Monitor C");
     nodes.rx.respondJson("POST", base + "bulk/receivers",
@@ -324,13 +328,13 @@ void tst_PlantWindow::connectInBulkPerDevice()
     for (const HttpRequest &request : nodes.rx.requests())
         sent.append(request.method);
     if (bulkStatus == 200) {
-        QCOMPARE(sent, QList<QByteArray>({"GET", "POST"}));
+        QCOMPARE(sent, QList<QByteArray>({"POST"}));
         const QJsonArray entries = QJsonDocument::fromJson(nodes.rx.requests().last().body).array();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).toObject().value("params").toObject().value("sender_id").toString(),
                  nodes.fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1")));
     } else {
-        QCOMPARE(sent, QList<QByteArray>({"GET", "POST", "PATCH", "PATCH"}));
+        QCOMPARE(sent, QList<QByteArray>({"POST", "PATCH", "PATCH"}));
     }
     QVERIFY2(modals.seen().constFirst().text.startsWith(
                  QStringLiteral("1 receiver(s) patched to Video 1.\n\nFailed:\nMonitor C: %1: "
@@ -350,7 +354,7 @@ void tst_PlantWindow::disconnectSwitchesOffSelected()
     const QJsonObject body = nodes.patches().value(nodes.receiver("Monitor A"));
     QCOMPARE(body.value("master_enable").toBool(true), false);
     QVERIFY(body.contains("sender_id") && body.value("sender_id").isNull());
-    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("plantCounts"))->text(),
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("plantCommandStatus"))->text(),
                  QStringLiteral("1 receiver(s) switched off."));
     QVERIFY(modals.seen().isEmpty());
 }
