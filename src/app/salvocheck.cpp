@@ -3,6 +3,10 @@
 #include "app/plantpatchplan.h"
 #include "nmos/connectionbase.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 bool isHttp(const QUrl &url)
@@ -37,8 +41,16 @@ SalvoCheck SalvoCheck::of(const PlantSnapshot &plant, const Salvo &salvo)
 {
     SalvoCheck check;
     check.routes.reserve(salvo.routes.size());
+    QSet<QString> seen;
     for (const SalvoRoute &salvoRoute : salvo.routes) {
         Route route {salvoRoute, {}, {}, {}, {}};
+        // A receiver takes one sender: a second route of it is never sent.
+        if (seen.contains(salvoRoute.receiverId)) {
+            route.failure = tr("the receiver is routed twice");
+            check.routes.append(route);
+            continue;
+        }
+        seen.insert(salvoRoute.receiverId);
         const auto receiver = plant.receivers().constFind(salvoRoute.receiverId);
         if (receiver == plant.receivers().constEnd()) {
             route.failure = tr("the receiver is not known");

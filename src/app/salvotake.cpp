@@ -37,7 +37,8 @@ SalvoTake::SalvoTake(QNetworkAccessManager *manager, const QString &salvoName,
             route.state = State::Failed;
             route.detail = tr("not taken, %1").arg(checked.failure);
         }
-        byReceiver.insert(checked.route.receiverId, list.size());
+        if (checked.failure.isEmpty())
+            byReceiver.insert(checked.route.receiverId, list.size());
         list.append(route);
     }
     instantTimer->setSingleShot(true);

@@ -14,6 +14,7 @@ private slots:
     void route_data();
     void route();
     void senderWithoutManifest();
+    void receiverRoutedTwice();
 };
 
 void tst_SalvoCheck::route_data()
@@ -104,6 +105,21 @@ void tst_SalvoCheck::senderWithoutManifest()
              QStringLiteral("http://127.0.0.1:18080/x-nmos/connection/v1.1/single/senders/%1/"
                             "transportfile")
                  .arg(senderId));
+}
+
+void tst_SalvoCheck::receiverRoutedTwice()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    const QString monitor = fixture.id(QStringLiteral("receivers"), QStringLiteral("Monitor B"));
+    const QString video = fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1"));
+    const Salvo salvo {QStringLiteral("S"),
+                       {{monitor, QStringLiteral("Monitor B"), video, QStringLiteral("Video 1")},
+                        {monitor, QStringLiteral("Monitor B"), {}, {}}}};
+    const SalvoCheck check = SalvoCheck::of(plant.snapshot(), salvo);
+    QCOMPARE(check.routes.at(0).failure, QString());
+    QCOMPARE(check.routes.at(1).failure, QStringLiteral("the receiver is routed twice"));
 }
 
 QTEST_GUILESS_MAIN(tst_SalvoCheck)

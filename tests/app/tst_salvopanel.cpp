@@ -11,6 +11,7 @@
 #include "support/simplant.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -107,6 +108,8 @@ private slots:
     void exportAndImport();
     void badFileRefusedWhole();
     void inThePlantWindow();
+    void chosenInstant_data();
+    void chosenInstant();
     void checkFailuresAsked_data();
     void checkFailuresAsked();
     void pendingTakeAndCancel();
@@ -230,6 +233,45 @@ void tst_SalvoPanel::inThePlantWindow()
     }
     QVERIFY(panel->saveSelection(QStringLiteral("From the window")));
     QCOMPARE(routeRows(*panel), QStringList({"Monitor A <- Video 1"}));
+}
+
+void tst_SalvoPanel::chosenInstant_data()
+{
+    QTest::addColumn<int>("timing"); // the choice's row: Now, In seconds, At time
+    QTest::addColumn<int>("offsetS"); // the seconds, or the wall-clock time from now
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("now") << 0 << 0 << false << "";
+    QTest::newRow("in_seconds") << 1 << 30 << true << "";
+    QTest::newRow("at_time") << 2 << 120 << true << "";
+    QTest::newRow("error_at_time_passed") << 2 << -120 << false << "has passed.";
+}
+
+void tst_SalvoPanel::chosenInstant()
+{
+    QFETCH(int, timing);
+    QFETCH(int, offsetS);
+    QFETCH(bool, timed);
+    QFETCH(QString, error);
+    FixturePanel fixture;
+    SalvoPanel &panel = *fixture.panel;
+    panel.findChild<QComboBox *>(QStringLiteral("takeTiming"))->setCurrentIndex(timing);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (timing == 1)
+        panel.findChild<QSpinBox *>(QStringLiteral("takeSeconds"))->setValue(offsetS);
+    if (timing == 2)
+        panel.findChild<QDateTimeEdit *>(QStringLiteral("takeTime"))
+            ->setDateTime(now.addSecs(offsetS).toLocalTime());
+    QString errorText;
+    const std::optional<TaiTime> at = panel.chosenInstant(&errorText);
+    QCOMPARE(at.has_value(), timed);
+    QCOMPARE(errorText.isEmpty(), error.isEmpty());
+    QVERIFY2(error.isEmpty() || errorText.endsWith(error), qPrintable(errorText));
+    if (!timed)
+        return;
+    // In TAI, the leap seconds ahead of the wall clock.
+    const qint64 expected = now.addSecs(offsetS).toSecsSinceEpoch() + TaiTime::taiMinusUtcSeconds;
+    QVERIFY2(qAbs(at->seconds - expected) <= 1, qPrintable(at->toString()));
 }
 
 void tst_SalvoPanel::checkFailuresAsked_data()
