@@ -25,6 +25,11 @@ QString failureOf(const QUrl &url, const NmosReply::Result &result)
 
 } // namespace
 
+QString SalvoTake::activationText(const TaiTime &at)
+{
+    return at.toUtc().toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 SalvoTake::SalvoTake(QNetworkAccessManager *manager, const QString &salvoName,
                      const SalvoCheck &check, std::optional<TaiTime> at, QObject *parent)
     : QObject(parent), manager(manager), salvoName(salvoName), at(at),
@@ -243,12 +248,12 @@ void SalvoTake::onActive(int index, const QUrl &url, const NmosReply::Result &re
         shown = route.senderLabel;
     else
         shown = senderId.isEmpty() ? tr("no sender") : senderId;
-    const QString time = active.value(QLatin1String("activation"))
-                             .toObject()
-                             .value(QLatin1String("activation_time"))
-                             .toString();
-    const QString detail = time.isEmpty() ? tr("/active: %1").arg(shown)
-                                          : tr("/active: %1 since %2").arg(shown, time);
+    const std::optional<TaiTime> time = TaiTime::parse(active.value(QLatin1String("activation"))
+                                                           .toObject()
+                                                           .value(QLatin1String("activation_time"))
+                                                           .toString());
+    const QString detail = time ? tr("/active: %1 since %2").arg(shown, activationText(*time))
+                                : tr("/active: %1").arg(shown);
     set(index, switched ? State::Activated : State::Failed,
         switched ? detail : tr("did not switch, %1").arg(detail));
 }

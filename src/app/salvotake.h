@@ -60,6 +60,8 @@ public:
     int requestsSent() const;
 
     static QString stateText(State state);
+    // An activation time as the operator reads it: local wall-clock time to the millisecond.
+    static QString activationText(const TaiTime &at);
 
 signals:
     void routeChanged(int index);

@@ -121,7 +121,7 @@ void tst_SalvoTake::timedSwitchTogether()
     for (const SalvoTake::Route &route : take.routes())
         QCOMPARE(route.detail,
                  QStringLiteral("/active: %1 since %2")
-                     .arg(route.checked.route.senderLabel, at.toString()));
+                     .arg(route.checked.route.senderLabel, SalvoTake::activationText(at)));
     QVERIFY(!take.canCancel());
 }
 
