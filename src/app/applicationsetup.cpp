@@ -6,14 +6,21 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QIcon>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPixmap>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcSetup, "patchdeck.setup")
 
 namespace {
 
@@ -72,15 +79,48 @@ public:
     }
 };
 
+#ifndef Q_OS_WIN
+// The files QSettings reads for the application's names in its user scope: the
+// application's own, then the organisation's.
+QStringList userSettingsFiles()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QLatin1Char('/');
+    const QString organisation = QApplication::organizationName();
+    return {folder + organisation + QLatin1Char('/') + QApplication::applicationName()
+                + QStringLiteral(".conf"),
+            folder + organisation + QStringLiteral(".conf")};
+}
+#endif
+
 } // namespace
 
 namespace ApplicationSetup {
+
+void keepSettingsReadable()
+{
+#ifndef Q_OS_WIN
+    // Opening a FIFO or a device for reading blocks until a writer comes: the window would
+    // never start.
+    for (const QString &path : userSettingsFiles()) {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isFile())
+            continue;
+        static QTemporaryDir defaults;
+        qCWarning(lcSetup).noquote()
+            << "Settings" << path << "not read: not a regular file; starting with the defaults";
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, defaults.path());
+        return;
+    }
+#endif
+}
 
 void apply(QApplication &app)
 {
     QApplication::setOrganizationName(QString::fromLatin1(AppIdentity::organisationName));
     QApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::vendorWebHost));
     QApplication::setApplicationName(QString::fromLatin1(AppIdentity::applicationName));
+    keepSettingsReadable();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installStyleSheet(app);
 }

@@ -14,6 +14,7 @@ LiveStatus::LiveStatus(const Row &transmitter, const Row &receiver, const KnownN
     refresher->setObjectName(QStringLiteral("statusRefresher"));
     connect(refresher, &StatusRefresher::statusChanged, this, &LiveStatus::show);
     connect(&versions, &NodeVersionWatch::nodeChanged, refresher, &StatusRefresher::refreshNode);
+    connect(&pacer, &NodeReadPacer::due, refresher, &StatusRefresher::refreshNode);
     for (const StatusRefresher::Row row :
          {StatusRefresher::Transmitter, StatusRefresher::Receiver}) {
         connect(rows[row].combo, &QComboBox::editTextChanged, this,
@@ -78,7 +79,10 @@ void LiveStatus::workflowEnded(const QStringList &heldNodes)
 
 void LiveStatus::nodeChanged(const QString &nodeAddress)
 {
-    refresher->refreshNode(nodeAddress);
+    // Only the rows' nodes are read, so only they are paced.
+    if (nodeAddress == taken[StatusRefresher::Transmitter].address
+        || nodeAddress == taken[StatusRefresher::Receiver].address)
+        pacer.ask(nodeAddress);
 }
 
 void LiveStatus::boxEdited(StatusRefresher::Row row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/nodereadpacer.h"
 #include "app/nodeversionwatch.h"
 #include "nmos/statusrefresher.h"
 
@@ -62,7 +63,7 @@ public:
         QStringList nodes;
     };
     // Something other than the node said its senders or receivers changed: the rows that
-    // show it are refreshed at once.
+    // show it are refreshed at once, then at most once a second however often it is said.
     void nodeChanged(const QString &nodeAddress);
 
 private:
@@ -85,5 +86,6 @@ private:
     Reader nodeAddress;
     Reader endpointId;
     NodeVersionWatch versions;
+    NodeReadPacer pacer;
     StatusRefresher *refresher;
 };

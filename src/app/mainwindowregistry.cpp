@@ -17,9 +17,12 @@ const QString registryUrlKey = QStringLiteral("registryUrl");
 
 void MainWindow::startRegistryMode()
 {
-    registryMode = new RegistryMode(deviceLists, nullptr, this);
-    connect(registryMode, &RegistryMode::statusTextChanged, registryStatus,
-            &ElidedLabel::setFullText);
+    registryMode = new RegistryMode(deviceLists, nullptr, UnicastDnsBrowser::systemSetup(), this);
+    connect(registryMode, &RegistryMode::statusChanged, registryStatus,
+            [this](const QString &text, const QString &detail) {
+                registryStatus->setFullText(text);
+                registryStatus->setToolTip(detail);
+            });
     connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
             &LiveStatus::nodeChanged);
     const QString url = settings->value(registryUrlKey).toString();

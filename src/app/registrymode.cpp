@@ -18,8 +18,10 @@ constexpr int entriesPerStep = DeviceLists::rowsPerTurn / 2;
 
 } // namespace
 
-RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server, QObject *parent)
-    : QObject(parent), lists(lists), browser(new RegistryBrowser(server, nullptr, this)),
+RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server,
+                           const UnicastDnsBrowser::Setup &unicast, QObject *parent)
+    : QObject(parent), lists(lists),
+      browser(new RegistryBrowser(server, unicast, RegistryBrowser::Timing(), nullptr, this)),
       readerThread(new QThread(this)), pendingTimer(new QTimer(this))
 {
     readerThread->setObjectName(QStringLiteral("registry reader"));
@@ -28,7 +30,7 @@ RegistryMode::RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *serv
     connect(pendingTimer, &QTimer::timeout, this, &RegistryMode::showPendingNodes);
     connect(browser, &RegistryBrowser::registryChosen, this, &RegistryMode::onRegistryChosen);
     connect(browser, &RegistryBrowser::fallBackToPeerToPeer, this, &RegistryMode::onFallBack);
-    connect(browser, &RegistryBrowser::statusTextChanged, this, &RegistryMode::setStatus);
+    connect(browser, &RegistryBrowser::statusChanged, this, &RegistryMode::setStatus);
 }
 
 RegistryMode::~RegistryMode()
@@ -46,7 +48,8 @@ bool RegistryMode::setRegistryUrl(const QString &url, QString *errorText)
         if (!browser->usesFixedRegistry())
             return true;
         dropReader();
-        setStatus(tr("Looking for a registry; until one is found, peer-to-peer discovery"));
+        const QString text = tr("Peer-to-peer discovery until a registry is found");
+        setStatus(text, text);
         browser->useDiscovery();
         return true;
     }
@@ -72,7 +75,9 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
     connect(reader, &RegistryReader::exchangeFailed, readerSignals,
             [this](const NmosReply::Result &result) { onExchangeFailed(result); });
     connect(reader, &RegistryReader::statusTextChanged, readerSignals,
-            [this](const QString &text) { setStatus(text); });
+            [this](const QString &text) { setStatus(text, text); });
+    connect(reader, &RegistryReader::answered, readerSignals,
+            [this] { browser->reportAnswered(); });
     connect(reader, &RegistryReader::plantChanged, readerSignals,
             [this](const PlantDelta &delta) { emit plantChanged(delta); });
     RegistryReader *started = reader;
@@ -169,10 +174,11 @@ void RegistryMode::showPendingNodes()
         QMetaObject::invokeMethod(reader, &RegistryReader::nodesShown, Qt::QueuedConnection);
 }
 
-void RegistryMode::setStatus(const QString &text)
+void RegistryMode::setStatus(const QString &text, const QString &detail)
 {
-    if (status == text)
+    if (status == text && statusDetail == detail)
         return;
     status = text;
-    emit statusTextChanged(status);
+    statusDetail = detail;
+    emit statusChanged(status, statusDetail);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/registryreader.h"
+#include "discovery/unicastdnsbrowser.h"
 
 #include <QHash>
 #include <QMap>
@@ -29,8 +30,11 @@ class RegistryMode : public QObject
     Q_OBJECT
 
 public:
-    // Without a server, the application's one is used.
+    // Without a server, the application's one is used; unicast DNS-SD asks the system's
+    // DNS servers in its search domains unless told otherwise.
     explicit RegistryMode(DeviceLists *lists, QMdnsEngine::AbstractServer *server = nullptr,
+                          const UnicastDnsBrowser::Setup &unicast
+                          = UnicastDnsBrowser::systemSetup(),
                           QObject *parent = nullptr);
     // Waits for the reader's thread, which has the reader deleted first.
     ~RegistryMode() override;
@@ -45,7 +49,8 @@ public:
 
 signals:
     void plantChanged(const PlantDelta &delta);
-    void statusTextChanged(const QString &text);
+    // One short sentence for the status line, and the whole text with its details.
+    void statusChanged(const QString &text, const QString &detail);
     // A grain changed senders or receivers of the node at this address, such as a
     // receiver's subscription that another controller patched.
     void nodeEndpointsChanged(const QString &nodeAddress);
@@ -61,7 +66,7 @@ private:
     // node's later entries take the place of those still waiting.
     void showNodes(const ReadRegistryNodes &nodes);
     void showPendingNodes();
-    void setStatus(const QString &text);
+    void setStatus(const QString &text, const QString &detail);
 
     DeviceLists *lists;
     RegistryBrowser *browser;
@@ -78,4 +83,5 @@ private:
     QTimer *pendingTimer;
     QString status;
     bool plantFollowed = false;
+    QString statusDetail;
 };

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,8 @@ void RegistryReader::start()
 
 void RegistryReader::onListed(const QueryListing &listing)
 {
+    if (!std::exchange(hasAnswered, true))
+        emit answered();
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);

@@ -51,6 +51,8 @@ public:
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
+    // The registry answered a listing, for the first time since start().
+    void answered();
     // A grain changed senders or receivers of the node at this address.
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
@@ -77,4 +79,5 @@ private:
     // Nodes were read that the window has not said it has shown.
     bool nodesOut = false;
     bool plantFollowed = false;
+    bool hasAnswered = false;
 };

@@ -35,15 +35,28 @@ std::optional<RegistryCandidate> RegistryChooser::accept(const QueryApiAnnouncem
         return std::nullopt;
     bool isNumber = false;
     const int priority = announcement.txt.value(QStringLiteral("pri")).toInt(&isNumber);
-    if (!isNumber || priority < 0 || announcement.host.isEmpty() || announcement.port == 0)
+    if (!isNumber || priority < 0 || announcement.port == 0)
         return std::nullopt;
 
-    QUrl url;
-    url.setScheme(protocol);
-    url.setHost(announcement.host);
-    url.setPort(announcement.port);
-    url.setPath(QStringLiteral("/x-nmos/query/") + wantedVersion);
-    return RegistryCandidate {announcement.name, url, priority};
+    RegistryCandidate candidate {announcement.name, {}, priority, {}, announcement.source};
+    // A registry heard of on IPv6 link-local addresses often listens on IPv4 only.
+    QStringList hosts = announcement.hosts;
+    std::stable_sort(hosts.begin(), hosts.end(), [](const QString &a, const QString &b) {
+        return !a.contains(QLatin1Char(':')) && b.contains(QLatin1Char(':'));
+    });
+    for (const QString &host : qAsConst(hosts)) {
+        QUrl url;
+        url.setScheme(protocol);
+        url.setHost(host);
+        url.setPort(announcement.port);
+        url.setPath(QStringLiteral("/x-nmos/query/") + wantedVersion);
+        if (url.isValid() && !url.host().isEmpty() && !candidate.urls.contains(url))
+            candidate.urls.append(url);
+    }
+    if (candidate.urls.isEmpty())
+        return std::nullopt;
+    candidate.baseUrl = candidate.urls.first();
+    return candidate;
 }
 
 void RegistryChooser::offer(const RegistryCandidate &candidate)
@@ -90,6 +103,8 @@ QList<RegistryCandidate> RegistryChooser::order() const
     std::sort(usable.begin(), usable.end(), [](const Entry &a, const Entry &b) {
         if (a.candidate.priority != b.candidate.priority)
             return a.candidate.priority < b.candidate.priority;
+        if (a.candidate.source != b.candidate.source)
+            return a.candidate.source < b.candidate.source;
         if (a.tieBreak != b.tieBreak)
             return a.tieBreak < b.tieBreak;
         return a.candidate.name < b.candidate.name;

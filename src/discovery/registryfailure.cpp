@@ -9,8 +9,12 @@ std::optional<RegistryFailure> registryFailureOf(QNetworkReply::NetworkError err
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
         return RegistryFailure::Refused;
+    // No such host, or no route to it: an announced IPv6 address often has none.
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return RegistryFailure::Unreachable;
     default:
         return std::nullopt;
     }
@@ -20,11 +24,13 @@ QString registryFailureText(RegistryFailure failure)
 {
     switch (failure) {
     case RegistryFailure::Refused:
-        return QStringLiteral("connection refused");
+        return QStringLiteral("refused the connection");
     case RegistryFailure::Timeout:
-        return QStringLiteral("no answer in time");
+        return QStringLiteral("did not answer in time");
     case RegistryFailure::ServerError:
-        return QStringLiteral("server error");
+        return QStringLiteral("answered with a server error");
+    case RegistryFailure::Unreachable:
+        return QStringLiteral("could not be reached");
     }
     return {};
 }

@@ -9,6 +9,12 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
+
+namespace {
+constexpr qint64 readAheadBytes = 512 * 1024;
+} // namespace
+
 QByteArray NmosReply::Result::header(const QByteArray &name) const
 {
     for (const auto &pair : headers) {
@@ -84,6 +90,10 @@ NmosReply::NmosReply(QNetworkAccessManager *manager, const QByteArray &verb,
 void NmosReply::watch(QNetworkReply *networkReply)
 {
     reply = networkReply;
+    // The manager's HTTP thread reads ahead of readyRead without bound: an endless answer
+    // filled memory before onReadyRead saw it pass the limit. With a read buffer it stops
+    // reading the socket until this thread has taken what it holds.
+    reply->setReadBufferSize(std::min(sizeLimit, readAheadBytes));
     connect(reply, &QNetworkReply::metaDataChanged, this, &NmosReply::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &NmosReply::onReadyRead);
     // Kept for the error text only; the errors are never ignored.
@@ -132,18 +142,20 @@ NmosReply::~NmosReply()
     }
 }
 
-QString NmosReply::tooLargeText(qint64 sizeLimit)
+QString NmosReply::sizeText(qint64 bytes)
 {
     constexpr qint64 kilobyte = 1024;
     constexpr qint64 megabyte = kilobyte * kilobyte;
-    QString size;
-    if (sizeLimit % megabyte == 0)
-        size = QStringLiteral("%1 MB").arg(sizeLimit / megabyte);
-    else if (sizeLimit % kilobyte == 0)
-        size = QStringLiteral("%1 KB").arg(sizeLimit / kilobyte);
-    else
-        size = QStringLiteral("%1 bytes").arg(sizeLimit);
-    return QStringLiteral("Answer larger than %1").arg(size);
+    if (bytes % megabyte == 0)
+        return QStringLiteral("%1 MB").arg(bytes / megabyte);
+    if (bytes % kilobyte == 0)
+        return QStringLiteral("%1 KB").arg(bytes / kilobyte);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString NmosReply::tooLargeText(qint64 sizeLimit)
+{
+    return QStringLiteral("Answer larger than %1").arg(sizeText(sizeLimit));
 }
 
 QString NmosReply::noAnswerText(const QString &peer, int timeoutMs)

@@ -67,6 +67,8 @@ public:
     // answer in the error text ("the registry").
     void setTransferTimeout(int timeoutMs, const QString &peer);
 
+    // "1 MB", "256 KB", "1000 bytes".
+    static QString sizeText(qint64 bytes);
     // "Answer larger than 1 MB", the error text of an answer over the limit.
     static QString tooLargeText(qint64 sizeLimit);
     // "No answer from the node within 5 seconds", the error text of a timed-out exchange.

@@ -126,7 +126,7 @@ void QueryApiClient::subscribe(QueryResourceType type)
                                                limits.maxPageBytes, this);
     QuerySubscription *subscription = state.subscription;
     connect(subscription, &QuerySubscription::connected, this,
-            [this, type] { states[type].reconnectMs = 0; });
+            [this, type] { states[type].open.start(); });
     connect(subscription, &QuerySubscription::changed, this, &QueryApiClient::changed);
     connect(subscription, &QuerySubscription::problem, this, [this](const QString &text) {
         qCWarning(lcNmos).noquote() << "Registry:" << text;
@@ -144,7 +144,11 @@ void QueryApiClient::onDropped(QueryResourceType type, const QString &reason)
     TypeState &state = states[type];
     state.subscription->deleteLater();
     state.subscription = nullptr;
-    state.reconnectMs = state.reconnectMs == 0
+    // Only a socket that stayed open starts the back-off afresh: one that a registry closes
+    // at once, or over a bound, must not have it reconnect at the first step for ever.
+    const bool stayedOpen = state.open.isValid() && state.open.hasExpired(timing.maxReconnectMs);
+    state.open.invalidate();
+    state.reconnectMs = state.reconnectMs == 0 || stayedOpen
         ? timing.firstReconnectMs
         : std::min(state.reconnectMs * 2, timing.maxReconnectMs);
     const QString text

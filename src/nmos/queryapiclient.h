@@ -3,6 +3,7 @@
 #include "nmos/querypager.h"
 #include "nmos/queryresource.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -18,7 +19,8 @@ class QuerySubscription;
 // each made once no list is being read and subscriptions are not held (a registry's first grains
 // repeat the whole list, and making them held up the pages of the lists still being read),
 // reconnecting with back-off when a socket drops (each reconnection lists anew, so nothing
-// missed meanwhile is lost). Without subscriptions it polls in update order.
+// missed meanwhile is lost); the back-off starts afresh only after a socket that stayed open.
+// Without subscriptions it polls in update order.
 class QueryApiClient : public QObject
 {
     Q_OBJECT
@@ -63,6 +65,8 @@ private:
         QuerySubscription *subscription = nullptr;
         QTimer *timer = nullptr;
         int reconnectMs = 0;
+        // Since the subscription's socket opened; invalid while none is open.
+        QElapsedTimer open;
         bool polling = false;
         // Listed, and to be subscribed once no list is being read.
         bool toSubscribe = false;

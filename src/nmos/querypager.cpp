@@ -86,9 +86,13 @@ void QueryPager::onPage(const QUrl &url, const NmosReply::Result &result)
     if (!result.ok() || result.httpStatus / 100 != 2) {
         listing.exchangeFailed = true;
         listing.failure = result;
-        const QString why = result.httpStatus && result.error != QNetworkReply::TimeoutError
-            ? QStringLiteral("HTTP status %1").arg(result.httpStatus)
-            : result.errorText;
+        // An answer cut off at its size limit came with a status of 200: the cause is the
+        // error, not the status.
+        QString why = result.errorText;
+        if (result.httpStatus >= 400 && result.error != QNetworkReply::TimeoutError)
+            why = QStringLiteral("HTTP status %1").arg(result.httpStatus);
+        else if (!why.isEmpty())
+            why[0] = why.at(0).toLower();
         finish(false, QStringLiteral("GET %1 failed: %2").arg(path, why));
         return;
     }

@@ -69,7 +69,9 @@ void QuerySubscription::onCreated(const NmosReply::Result &result)
     }
 
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    // Both bounds, as a frame is buffered whole before the message's bound is checked.
+    socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
     openTimer = new QTimer(this);
     openTimer->setSingleShot(true);
     connect(openTimer, &QTimer::timeout, socket, [this] { socket->abort(); });
@@ -143,6 +145,12 @@ void QuerySubscription::onDisconnected()
     // What was not parsed yet is listed again before the next subscription.
     messages.clear();
     queuedChars = 0;
-    emit dropped(socket->errorString().isEmpty() ? QStringLiteral("closed")
-                                                 : socket->errorString());
+    // A close, by either side, leaves the socket's error text at "Unknown error".
+    if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        emit dropped(
+            QStringLiteral("message larger than %1").arg(NmosReply::sizeText(maxMessageBytes)));
+    else if (socket->error() == QAbstractSocket::UnknownSocketError)
+        emit dropped(QStringLiteral("closed"));
+    else
+        emit dropped(socket->errorString());
 }

@@ -5,7 +5,7 @@
 StatusRefresher::StatusRefresher(const KnownNodes *knownNodes, QObject *parent)
     : QObject(parent), knownNodes(knownNodes)
 {
-    connect(&periodTimer, &QTimer::timeout, this, &StatusRefresher::refreshAll);
+    connect(&periodTimer, &QTimer::timeout, this, &StatusRefresher::refreshDue);
     periodTimer.start(defaultPeriodMs);
 }
 
@@ -23,6 +23,7 @@ void StatusRefresher::setEndpoint(Row row, const QString &nodeAddress, const QSt
     endpoint.address = nodeAddress;
     endpoint.id = endpointId;
     ++endpoint.generation;
+    endpoint.lastRead.invalidate();
     if (previous != nodeAddress)
         dropUnshown(previous);
 }
@@ -37,6 +38,19 @@ void StatusRefresher::refreshAll()
     refreshNode(endpoints[Transmitter].address);
     if (endpoints[Receiver].address != endpoints[Transmitter].address)
         refreshNode(endpoints[Receiver].address);
+}
+
+void StatusRefresher::refreshDue()
+{
+    // A row read within the last half period, say for a change a registry told of, is
+    // current: reading it again would only add to what a grain storm already asks of its node.
+    const int recentMs = periodTimer.interval() / 2;
+    for (const Row row : {Transmitter, Receiver}) {
+        const Endpoint &endpoint = endpoints[row];
+        if (endpoint.lastRead.isValid() && !endpoint.lastRead.hasExpired(recentMs))
+            continue;
+        refreshNode(endpoint.address);
+    }
 }
 
 void StatusRefresher::refreshNode(const QString &nodeAddress)
@@ -58,6 +72,10 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
 
     if (!manager)
         manager = std::make_unique<QNetworkAccessManager>();
+    if (tx)
+        endpoints[Transmitter].lastRead.start();
+    if (rx)
+        endpoints[Receiver].lastRead.start();
     Running entry;
     entry.generations[Transmitter] = endpoints[Transmitter].generation;
     entry.generations[Receiver] = endpoints[Receiver].generation;

@@ -3,6 +3,7 @@
 #include "nmos/endpointstatus.h"
 #include "nmos/noderefresh.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -16,11 +17,11 @@ class KnownNodes;
 
 // Keeps the status lines and lights of the two endpoint rows current: it refreshes a row's
 // node when asked (after a patch, a probe or a change the node announces) and the rows'
-// nodes every period, so that a change made by another controller shows and a node that
-// stops answering turns its light off. Refreshes are asynchronous, at most one per node at a
-// time; one asked for meanwhile runs once that ends. A result for a row whose endpoint has
-// changed since the refresh began is dropped. A node that a patch workflow holds is not read
-// until the workflow releases it.
+// nodes every period (those not read in its last half), so that a change made by another controller
+// shows and a node that stops answering turns its light off. Refreshes are asynchronous, at most
+// one per node at a time; one asked for meanwhile runs once that ends. A result for a row whose
+// endpoint has changed since the refresh began is dropped. A node that a patch workflow holds is
+// not read until the workflow releases it.
 class StatusRefresher : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,8 @@ private:
         QString address;
         QString id;
         quint64 generation = 0;
+        // Since the last refresh that read the row began.
+        QElapsedTimer lastRead;
     };
     struct Running
     {
@@ -73,6 +76,8 @@ private:
         bool asked = false;
     };
 
+    // Every period: the rows not read in the last half of it.
+    void refreshDue();
     void onFinished(NodeRefresh *refresh);
     // Ends the node's refresh when no row shows the node any more.
     void dropUnshown(const QString &nodeAddress);

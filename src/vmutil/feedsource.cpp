@@ -45,6 +45,9 @@ bool fetch(const QUrl &url, QByteArray *document, QString *error)
     QNetworkRequest request(url);
     request.setTransferTimeout(feedTimeoutMs);
     QNetworkReply *reply = manager.get(request);
+    // The HTTP thread reads no further ahead than this: the limit holds while reading, not
+    // once an endless answer is in memory.
+    reply->setReadBufferSize(maxFeedBytes + 1);
 
     QEventLoop loop;
     QTimer deadline;
@@ -55,8 +58,10 @@ bool fetch(const QUrl &url, QByteArray *document, QString *error)
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received) {
-        if (received > maxFeedBytes) {
+    QByteArray received;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        received += reply->readAll();
+        if (received.size() > maxFeedBytes) {
             tooLarge = true;
             reply->abort();
         }
@@ -80,7 +85,7 @@ bool fetch(const QUrl &url, QByteArray *document, QString *error)
     else
         ok = true;
     if (ok)
-        *document = reply->readAll();
+        *document = received + reply->readAll();
     delete reply;
     return ok;
 }

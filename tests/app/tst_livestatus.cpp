@@ -60,6 +60,7 @@ private slots:
     void boxChangeClearsLine();
     void editedTextIsNotRead();
     void announcedChangeShowsAtOnce();
+    void grainStormReadsOnceASecond();
 };
 
 void tst_LiveStatus::probeShowsLineAndLight()
@@ -135,6 +136,31 @@ void tst_LiveStatus::announcedChangeShowsAtOnce()
     emit browser.nodeDiscovered("studio-rx", "studio-rx.local.", rx.port(), after);
     QTRY_COMPARE_WITH_TIMEOUT(rows.rxStatus.fullText(),
                               QStringLiteral("Receiving Cam1 from Studio Tx (video)"), 2000);
+}
+
+// A registry telling of the row's node as fast as it can: one read at once, then one a second.
+void tst_LiveStatus::grainStormReadsOnceASecond()
+{
+    FakeNode rx;
+    NodeFixture(QStringLiteral("receiver-node")).serve(rx);
+    Rows rows;
+    rows.rxCombo.setEditText(rx.address());
+    rows.live.probeEnded(StatusRefresher::Receiver, true);
+    QTRY_VERIFY(!rows.rxStatus.fullText().isEmpty());
+    const auto reads = [&rx] { return rx.requestLines().count("GET " + receiversPath); };
+    const int before = reads();
+
+    QElapsedTimer storm;
+    storm.start();
+    while (!storm.hasExpired(2500)) {
+        rows.live.nodeChanged(rx.address());
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(reads() - before, 3);
+    // An address no row shows is not read at all.
+    rows.live.nodeChanged(QStringLiteral("192.0.2.1:80"));
+    QTest::qWait(100);
+    QCOMPARE(reads() - before, 3);
 }
 
 QTEST_MAIN(tst_LiveStatus)

@@ -391,7 +391,20 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
     QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(discovered) >= 0, true, listedTimeoutMs);
     QCOMPARE(access.txCombo()->findText(bench.txEntry("Cam1")), -1);
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
-    QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
+    const QString url = bench.registry.baseUrl().toString();
+    QTRY_COMPARE(status->fullText(),
+                 QStringLiteral("Peer-to-peer discovery: registry %1 answered with a server error")
+                     .arg(url));
+    // The whole text, with the retry, in the tooltip.
+    QVERIFY2(status->toolTip().startsWith(status->fullText() + " ("),
+             qPrintable(status->toolTip()));
+
+    // It comes back: tried again after a second, and used again as soon as it answers.
+    bench.registry.failWith(0);
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+                              listedTimeoutMs);
+    QCOMPARE(access.txCombo()->findText(discovered), -1);
+    QTRY_COMPARE(status->fullText(), QStringLiteral("Registry %1, set by hand").arg(url));
 }
 
 void tst_MainWindowRegistry::discoveredRegistryFailsOver()
@@ -419,7 +432,11 @@ void tst_MainWindowRegistry::discoveredRegistryFailsOver()
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     // The lower pri first.
     QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0, true, listedTimeoutMs);
-    QVERIFY2(status->fullText().contains("registry-a"), qPrintable(status->fullText()));
+    const QString urlA = QStringLiteral("http://127.0.0.1:%1/x-nmos/query/v1.3")
+                             .arg(bench.registry.baseUrl().port());
+    const QString urlB
+        = QStringLiteral("http://127.0.0.1:%1/x-nmos/query/v1.3").arg(backup.baseUrl().port());
+    QCOMPARE(status->fullText(), QStringLiteral("Registry %1, found by multicast DNS").arg(urlA));
     QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
 
     // It fails: the next one takes over, and the window says so.
@@ -428,16 +445,18 @@ void tst_MainWindowRegistry::discoveredRegistryFailsOver()
     QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1", "Tx B")) >= 0, true,
                               listedTimeoutMs);
     QCOMPARE(tx->findText(bench.txEntry("Cam1")), -1);
-    QVERIFY2(status->fullText().contains("registry-a") && status->fullText().contains("failed")
-                 && status->fullText().contains("registry-b"),
-             qPrintable(status->fullText()));
+    QCOMPARE(status->fullText(),
+             QStringLiteral("Registry %1, found by multicast DNS: registry %2 answered with a "
+                            "server error")
+                 .arg(urlB, urlA));
     QTRY_COMPARE_WITH_TIMEOUT(backup.openSockets("/senders"), 1, listedTimeoutMs);
 
     // With none left: peer-to-peer discovery, which found nothing here.
     backup.failWith(503);
     backup.closeSockets();
     QTRY_COMPARE_WITH_TIMEOUT(tx->count(), 0, listedTimeoutMs);
-    QVERIFY2(status->fullText().contains("peer-to-peer"), qPrintable(status->fullText()));
+    QVERIFY2(status->fullText().startsWith("Peer-to-peer discovery: registry "),
+             qPrintable(status->fullText()));
 }
 
 // The window goes while the registry is being read, and while a grain is on its way: the

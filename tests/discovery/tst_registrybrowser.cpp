@@ -2,6 +2,7 @@
 
 #include "mdns/fakeserver.h"
 #include "mdns/timer.h"
+#include "support/dnsserver.h"
 
 #include <QtTest>
 
@@ -34,6 +35,17 @@ void announce(FakeServer &server, const QByteArray &instance, const QByteArray &
     server.deliver(records::response({records::address(instance + ".local.", address)}));
 }
 
+// Multicast only: no unicast DNS-SD, and short retries.
+RegistryBrowser::Timing fastRetries()
+{
+    RegistryBrowser::Timing timing;
+    timing.firstRetryMs = 200;
+    timing.maxRetryMs = 800;
+    return timing;
+}
+
+const QString mainUrl = QStringLiteral("http://192.0.2.10:8870/x-nmos/query/v1.3");
+
 } // namespace
 
 class tst_RegistryBrowser : public QObject
@@ -41,7 +53,7 @@ class tst_RegistryBrowser : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Timer::setManualClock(true); }
+    void initTestCase();
     void choosesBestAnnounced();
     void failover_data();
     void failover();
@@ -49,12 +61,29 @@ private slots:
     void fixedRegistry_data();
     void fixedRegistry();
     void fixedRegistryFailsToPeerToPeer();
+    void everyAddressIsTried();
+    void failedRegistryComesBack_data();
+    void failedRegistryComesBack();
+    void unicast_data();
+    void unicast();
+
+private:
+    DnsServer dns;
+    bool hasDns = false;
 };
+
+void tst_RegistryBrowser::initTestCase()
+{
+    Timer::setManualClock(true);
+    // A DNS server that does not answer is given up after a second.
+    qputenv("RES_OPTIONS", "timeout:1 attempts:1");
+    hasDns = dns.start();
+}
 
 void tst_RegistryBrowser::choosesBestAnnounced()
 {
     FakeServer server;
-    RegistryBrowser browser(&server);
+    RegistryBrowser browser(&server, {}, fastRetries());
     QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
     announce(server, "second", "20", "192.0.2.20");
     QTRY_COMPARE(chosen.size(), 1);
@@ -71,9 +100,12 @@ void tst_RegistryBrowser::failover_data()
 {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("error_refused") << int(RegistryFailure::Refused) << "connection refused";
-    QTest::newRow("error_timeout") << int(RegistryFailure::Timeout) << "no answer in time";
-    QTest::newRow("error_5xx") << int(RegistryFailure::ServerError) << "server error";
+    QTest::newRow("error_refused") << int(RegistryFailure::Refused) << "refused the connection";
+    QTest::newRow("error_timeout") << int(RegistryFailure::Timeout) << "did not answer in time";
+    QTest::newRow("error_5xx") << int(RegistryFailure::ServerError)
+                               << "answered with a server error";
+    QTest::newRow("error_unreachable")
+        << int(RegistryFailure::Unreachable) << "could not be reached";
 }
 
 void tst_RegistryBrowser::failover()
@@ -82,7 +114,7 @@ void tst_RegistryBrowser::failover()
     QFETCH(QString, reason);
 
     FakeServer server;
-    RegistryBrowser browser(&server);
+    RegistryBrowser browser(&server, {}, fastRetries());
     QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
     QSignalSpy fallback(&browser, &RegistryBrowser::fallBackToPeerToPeer);
     announce(server, "main", "0", "192.0.2.10");
@@ -90,25 +122,33 @@ void tst_RegistryBrowser::failover()
     announce(server, "backup", "5", "192.0.2.11");
     QTest::qWait(0);
 
-    const QString mainFailed = QStringLiteral("Registry main "
-                                              "(http://192.0.2.10:8870/x-nmos/query/v1.3) failed: ")
-        + reason;
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(mainFailed));
+    const QString mainFailed = QStringLiteral("registry %1 ").arg(mainUrl) + reason;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry " + mainUrl));
     browser.reportFailure(RegistryFailure(failure));
     QCOMPARE(chosen.size(), 2);
     QCOMPARE(browser.current()->name, QStringLiteral("backup"));
-    QVERIFY2(browser.statusText().startsWith(mainFailed), qPrintable(browser.statusText()));
-    QVERIFY(browser.statusText().contains(QStringLiteral("using registry backup")));
+    // The conclusion first, then the cause.
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Registry http://192.0.2.11:8870/x-nmos/query/v1.3, found by "
+                            "multicast DNS: ")
+                 + mainFailed);
     QCOMPARE(fallback.size(), 0);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Registry backup")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Registry http://192.0.2.11")));
     QTest::ignoreMessage(QtWarningMsg, "No registry left: peer-to-peer discovery");
     browser.reportFailure(RegistryFailure(failure), QStringLiteral("HTTP 503"));
     QCOMPARE(fallback.size(), 1);
     QVERIFY(!browser.current());
-    QVERIFY(browser.statusText().contains(QStringLiteral("(HTTP 503)")));
-    QVERIFY(browser.statusText().endsWith(
-        QStringLiteral("no registry left, using peer-to-peer discovery")));
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Peer-to-peer discovery: registry "
+                            "http://192.0.2.11:8870/x-nmos/query/v1.3 ")
+                 + reason);
+    // The URL once and the error once; the network layer's words and the retry only in the
+    // whole text.
+    QCOMPARE(browser.statusText().count(QStringLiteral("http://")), 1);
+    QVERIFY2(browser.statusDetail().startsWith(browser.statusText() + " (HTTP 503; trying again"),
+             qPrintable(browser.statusDetail()));
 
     // A registry whose announcement changes is taken up again; a cache flush spares records
     // younger than a second (RFC 6762 section 10.2).
@@ -120,7 +160,7 @@ void tst_RegistryBrowser::failover()
 void tst_RegistryBrowser::withdrawnMovesOn()
 {
     FakeServer server;
-    RegistryBrowser browser(&server);
+    RegistryBrowser browser(&server, {}, fastRetries());
     QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
     QSignalSpy fallback(&browser, &RegistryBrowser::fallBackToPeerToPeer);
     announce(server, "only", "0", "192.0.2.10");
@@ -130,7 +170,8 @@ void tst_RegistryBrowser::withdrawnMovesOn()
     server.deliver(announcement("only", "0", "192.0.2.10", 0));
     Timer::advance(2000);
     QTRY_COMPARE(fallback.size(), 1);
-    QVERIFY(browser.statusText().startsWith(QStringLiteral("Registry only")));
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Peer-to-peer discovery: registry %1 was withdrawn").arg(mainUrl));
 }
 
 void tst_RegistryBrowser::fixedRegistry_data()
@@ -154,7 +195,7 @@ void tst_RegistryBrowser::fixedRegistry()
     QFETCH(QString, url);
     QFETCH(QString, baseUrl);
     FakeServer server;
-    RegistryBrowser browser(&server);
+    RegistryBrowser browser(&server, {}, fastRetries());
     QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
     QString error;
     QCOMPARE(browser.useFixedRegistry(QUrl(url), &error), !baseUrl.isEmpty());
@@ -166,7 +207,7 @@ void tst_RegistryBrowser::fixedRegistry()
 void tst_RegistryBrowser::fixedRegistryFailsToPeerToPeer()
 {
     FakeServer server;
-    RegistryBrowser browser(&server);
+    RegistryBrowser browser(&server, {}, fastRetries());
     QSignalSpy fallback(&browser, &RegistryBrowser::fallBackToPeerToPeer);
     QString error;
     QVERIFY(browser.useFixedRegistry(QUrl("http://192.0.2.50:8870"), &error));
@@ -180,10 +221,173 @@ void tst_RegistryBrowser::fixedRegistryFailsToPeerToPeer()
     browser.reportFailure(RegistryFailure::Refused);
     QCOMPARE(fallback.size(), 1);
     QVERIFY(!browser.current());
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Peer-to-peer discovery: registry "
+                            "http://192.0.2.50:8870/x-nmos/query/v1.3 refused the connection"));
 
     browser.useDiscovery();
     QCOMPARE(browser.current()->name, QStringLiteral("announced"));
-    QVERIFY(browser.statusText().startsWith(QStringLiteral("Using registry announced")));
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Registry %1, found by multicast DNS").arg(mainUrl));
+}
+
+// A registry heard of on IPv4 and IPv6 that listens on one of them only.
+void tst_RegistryBrowser::everyAddressIsTried()
+{
+    FakeServer server;
+    RegistryBrowser browser(&server, {}, fastRetries());
+    QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
+    QSignalSpy fallback(&browser, &RegistryBrowser::fallBackToPeerToPeer);
+    server.deliver(announcement("dual", "0", "2001:db8::10"));
+    server.deliver(records::response({records::address("dual.local.", "2001:db8::10"),
+                                      records::address("dual.local.", "192.0.2.10")}));
+    QTRY_COMPARE(chosen.size(), 1);
+    QTRY_COMPARE(browser.current()->urls.size(), 2);
+
+    const QUrl first = browser.current()->baseUrl;
+    // Whichever was heard of first is in use; the other is tried next.
+    const QUrl second = browser.current()->urls.at(browser.current()->urls.at(0) == first ? 1 : 0);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Trying registry " + QRegularExpression::escape(second.toString())));
+    browser.reportFailure(RegistryFailure::Refused, QStringLiteral("Connection refused"));
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(browser.current()->baseUrl, second);
+    QCOMPARE(fallback.size(), 0);
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Trying registry %1: %2 refused the connection")
+                 .arg(second.toString(), first.toString()));
+
+    // Only once both failed does it count as failed; the message names the URL last tried.
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Registry " + QRegularExpression::escape(second.toString())));
+    QTest::ignoreMessage(QtWarningMsg, "No registry left: peer-to-peer discovery");
+    browser.reportFailure(RegistryFailure::Timeout);
+    QCOMPARE(fallback.size(), 1);
+    QCOMPARE(browser.statusText(),
+             QStringLiteral("Peer-to-peer discovery: registry %1 did not answer in time")
+                 .arg(second.toString()));
+}
+
+void tst_RegistryBrowser::failedRegistryComesBack_data()
+{
+    QTest::addColumn<bool>("setByHand");
+    QTest::newRow("set_by_hand") << true;
+    QTest::newRow("discovered") << false;
+}
+
+// Tried again after 200, 400, 800, 800 ms while peer-to-peer discovery fills in; once it
+// answers, the back-off starts afresh.
+void tst_RegistryBrowser::failedRegistryComesBack()
+{
+    QFETCH(bool, setByHand);
+    FakeServer server;
+    RegistryBrowser browser(&server, {}, fastRetries());
+    QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
+    QSignalSpy fallback(&browser, &RegistryBrowser::fallBackToPeerToPeer);
+    QString error;
+    if (setByHand)
+        QVERIFY(browser.useFixedRegistry(QUrl(mainUrl), &error));
+    else
+        announce(server, "main", "0", "192.0.2.10");
+    QTRY_COMPARE(chosen.size(), 1);
+    const QString howFound = setByHand ? "set by hand" : "found by multicast DNS";
+
+    QElapsedTimer clock;
+    QList<qint64> waits;
+    for (int round = 0; round < 4; ++round) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry " + mainUrl));
+        QTest::ignoreMessage(QtWarningMsg, "No registry left: peer-to-peer discovery");
+        browser.reportFailure(RegistryFailure::Refused);
+        QCOMPARE(fallback.size(), round + 1);
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.size(), round + 2, 2000);
+        waits.append(clock.elapsed());
+        QCOMPARE(browser.current()->baseUrl.toString(), mainUrl);
+        QCOMPARE(browser.statusText(),
+                 QStringLiteral("Peer-to-peer discovery: trying registry %1 again").arg(mainUrl));
+    }
+    const QList<int> expected {200, 400, 800, 800};
+    for (int i = 0; i < waits.size(); ++i)
+        QVERIFY2(waits.at(i) >= expected.at(i) - 20 && waits.at(i) < expected.at(i) + 400,
+                 qPrintable(QString::number(waits.at(i))));
+
+    browser.reportAnswered();
+    QCOMPARE(browser.statusText(), QStringLiteral("Registry %1, %2").arg(mainUrl, howFound));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry " + mainUrl));
+    QTest::ignoreMessage(QtWarningMsg, "No registry left: peer-to-peer discovery");
+    browser.reportFailure(RegistryFailure::Refused);
+    clock.start();
+    QTRY_COMPARE(chosen.size(), 6);
+    QVERIFY2(clock.elapsed() < 600, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_RegistryBrowser::unicast_data()
+{
+    QTest::addColumn<QJsonArray>("records");
+    QTest::addColumn<QStringList>("silent");
+    QTest::addColumn<QString>("first"); // the status once the first registry is chosen
+    QTest::addColumn<QString>("failedOver"); // after it failed; empty: the test ends before
+
+    const QStringList txt {"api_proto=http", "api_ver=v1.3", "api_auth=false", "pri=10"};
+    const QString type = QStringLiteral("_nmos-query._tcp");
+    QJsonArray found
+        = DnsServer::instance("reg", type, "plant.example", "reg.plant.example", 8870, txt);
+    found.append(DnsServer::address("reg.plant.example", "127.0.0.5"));
+    // Announced by both with the same "pri": unicast DNS-SD first.
+    QTest::newRow("unicast_first")
+        << found << QStringList()
+        << "Registry http://127.0.0.5:8870/x-nmos/query/v1.3, found by unicast DNS-SD"
+        << "Registry " + mainUrl
+            + ", found by multicast DNS: registry http://127.0.0.5:8870/x-nmos/query/v1.3 "
+              "refused the connection";
+    // The SRV record names a host that has no address: it is tried by name, and fails over.
+    QTest::newRow("srv_to_silent_host")
+        << DnsServer::instance("reg", type, "plant.example", "gone.plant.example", 8870, txt)
+        << QStringList()
+        << "Registry http://gone.plant.example:8870/x-nmos/query/v1.3, found by unicast DNS-SD"
+        << "Registry " + mainUrl
+            + ", found by multicast DNS: registry "
+              "http://gone.plant.example:8870/x-nmos/query/v1.3 refused the connection";
+    // Multicast DNS is not held up for long by a DNS server that does not answer, nor by
+    // one that knows of no registry.
+    QTest::newRow("error_no_answer") << QJsonArray() << QStringList {type + ".plant.example"}
+                                     << "Registry " + mainUrl + ", found by multicast DNS"
+                                     << "";
+    QTest::newRow("error_nxdomain")
+        << QJsonArray() << QStringList() << "Registry " + mainUrl + ", found by multicast DNS"
+        << "";
+}
+
+void tst_RegistryBrowser::unicast()
+{
+    QFETCH(QJsonArray, records);
+    QFETCH(QStringList, silent);
+    QFETCH(QString, first);
+    QFETCH(QString, failedOver);
+    if (!hasDns)
+        QSKIP("no DNS server on 127.0.0.1:53 (the test runs in its own network namespace)");
+    QVERIFY2(dns.serve(records, silent), qPrintable(dns.errors()));
+
+    FakeServer server;
+    RegistryBrowser::Timing timing = fastRetries();
+    timing.unicastWaitMs = 2000;
+    QElapsedTimer clock;
+    clock.start();
+    RegistryBrowser browser(&server, {{"plant.example"}, QHostAddress::LocalHost}, timing);
+    QSignalSpy chosen(&browser, &RegistryBrowser::registryChosen);
+    announce(server, "main", "10", "192.0.2.10");
+    QTRY_COMPARE_WITH_TIMEOUT(chosen.size(), 1, 3000);
+    QCOMPARE(browser.statusText(), first);
+    QVERIFY2(clock.elapsed() < 1800, qPrintable(QString::number(clock.elapsed())));
+    if (failedOver.isEmpty())
+        return;
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Registry http://"));
+    browser.reportFailure(RegistryFailure::Refused);
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(browser.statusText(), failedOver);
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryBrowser)

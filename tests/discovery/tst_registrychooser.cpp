@@ -11,12 +11,24 @@ QueryApiAnnouncement announcement(const QString &name, const QString &pri,
                                   const QString &auth = QStringLiteral("false"))
 {
     return {name,
-            QStringLiteral("192.0.2.1"),
+            {QStringLiteral("192.0.2.1")},
             8870,
             {{QStringLiteral("pri"), pri},
              {QStringLiteral("api_ver"), version},
              {QStringLiteral("api_proto"), proto},
              {QStringLiteral("api_auth"), auth}}};
+}
+
+QueryApiAnnouncement unicast(QueryApiAnnouncement announced)
+{
+    announced.source = RegistrySource::UnicastDns;
+    return announced;
+}
+
+QueryApiAnnouncement at(QueryApiAnnouncement announced, const QStringList &hosts)
+{
+    announced.hosts = hosts;
+    return announced;
 }
 
 QStringList names(const QList<RegistryCandidate> &candidates)
@@ -28,8 +40,6 @@ QStringList names(const QList<RegistryCandidate> &candidates)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(QueryApiAnnouncement)
 
 class tst_RegistryChooser : public QObject
 {
@@ -48,27 +58,49 @@ void tst_RegistryChooser::accept_data()
 {
     QTest::addColumn<QueryApiAnnouncement>("announced");
     QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QStringList>("hosts"); // of every URL, in the order they are tried
 
-    QTest::newRow("http") << announcement("a", "10") << "http://192.0.2.1:8870/x-nmos/query/v1.3";
+    QTest::newRow("http") << announcement("a", "10") << "http://192.0.2.1:8870/x-nmos/query/v1.3"
+                          << QStringList {"192.0.2.1"};
     QTest::newRow("https") << announcement("a", "10", "v1.3", "https")
-                           << "https://192.0.2.1:8870/x-nmos/query/v1.3";
+                           << "https://192.0.2.1:8870/x-nmos/query/v1.3"
+                           << QStringList {"192.0.2.1"};
     QTest::newRow("development_pri")
-        << announcement("a", "150") << "http://192.0.2.1:8870/x-nmos/query/v1.3";
-    QTest::newRow("error_no_v13") << announcement("a", "10", "v1.0,v1.1,v1.2") << "";
-    QTest::newRow("error_v13_prefix_only") << announcement("a", "10", "v1.30") << "";
-    QTest::newRow("error_other_proto") << announcement("a", "10", "v1.3", "file") << "";
-    QTest::newRow("error_auth_true") << announcement("a", "10", "v1.3", "http", "true") << "";
-    QTest::newRow("error_auth_missing") << announcement("a", "10", "v1.3", "http", "") << "";
-    QTest::newRow("error_pri_text") << announcement("a", "high") << "";
-    QTest::newRow("error_pri_negative") << announcement("a", "-1") << "";
+        << announcement("a", "150") << "http://192.0.2.1:8870/x-nmos/query/v1.3"
+        << QStringList {"192.0.2.1"};
+    QTest::newRow("error_no_v13") << announcement("a", "10", "v1.0,v1.1,v1.2") << ""
+                                  << QStringList();
+    QTest::newRow("error_v13_prefix_only")
+        << announcement("a", "10", "v1.30") << "" << QStringList();
+    QTest::newRow("error_other_proto")
+        << announcement("a", "10", "v1.3", "file") << "" << QStringList();
+    QTest::newRow("error_auth_true")
+        << announcement("a", "10", "v1.3", "http", "true") << "" << QStringList();
+    QTest::newRow("error_auth_missing")
+        << announcement("a", "10", "v1.3", "http", "") << "" << QStringList();
+    QTest::newRow("error_pri_text") << announcement("a", "high") << "" << QStringList();
+    QTest::newRow("ipv4_before_ipv6")
+        << at(announcement("a", "10"), {"fe80::1%eth0", "192.0.2.1", "2001:db8::1"})
+        << "http://192.0.2.1:8870/x-nmos/query/v1.3"
+        << QStringList {"192.0.2.1", "fe80::1%eth0", "2001:db8::1"};
+    QTest::newRow("host_name") << at(announcement("a", "10"), {"registry.example.com"})
+                               << "http://registry.example.com:8870/x-nmos/query/v1.3"
+                               << QStringList {"registry.example.com"};
+    QTest::newRow("error_no_address") << at(announcement("a", "10"), {}) << "" << QStringList();
+    QTest::newRow("error_pri_negative") << announcement("a", "-1") << "" << QStringList();
 }
 
 void tst_RegistryChooser::accept()
 {
     QFETCH(QueryApiAnnouncement, announced);
     QFETCH(QString, baseUrl);
+    QFETCH(QStringList, hosts);
     const std::optional<RegistryCandidate> candidate = RegistryChooser::accept(announced);
     QCOMPARE(candidate ? candidate->baseUrl.toString() : QString(), baseUrl);
+    QStringList tried;
+    for (const QUrl &url : candidate ? candidate->urls : QList<QUrl>())
+        tried.append(url.host());
+    QCOMPARE(tried, hosts);
 }
 
 void tst_RegistryChooser::order_data()
@@ -80,6 +112,11 @@ void tst_RegistryChooser::order_data()
         << QList<QueryApiAnnouncement> {announcement("c", "30"), announcement("a", "0"),
                                         announcement("b", "20")}
         << QStringList {"a", "b", "c"};
+    // Found by unicast DNS-SD, the default AMWA recommends: first among equal priorities.
+    QTest::newRow("unicast_first_among_equals")
+        << QList<QueryApiAnnouncement> {announcement("m", "10"), unicast(announcement("u", "10")),
+                                        unicast(announcement("later", "20"))}
+        << QStringList {"u", "m", "later"};
     QTest::newRow("development_hidden_by_live")
         << QList<QueryApiAnnouncement> {announcement("dev", "100"), announcement("live", "99")}
         << QStringList {"live"};

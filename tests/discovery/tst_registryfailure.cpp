@@ -21,6 +21,10 @@ void tst_RegistryFailure::kinds_data()
                              << int(RegistryFailure::Refused);
     QTest::newRow("closed") << int(QNetworkReply::RemoteHostClosedError) << 0
                             << int(RegistryFailure::Refused);
+    QTest::newRow("no_such_host") << int(QNetworkReply::HostNotFoundError) << 0
+                                  << int(RegistryFailure::Unreachable);
+    QTest::newRow("no_route") << int(QNetworkReply::UnknownNetworkError) << 0
+                              << int(RegistryFailure::Unreachable);
     QTest::newRow("timeout") << int(QNetworkReply::TimeoutError) << 0
                              << int(RegistryFailure::Timeout);
     QTest::newRow("not_canceled") << int(QNetworkReply::OperationCanceledError) << 0 << -1;

@@ -1,6 +1,7 @@
 #include "nmos/queryapiclient.h"
 
 #include "httpserver.h"
+#include "support/freeport.h"
 #include "support/logcapture.h"
 
 #include <QJsonArray>
@@ -121,6 +122,8 @@ private slots:
     void burstOfGrainsInOrder_data();
     void burstOfGrainsInOrder();
     void droppedSocketReconnects();
+    void hostileSocketBacksOff_data();
+    void hostileSocketBacksOff();
     void unusableSubscriptionPolls_data();
     void unusableSubscriptionPolls();
 };
@@ -211,6 +214,48 @@ void tst_QueryApiClient::droppedSocketReconnects()
     // Listed anew and subscribed anew, so nothing that changed meanwhile is missed.
     QTRY_COMPARE(registry.clients.size(), allQueryResourceTypes().size() + 1);
     QCOMPARE(listed.size(), before + 1);
+}
+
+void tst_QueryApiClient::hostileSocketBacksOff_data()
+{
+    // 0: the socket is closed as soon as it opens; -1: nothing listens at the ws_href
+    QTest::addColumn<int>("frameBytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("error_refused") << -1 << "(Connection refused)";
+    QTest::newRow("error_closed_at_once") << 0 << "(closed)";
+    // Refused before it is buffered, and named for what it is.
+    QTest::newRow("error_frame_over_limit") << 4096 << "(message larger than 1 KB)";
+}
+
+void tst_QueryApiClient::hostileSocketBacksOff()
+{
+    QFETCH(int, frameBytes);
+    QFETCH(QString, reason);
+    FakeRegistry registry;
+    if (frameBytes < 0)
+        registry.wsHref = QStringLiteral("ws://127.0.0.1:%1/ws").arg(unusedLoopbackPort());
+    QObject::connect(&registry.sockets, &QWebSocketServer::newConnection, &registry.sockets,
+                     [&registry, frameBytes] {
+                         QWebSocket *client = registry.clients.last();
+                         if (frameBytes == 0)
+                             client->close();
+                         else
+                             client->sendTextMessage(QString(frameBytes, QLatin1Char(' ')));
+                     });
+    QueryLimits limits;
+    limits.maxPageBytes = 1024;
+    QueryApiClient client(registry.base(), limits, fastTiming());
+    LogCapture log;
+    client.start();
+    // Each reconnection of a list waits twice as long as the one before.
+    for (const int ms : {50, 100, 200}) {
+        const QString text = QStringLiteral("Registry WebSocket for /senders dropped %1; "
+                                            "reconnecting in %2 ms")
+                                 .arg(reason)
+                                 .arg(ms);
+        QTRY_VERIFY2_WITH_TIMEOUT(log.messages(QtWarningMsg).contains(text),
+                                  qPrintable(log.messages(QtWarningMsg).join('\n')), 5000);
+    }
 }
 
 void tst_QueryApiClient::unusableSubscriptionPolls_data()

@@ -261,6 +261,20 @@ void tst_QueryPager::boundsAndFailures()
     QVERIFY(!listing.complete);
     QVERIFY(listing.exchangeFailed);
     QCOMPARE(listing.failure.error, QNetworkReply::UnknownContentError);
+    QCOMPARE(listing.problem, QStringLiteral("GET /senders failed: answer larger than 1000 bytes"));
+
+    // An answer that never ends is refused while it is read, whatever its status says.
+    limits.maxPageBytes = 1024 * 1024;
+    listing = run(
+        [](const HttpRequest &) {
+            HttpResponse endless = HttpResponse::json(QByteArray(64 * 1024, ' '));
+            endless.delivery = HttpResponse::Delivery::EndlessChunked;
+            return endless;
+        },
+        limits);
+    QVERIFY(listing.exchangeFailed);
+    QCOMPARE(listing.failure.httpStatus, 200);
+    QCOMPARE(listing.problem, QStringLiteral("GET /senders failed: answer larger than 1 MB"));
 
     listing = run([](const HttpRequest &) { return HttpResponse::json("{}", 503); });
     QVERIFY(listing.exchangeFailed);

@@ -72,6 +72,7 @@ private slots:
     void senderOnNoKnownNode();
     void resultForChangedRowIsDropped();
     void oneRefreshPerNodeInFlight();
+    void periodLeavesRecentlyReadRowsOut();
     void heldNodeIsReadOnceAtLastRelease();
     void holdAbandonsRefreshInFlight();
     void hungNodeDelaysNoOther();
@@ -262,6 +263,27 @@ void tst_StatusRefresher::oneRefreshPerNodeInFlight()
     QTRY_COMPARE(spy.size(), 2);
     QCOMPARE(rx->requestLines().size(), 2);
     QCOMPARE(mostInFlight, 1);
+}
+
+// A row read in the last half period, as for a change a registry told of, is not read again
+// by the period's refresh: under a grain storm the period adds nothing to the node's reads.
+void tst_StatusRefresher::periodLeavesRecentlyReadRowsOut()
+{
+    NodeFixture(QStringLiteral("receiver-node")).serve(*rx);
+    StatusRefresher refresher(&nodes);
+    refresher.setEndpoint(StatusRefresher::Receiver, rx->address(), mon1);
+    QElapsedTimer clock;
+    refresher.setPeriod(600);
+    clock.start();
+    refresher.refresh(StatusRefresher::Receiver);
+    QTRY_COMPARE(count(*rx, "GET " + receiversPath), 1);
+    QTest::qWait(int(400 - clock.elapsed()));
+    refresher.refresh(StatusRefresher::Receiver);
+    QTRY_COMPARE(count(*rx, "GET " + receiversPath), 2);
+    // The period's end at 600 ms leaves it out; the next one, at 1200 ms, reads it.
+    QTest::qWait(int(1100 - clock.elapsed()));
+    QCOMPARE(count(*rx, "GET " + receiversPath), 2);
+    QTRY_COMPARE(count(*rx, "GET " + receiversPath), 3);
 }
 
 // The other node's answer, asked for at the same time, shows that the held one was not read.

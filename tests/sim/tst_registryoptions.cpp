@@ -11,6 +11,8 @@ class tst_RegistryOptions : public QObject
 private slots:
     void read_data();
     void read();
+    void hostile_data();
+    void hostile();
 };
 
 void tst_RegistryOptions::read_data()
@@ -63,6 +65,31 @@ void tst_RegistryOptions::read()
     QTEST(options.priority, "priority");
     QTEST(options.pageLimit, "pageLimit");
     QTEST(options.stopAfterSeconds, "stopAfter");
+}
+
+void tst_RegistryOptions::hostile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("grainStorm");
+    QTest::addColumn<bool>("endlessPages");
+    QTest::newRow("well_behaved") << QStringList {"--registry", "0"} << false << false;
+    QTest::newRow("grain_storm") << QStringList {"--registry", "0", "--registry-grain-storm"}
+                                 << true << false;
+    QTest::newRow("endless_pages")
+        << QStringList {"--registry", "0", "--registry-endless-pages"} << false << true;
+}
+
+void tst_RegistryOptions::hostile()
+{
+    QFETCH(QStringList, arguments);
+    QCommandLineParser parser;
+    addRegistryOptions(&parser);
+    QVERIFY(parser.parse(QStringList {"nmos-node-sim"} + arguments));
+    RegistryOptions options;
+    QString message;
+    QVERIFY(readRegistryOptions(parser, &options, &message));
+    QTEST(options.grainStorm, "grainStorm");
+    QTEST(options.endlessPages, "endlessPages");
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryOptions)

@@ -188,23 +188,27 @@ void tst_VmUtil::httpFeed_data()
 {
     QTest::addColumn<HttpResponse>("response");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<QString>("warning"); // empty: none
+    QTest::addColumn<QString>("warning"); // the pattern after "Update feed "; empty: none
 
     HttpResponse never = HttpResponse::json(feed("9.0.0"));
     never.delivery = HttpResponse::Delivery::NeverAnswer;
     HttpResponse cut = HttpResponse::json(feed("9.0.0"));
     cut.delivery = HttpResponse::Delivery::CloseMidReply;
     HttpResponse huge = HttpResponse::json(feed("9.0.0") + QByteArray(100 * 1024, ' '));
+    HttpResponse endless = HttpResponse::json(QByteArray(4096, ' '));
+    endless.delivery = HttpResponse::Delivery::EndlessChunked;
 
     QTest::newRow("newer") << HttpResponse::json(feed("8.1.0")) << 1 << "";
     QTest::newRow("equal") << HttpResponse::json(feed("8.0.180")) << 0 << "";
     QTest::newRow("older") << HttpResponse::json(feed("8.0.1")) << 0 << "";
-    QTest::newRow("error_404") << HttpResponse::json(feed("9.0.0"), 404) << 0 << "unreadable";
+    QTest::newRow("error_404") << HttpResponse::json(feed("9.0.0"), 404) << 0 << "unreadable:";
     QTest::newRow("error_html") << HttpResponse::text("<html></html>", 200, "text/html") << 0
-                                << "malformed";
-    QTest::newRow("error_never_answers") << never << 0 << "unreadable";
+                                << "malformed:";
+    QTest::newRow("error_never_answers") << never << 0 << "unreadable:";
     QTest::newRow("error_closed_mid_reply") << cut << 0 << "";
-    QTest::newRow("error_too_large") << huge << 0 << "unreadable";
+    QTest::newRow("error_too_large") << huge << 0 << "unreadable:";
+    // Refused while reading: the deadline is not what ends it.
+    QTest::newRow("error_endless") << endless << 0 << "unreadable:.*larger than";
 }
 
 void tst_VmUtil::httpFeed()
@@ -223,7 +227,7 @@ void tst_VmUtil::httpFeed()
             QByteArray("http://127.0.0.1:") + QByteArray::number(server.port())
                 + "/updates/patchdeck.json");
     if (!warning.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Update feed " + warning + ':'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Update feed " + warning));
     // A reply cut short may surface as a network error or as a truncated document.
     if (response.delivery == HttpResponse::Delivery::CloseMidReply)
         QTest::ignoreMessage(QtWarningMsg,

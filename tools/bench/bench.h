@@ -32,6 +32,8 @@ public:
     PlantResult runPlant(const PlantLayout &layout);
     // Listed through the simulator's registry, then an outside patch and a new node.
     RegistryPlantResult runRegistryPlant(const RegistryPlantLayout &layout);
+    // A grain storm about a chosen node, then an endless page.
+    HostileRegistryResult runHostileRegistry();
     // With background set, the Connect is pressed once a tenth of that plant is listed.
     // bulk: the receiver node's Connection API offers /bulk (else its base lists single/ only).
     ConnectResult runConnect(const QString &name, int delayMs, const PlantLayout *background,

@@ -145,3 +145,22 @@ struct SalvoResult
     int failedRoutes = 0;
     QString note;
 };
+
+// A hostile registry: grains at full speed about a chosen node, and an endless page.
+struct HostileRegistryResult
+{
+    // Requests the node of the receiver row's entry logged a second, while grains about it
+    // came as fast as the window took them.
+    double stormRequestsPerS = -1;
+    double stormSeconds = 0;
+    // Between two of those requests, as the node logged them.
+    double stormShortestGapMs = -1;
+    QString stormNote;
+    // Bytes the listing's process read (/proc/self/io rchar) from the request until the
+    // refusal, and the limit.
+    qint64 endlessBytes = -1;
+    qint64 endlessLimit = 0;
+    double endlessMs = -1;
+    QString endlessMessage;
+    QString endlessNote;
+};

@@ -48,8 +48,8 @@ RegistryPlantLayout registryPlant(bool quick, int pageLimit)
 }
 
 const QStringList allParts {QStringLiteral("discovery"), QStringLiteral("connect"),
-                            QStringLiteral("registry"), QStringLiteral("startup"),
-                            QStringLiteral("salvo")};
+                            QStringLiteral("registry"),  QStringLiteral("hostile"),
+                            QStringLiteral("startup"),   QStringLiteral("salvo")};
 
 } // namespace
 
@@ -161,6 +161,11 @@ int main(int argc, char *argv[])
         err << "Registry plant " << layout.name << Qt::endl;
         registries.append({layout, bench.runRegistryPlant(layout)});
     }
+    HostileRegistryResult hostile;
+    if (runs("hostile")) {
+        err << "Hostile registry" << Qt::endl;
+        hostile = bench.runHostileRegistry();
+    }
 
     const SalvoLayout salvoLayout {QStringLiteral("500 x 8")};
     SalvoResult salvo;
@@ -175,6 +180,8 @@ int main(int argc, char *argv[])
         Report::connects(out, rtt, connects);
     if (runs("registry"))
         Report::registry(out, registries);
+    if (runs("hostile"))
+        Report::hostileRegistry(out, hostile);
     if (runs("startup"))
         Report::startup(out, startup);
     if (runs("salvo"))

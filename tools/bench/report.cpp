@@ -153,6 +153,35 @@ void registry(QTextStream &out,
     out << '\n';
 }
 
+void hostileRegistry(QTextStream &out, const HostileRegistryResult &r)
+{
+    const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+    const double times = r.endlessLimit > 0 && r.endlessBytes >= 0
+        ? double(r.endlessBytes) / double(r.endlessLimit)
+        : -1;
+    out << "### Hostile registry\n\n"
+        << "Grain storm: the simulator's registry (--registry-grain-storm) sends grains that "
+           "change the first receiver's version as fast as the window's /receivers socket "
+           "takes them; the receiver row shows that receiver's node, and the requests its node "
+           "logged are counted for "
+        << number(r.stormSeconds, 1)
+        << " s from half a second after its status first showed. Endless page: GET /senders of a "
+           "registry whose lists never end "
+           "(--registry-endless-pages), read by the window's pager; the bytes this process "
+           "read (/proc/self/io rchar) from the request until the refusal.\n\n"
+        << "| row | measured | goal | note |\n|---|---|---|---|\n"
+        << "| grain storm | " << number(r.stormRequestsPerS, 2)
+        << " requests/s to the chosen node, at least " << number(r.stormShortestGapMs, 0)
+        << " ms apart | at most 1: " << met(r.stormRequestsPerS >= 0 && r.stormRequestsPerS <= 1)
+        << " | " << r.stormNote << " |\n"
+        << "| endless page | "
+        << (r.endlessBytes < 0 ? QStringLiteral("-") : QString::number(r.endlessBytes))
+        << " bytes read, " << number(times, 3) << " x the " << r.endlessLimit / (1024 * 1024)
+        << " MB limit, refused after " << number(r.endlessMs, 0)
+        << " ms | at most 1.1 x: " << met(times >= 0 && times <= 1.1) << " | \"" << r.endlessMessage
+        << "\" " << r.endlessNote << " |\n\n";
+}
+
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects)
 {
     out << "### Connect\n\n"

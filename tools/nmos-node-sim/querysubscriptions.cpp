@@ -44,11 +44,11 @@ QString nowText()
 
 } // namespace
 
-QuerySubscriptions::QuerySubscriptions(const RegistryStore &store, QObject *parent)
+QuerySubscriptions::QuerySubscriptions(const RegistryStore &store, bool grainStorm, QObject *parent)
     : QObject(parent), store(store),
       server(new QWebSocketServer(QStringLiteral("nmos-node-sim registry"),
                                   QWebSocketServer::NonSecureMode, this)),
-      sourceId(newId())
+      sourceId(newId()), grainStorm(grainStorm)
 {
     connect(server, &QWebSocketServer::newConnection, this, &QuerySubscriptions::onNewConnection);
     connect(&store, &RegistryStore::changed, this, &QuerySubscriptions::onChanged);
@@ -159,6 +159,8 @@ void QuerySubscriptions::onNewConnection()
 
         // The first messages bring the whole list as unchanged resources.
         sendSync(socket, id, store.entries(subscription->kind).keys(), 0);
+        if (grainStorm && subscription->kind == ResourceKind::Receiver)
+            storm(socket, id, 1);
     }
 }
 
@@ -254,6 +256,30 @@ void QuerySubscriptions::send(QWebSocket *socket, const Subscription &subscripti
                    grainText.size() - data - emptyData.size());
     message += '}';
     socket->sendTextMessage(QString::fromUtf8(message));
+}
+
+void QuerySubscriptions::storm(QWebSocket *socket, const QString &subscriptionId, qint64 version)
+{
+    const auto subscription = subscriptions.constFind(subscriptionId);
+    if (subscription == subscriptions.constEnd() || !subscription->sockets.contains(socket))
+        return;
+    const QMap<qint64, QString> &order = store.byCreation(ResourceKind::Receiver);
+    // Written only while the socket keeps up, so that the storm never piles up here.
+    if (!order.isEmpty() && socket->bytesToWrite() < 64 * 1024) {
+        const RegistryStore::Entry &entry
+            = store.entries(ResourceKind::Receiver).value(order.first());
+        QJsonObject post = entry.json;
+        post.insert(QStringLiteral("version"),
+                    RegistryStore::timestampText(entry.updated + version));
+        send(socket, *subscription,
+             QJsonArray {QJsonObject {{QStringLiteral("path"), order.first()},
+                                      {QStringLiteral("pre"), entry.json},
+                                      {QStringLiteral("post"), post}}});
+        ++version;
+    }
+    QTimer::singleShot(0, socket, [this, socket, subscriptionId, version] {
+        storm(socket, subscriptionId, version);
+    });
 }
 
 void QuerySubscriptions::onSocketGone(QWebSocket *socket, const QString &id)

@@ -26,7 +26,10 @@ class QuerySubscriptions : public QObject
     Q_OBJECT
 
 public:
-    QuerySubscriptions(const RegistryStore &store, QObject *parent = nullptr);
+    // grainStorm: each /receivers socket also gets, as fast as it takes them, grains that
+    // change the first receiver's version.
+    QuerySubscriptions(const RegistryStore &store, bool grainStorm = false,
+                       QObject *parent = nullptr);
     ~QuerySubscriptions() override;
 
     bool listen(const QHostAddress &address, QString *errorText);
@@ -54,9 +57,11 @@ private:
     // events: each one's compact JSON.
     void send(QWebSocket *socket, const Subscription &subscription, const QByteArrayList &events);
     void onSocketGone(QWebSocket *socket, const QString &id);
+    void storm(QWebSocket *socket, const QString &subscriptionId, qint64 version);
 
     const RegistryStore &store;
     QWebSocketServer *server;
     QString sourceId;
+    bool grainStorm = false;
     QHash<QString, Subscription> subscriptions;
 };

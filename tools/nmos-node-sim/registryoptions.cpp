@@ -45,6 +45,13 @@ void addRegistryOptions(QCommandLineParser *parser)
                        QStringLiteral("The registry stops answering after this many seconds "
                                       "(0: from the start), to show failover."),
                        QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("registry-grain-storm"),
+                       QStringLiteral("Each /receivers subscription's socket gets grains that "
+                                      "change the first receiver's version, as fast as it takes "
+                                      "them (a hostile registry).")});
+    parser->addOption({QStringLiteral("registry-endless-pages"),
+                       QStringLiteral("Every Query API list is an endless chunked answer (a "
+                                      "hostile registry).")});
 }
 
 bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *options,
@@ -61,6 +68,8 @@ bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *opti
                        &result.stopAfterSeconds, message))
         return false;
     result.port = static_cast<quint16>(port);
+    result.grainStorm = parser.isSet(QStringLiteral("registry-grain-storm"));
+    result.endlessPages = parser.isSet(QStringLiteral("registry-endless-pages"));
     *options = result;
     return true;
 }

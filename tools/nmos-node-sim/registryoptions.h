@@ -13,6 +13,10 @@ struct RegistryOptions
     int pageLimit = 100;
     // Seconds after which the registry stops answering; negative: never.
     int stopAfterSeconds = -1;
+    // A hostile registry: grains about the first receiver as fast as a /receivers socket
+    // takes them, and lists that never end.
+    bool grainStorm = false;
+    bool endlessPages = false;
 };
 
 void addRegistryOptions(QCommandLineParser *parser);

@@ -9,10 +9,11 @@ const QString apiRoot = QStringLiteral("/x-nmos/query/v1.3");
 } // namespace
 
 // The members are its children, so that they move to its thread with it.
-RegistryService::RegistryService(int pageLimit, QObject *parent)
-    : QObject(parent), store(this), subscriptions(store, this),
-      api(store, subscriptions, pageLimit),
-      server([this](const HttpRequest &request) { return answer(request); }, this)
+RegistryService::RegistryService(const RegistryOptions &options, QObject *parent)
+    : QObject(parent), store(this), subscriptions(store, options.grainStorm, this),
+      api(store, subscriptions, options.pageLimit),
+      server([this](const HttpRequest &request) { return answer(request); }, this),
+      endlessPages(options.endlessPages)
 {
 }
 
@@ -54,6 +55,12 @@ HttpResponse RegistryService::answer(const HttpRequest &request)
         return ApiResponse::error(404, QStringLiteral("Not found"));
     const QStringList segments
         = path.mid(apiRoot.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (endlessPages && request.method == "GET" && segments.size() == 1
+        && segments.first() != QLatin1String("subscriptions")) {
+        HttpResponse endless = HttpResponse::json("[" + QByteArray(64 * 1024 - 1, ' '));
+        endless.delivery = HttpResponse::Delivery::EndlessChunked;
+        return endless;
+    }
     QString host = QString::fromLatin1(request.header("Host"));
     if (host.isEmpty()) {
         const QString name = address.protocol() == QAbstractSocket::IPv6Protocol

@@ -3,6 +3,7 @@
 #include "httpserver.h"
 #include "queryapi.h"
 #include "querysubscriptions.h"
+#include "registryoptions.h"
 #include "registrystore.h"
 
 #include <QHostAddress>
@@ -16,7 +17,7 @@ class RegistryService : public QObject
     Q_OBJECT
 
 public:
-    RegistryService(int pageLimit, QObject *parent = nullptr);
+    explicit RegistryService(const RegistryOptions &options, QObject *parent = nullptr);
 
     // False with the reason when either server cannot listen.
     bool listen(const QHostAddress &address, quint16 port, QString *errorText);
@@ -35,4 +36,5 @@ private:
     HttpServer server;
     QHostAddress address;
     bool silent = false;
+    bool endlessPages = false;
 };

@@ -31,7 +31,7 @@ QJsonArray resourcesOf(const SimNode *node, ResourceKind kind)
 SimRegistry::SimRegistry(const RegistryOptions &options, const QHostAddress &listenAddress,
                          QObject *parent)
     : QObject(parent), options(options), listenAddress(listenAddress),
-      service(new RegistryService(options.pageLimit))
+      service(new RegistryService(options))
 {
     service->moveToThread(&thread);
     connect(&thread, &QThread::finished, service, &QObject::deleteLater);
