@@ -71,46 +71,74 @@ int SalvoTake::requestsSent() const
 
 void SalvoTake::start()
 {
-    readSdps();
-}
-
-void SalvoTake::readSdps()
-{
-    QSet<QUrl> urls;
-    for (const Route &route : qAsConst(list)) {
-        if (route.state == State::Sending && !route.checked.sdpUrl.isEmpty())
-            urls.insert(route.checked.sdpUrl);
-    }
-    if (urls.isEmpty()) {
-        QTimer::singleShot(0, this, &SalvoTake::stageAll);
-        return;
-    }
-    openReads = urls.size();
-    for (const QUrl &url : qAsConst(urls)) {
-        ++otherRequests;
-        NmosReply *reply = NmosReply::get(manager, url, NmosReply::sdpLimit, this);
-        connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
-            const QString failure = failureOf(url, result);
-            if (failure.isEmpty())
-                sdps.insert(url, QString::fromUtf8(result.body));
-            else
-                sdpFailures.insert(url, failure);
-            if (--openReads == 0)
-                stageAll();
-        });
-    }
-}
-
-void SalvoTake::stageAll()
-{
-    const QJsonObject activation
-        = at ? StagedParams::scheduledActivation(*at) : StagedParams::immediateActivation();
     QHash<QUrl, int> deviceOf;
-    QList<ReceiverStager::Device> devices;
     for (int index = 0; index < list.size(); ++index) {
         const SalvoCheck::Route &checked = list.at(index).checked;
         if (list.at(index).state != State::Sending)
             continue;
+        auto device = deviceOf.constFind(checked.connectionBase);
+        if (device == deviceOf.constEnd()) {
+            device = deviceOf.insert(checked.connectionBase, devices.size());
+            devices.append({checked.connectionBase, {}, 0});
+        }
+        devices[*device].routes.append(index);
+        if (checked.route.isOff() || checked.sdpUrl.isEmpty())
+            continue;
+        QVector<int> &waiting = awaitedBy[checked.sdpUrl];
+        if (waiting.isEmpty())
+            sdpQueue.append(checked.sdpUrl);
+        if (waiting.isEmpty() || waiting.constLast() != *device) {
+            waiting.append(*device);
+            ++devices[*device].sdpsAwaited;
+        }
+    }
+    devicesToStage = devices.size();
+    connect(stager, &ReceiverStager::receiverDone, this, &SalvoTake::onStaged);
+    connect(stager, &ReceiverStager::finished, this, &SalvoTake::afterStaging);
+    stager->begin();
+    for (int device = 0; device < devices.size(); ++device) {
+        if (devices.at(device).sdpsAwaited == 0)
+            stageDevice(device);
+    }
+    if (devicesToStage == 0)
+        stager->end();
+    readMoreSdps();
+}
+
+void SalvoTake::readMoreSdps()
+{
+    while (openSdpReads < maxOpenSdpReads && nextSdp < sdpQueue.size()) {
+        const QUrl url = sdpQueue.at(nextSdp++);
+        ++openSdpReads;
+        ++otherRequests;
+        NmosReply *reply = NmosReply::get(manager, url, NmosReply::sdpLimit, this);
+        connect(reply, &NmosReply::finished, this,
+                [this, url](const NmosReply::Result &result) { onSdp(url, result); });
+    }
+}
+
+void SalvoTake::onSdp(const QUrl &url, const NmosReply::Result &result)
+{
+    --openSdpReads;
+    const QString failure = failureOf(url, result);
+    if (failure.isEmpty())
+        sdps.insert(url, QString::fromUtf8(result.body));
+    else
+        sdpFailures.insert(url, failure);
+    for (const int device : awaitedBy.take(url)) {
+        if (--devices[device].sdpsAwaited == 0)
+            stageDevice(device);
+    }
+    readMoreSdps();
+}
+
+void SalvoTake::stageDevice(int device)
+{
+    const QJsonObject activation
+        = at ? StagedParams::scheduledActivation(*at) : StagedParams::immediateActivation();
+    ReceiverStager::Device staged {devices.at(device).connectionBase, {}};
+    for (const int index : devices.at(device).routes) {
+        const SalvoCheck::Route &checked = list.at(index).checked;
         QJsonObject params;
         if (checked.route.isOff()) {
             params = StagedParams::disconnect(activation);
@@ -122,16 +150,11 @@ void SalvoTake::stageAll()
                 tr("the sender's SDP was not read (%1)").arg(sdpFailures.value(checked.sdpUrl)));
             continue;
         }
-        auto device = deviceOf.constFind(checked.connectionBase);
-        if (device == deviceOf.constEnd()) {
-            device = deviceOf.insert(checked.connectionBase, devices.size());
-            devices.append({checked.connectionBase, {}});
-        }
-        devices[*device].entries.append({checked.route.receiverId, params});
+        staged.entries.append({checked.route.receiverId, params});
     }
-    connect(stager, &ReceiverStager::receiverDone, this, &SalvoTake::onStaged);
-    connect(stager, &ReceiverStager::finished, this, &SalvoTake::afterStaging);
-    stager->start(devices);
+    stager->add(staged);
+    if (--devicesToStage == 0)
+        stager->end();
 }
 
 void SalvoTake::onStaged(const QString &receiverId, const QString &failure)
@@ -216,12 +239,12 @@ void SalvoTake::readActive()
         const QUrl url = ConnectionBase::endpointUrl(
             list.at(index).checked.connectionBase, QLatin1String("receivers"),
             list.at(index).checked.route.receiverId, QLatin1String("active"));
-        ++openReads;
+        ++openActiveReads;
         ++otherRequests;
         NmosReply *reply = NmosReply::get(manager, url, NmosReply::documentLimit, this);
         connect(reply, &NmosReply::finished, this,
                 [this, index, url](const NmosReply::Result &result) {
-                    --openReads;
+                    --openActiveReads;
                     onActive(index, url, result);
                     finishIfSettled();
                 });
@@ -267,7 +290,7 @@ void SalvoTake::set(int index, State state, const QString &detail)
 
 void SalvoTake::finishIfSettled()
 {
-    if (done || !stagingDone || cancelling || openReads > 0)
+    if (done || !stagingDone || cancelling || openActiveReads > 0)
         return;
     const bool waiting = std::any_of(list.cbegin(), list.cend(), [](const Route &route) {
         return route.state == State::Staged;

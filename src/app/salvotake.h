@@ -15,9 +15,10 @@ class QNetworkAccessManager;
 class QTimer;
 class ReceiverStager;
 
-// One recall of a salvo: each sender's SDP read once, then every route staged through its
-// receiver's device (one bulk request a device where it offers bulk), activated at once or
-// at one TAI instant common to every route. A timed take can be cancelled until its instant;
+// One recall of a salvo: each sender's SDP read once, and every route staged through its
+// receiver's device (one bulk request a device where it offers bulk) as soon as the SDPs
+// that device's routes need are in, activated at once or at one TAI instant common to every
+// route. A timed take can be cancelled until its instant;
 // after it, each route's /active is read to show what it switched to. Routes that failed
 // their check are carried as failed and never sent.
 class SalvoTake : public QObject
@@ -37,6 +38,8 @@ public:
     // Past its instant, a take waits this long before reading /active: the devices' clocks
     // and ticks are not ours.
     static constexpr int activeReadDelayMs = 1000;
+    // SDP reads open at once; the rest wait their turn, in the order the devices need them.
+    static constexpr int maxOpenSdpReads = 64;
 
     // at: the instant of a timed take; nothing for an immediate one.
     SalvoTake(QNetworkAccessManager *manager, const QString &salvoName, const SalvoCheck &check,
@@ -71,8 +74,17 @@ signals:
     void finished();
 
 private:
-    void readSdps();
-    void stageAll();
+    // A receiver device's routes, staged once the SDPs they need are read or failed.
+    struct Device
+    {
+        QUrl connectionBase;
+        QVector<int> routes;
+        int sdpsAwaited = 0;
+    };
+
+    void readMoreSdps();
+    void onSdp(const QUrl &url, const NmosReply::Result &result);
+    void stageDevice(int device);
     void onStaged(const QString &receiverId, const QString &failure);
     void onCancelled(const QString &receiverId, const QString &failure);
     void afterStaging();
@@ -88,9 +100,16 @@ private:
     QHash<QString, int> byReceiver;
     QHash<QUrl, QString> sdps;
     QHash<QUrl, QString> sdpFailures;
+    QVector<Device> devices;
+    // Devices still awaiting each SDP, by its URL.
+    QHash<QUrl, QVector<int>> awaitedBy;
+    QVector<QUrl> sdpQueue;
+    int nextSdp = 0;
+    int openSdpReads = 0;
+    int devicesToStage = 0;
     ReceiverStager *stager;
     QTimer *instantTimer;
-    int openReads = 0;
+    int openActiveReads = 0;
     int otherRequests = 0;
     bool stagingDone = false;
     bool cancelling = false;

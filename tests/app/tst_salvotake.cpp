@@ -37,6 +37,7 @@ private slots:
     void cancelBeforeTheInstant();
     void failedCheckIsNotSent();
     void deviceFailsMidTake();
+    void slowSdpHoldsOnlyItsDevices();
 };
 
 void tst_SalvoTake::immediate_data()
@@ -213,6 +214,46 @@ void tst_SalvoTake::deviceFailsMidTake()
                  qPrintable(line));
     for (const ConnectionEndpoint *receiver : SimPlant::receiversOf(*sim.rxNodes().at(0)))
         QCOMPARE(receiver->activationCount(), 1);
+}
+
+void tst_SalvoTake::slowSdpHoldsOnlyItsDevices()
+{
+    SimPlant sim;
+    sim.txDelayMs = 400;
+    QVERIFY(sim.start(true));
+    // The first receiver node takes the slow transmitter's senders, the second goes off.
+    Salvo salvo = sim.salvo();
+    const int taking = SimPlant::receiversOf(*sim.rxNodes().at(0)).size();
+    for (int index = taking; index < salvo.routes.size(); ++index) {
+        salvo.routes[index].senderId.clear();
+        salvo.routes[index].senderLabel.clear();
+    }
+    const SalvoCheck check = SalvoCheck::of(sim.plant.snapshot(), salvo);
+    QCOMPARE(check.failureLines(), QStringList());
+    QNetworkAccessManager manager;
+    SalvoTake take(&manager, salvo.name, check, std::nullopt);
+    QSignalSpy finished(&take, &SalvoTake::finished);
+    const auto settled = [&take](int from, int to) {
+        for (int index = from; index < to; ++index) {
+            if (take.routes().at(index).state == SalvoTake::State::Sending)
+                return false;
+        }
+        return true;
+    };
+    take.start();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(taking, salvo.routes.size()), 5000);
+    // Switched off while the SDPs are still on their way.
+    QVERIFY(!settled(0, 1));
+    for (int index = taking; index < salvo.routes.size(); ++index) {
+        QCOMPARE(take.routes().at(index).state, SalvoTake::State::Activated);
+        QCOMPARE(sim.receivers().at(index)->activationCount(), 1);
+    }
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(take.failureLines(), QStringList());
+    QCOMPARE(states(take), QStringList {QStringLiteral("activated")});
+    for (int index = 0; index < taking; ++index)
+        QCOMPARE(sim.receivers().at(index)->active()["sender_id"].toString(),
+                 salvo.routes.at(index).senderId);
 }
 
 QTEST_GUILESS_MAIN(tst_SalvoTake)

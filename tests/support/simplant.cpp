@@ -11,9 +11,10 @@
 
 namespace {
 
-std::unique_ptr<Simulator> startNodes(int nodes, bool bulk, const QString &prefix)
+std::unique_ptr<Simulator> startNodes(int nodes, bool bulk, const QString &prefix, int delayMs = 0)
 {
     SimOptions options;
+    options.delaysMs.insert(0, delayMs);
     options.nodes = nodes;
     options.firstPort = 0;
     options.namePrefix = prefix;
@@ -35,7 +36,7 @@ SimPlant::~SimPlant() = default;
 
 bool SimPlant::start(bool bulk, int receiverNodes)
 {
-    tx = startNodes(1, true, QStringLiteral("tx"));
+    tx = startNodes(1, true, QStringLiteral("tx"), txDelayMs);
     if (!tx)
         return false;
     for (int number = 1; number <= receiverNodes; ++number) {

@@ -24,6 +24,7 @@ struct SimPlant
     std::vector<std::unique_ptr<Simulator>> rx;
     PlantStore plant;
     int requestsAnswered = 0; // by every node, once read
+    int txDelayMs = 0; // before each of the transmitter's replies; set before start()
 
     bool start(bool bulk, int receiverNodes = 2);
     QList<SimNode *> rxNodes() const;
