@@ -126,6 +126,10 @@ struct SalvoLayout
     int endpoints = 8;
     int receiverDevices = 125;
     int senderNodes = 16;
+    // Before each of every node's replies: a real device's answer, over its network and its
+    // own handling, without which the one simulator process answering every node on one
+    // thread sets the pace instead of the devices answering side by side.
+    int delayMs = 10;
 };
 
 struct SalvoResult
@@ -133,13 +137,13 @@ struct SalvoResult
     int routes = 0;
     int distinctSenders = 0;
     int concurrency = 0; // receiver devices asked at once
-    double bulkRoundTripMs = -1; // one device's bulk request alone, median
+    double bulkRoundTripMs = -1; // one device's bulk request alone, median, delay included
     double recallMs = -1; // from the press until every device has answered
     int stagingRequests = 0; // POSTs and PATCHes the nodes logged meanwhile
     int sdpRequests = 0; // senders' SDP reads meanwhile
     double sdpReadMs = -1; // from the press until the last was answered
     double guiGapMs = -1;
-    // The simulator's CPU time over the recall: it answers every device on one thread.
+    // The simulator's CPU time over the recall: it handles every device on one thread.
     double simulatorCpuMs = -1;
     double applicationCpuMs = -1; // the window's, over the recall
     int failedRoutes = 0;

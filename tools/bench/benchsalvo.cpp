@@ -94,10 +94,11 @@ SalvoResult Bench::runSalvo(const SalvoLayout &layout)
                              QStringLiteral("salvo"));
     SalvoResult result;
     SimProcess plant(config.simulator, logPath(QStringLiteral("salvo")));
-    QStringList arguments {QStringLiteral("--nodes"),      QString::number(layout.nodes),
-                           QStringLiteral("--port"),       QStringLiteral("0"),
-                           QStringLiteral("--name"),       QStringLiteral("salvo"),
-                           QStringLiteral("--no-announce")};
+    QStringList arguments {QStringLiteral("--nodes"),       QString::number(layout.nodes),
+                           QStringLiteral("--port"),        QStringLiteral("0"),
+                           QStringLiteral("--name"),        QStringLiteral("salvo"),
+                           QStringLiteral("--no-announce"), QStringLiteral("--delay"),
+                           QString::number(layout.delayMs)};
     arguments << endpointArguments(layout.endpoints);
     QString error;
     if (!plant.start(arguments, layout.nodes, &error)) {
@@ -125,8 +126,8 @@ SalvoResult Bench::runSalvo(const SalvoLayout &layout)
     result.distinctSenders = senders.size();
     result.concurrency = ReceiverStager::defaultConcurrency;
 
-    // The round trip of one device's bulk request of as many entries, staging nothing new:
-    // each entry cancels a scheduled activation there is none of.
+    // The round trip of one device's bulk request of as many entries, the delay included,
+    // staging nothing new: each entry cancels a scheduled activation there is none of.
     QNetworkAccessManager manager;
     ReceiverStager probe(&manager);
     ReceiverStager::Device device;

@@ -230,27 +230,33 @@ void startup(QTextStream &out, const StartupResult &startup)
 void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
            const SalvoResult &result)
 {
-    // The floor: the devices asked a few at a time, one request each.
+    // The floor: the devices asked a few at a time, one request each, each answering after
+    // the injected delay and a round trip.
     const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
+    const double deviceRoundTripMs = layout.delayMs + roundTripMs;
+    const double floorMs = rounds * deviceRoundTripMs;
     out << "### Salvo\n\n"
         << "Take, at once, of a salvo of " << result.routes << " routes over "
         << layout.receiverDevices << " receiver devices of the " << layout.name
-        << " plant, from the plant window over the nodes' own Node APIs. Recall: from the "
-           "press until every device has answered, the senders' SDP reads included. Round "
-           "trip: a node's /self ("
-        << number(roundTripMs, 3)
-        << " ms), and one device's bulk request of as many entries "
-           "alone ("
-        << number(result.bulkRoundTripMs, 2) << " ms). " << result.concurrency
-        << " devices are asked at once.\n\n"
-        << "| salvo | recall | recall / (devices / concurrency x round trip) | recall / "
-           "(devices / concurrency x bulk round trip) | staging requests (goal at most) | SDP "
-           "reads (distinct senders) | SDPs read after | CPU: simulator, window | GUI gap | failed "
-           "routes | "
-           "note |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|---|\n"
-        << "| " << result.routes << " routes | " << number(result.recallMs, 1) << " ms | "
-        << ratio(result.recallMs, rounds * roundTripMs) << " | "
+        << " plant, from the plant window over the nodes' own Node APIs, every node answering "
+           "after "
+        << layout.delayMs
+        << " ms. Recall: from the press until every device has answered, the senders' SDP "
+           "reads included. Round trip: that delay plus a node's /self ("
+        << number(roundTripMs, 3) << " ms); floor: devices / concurrency x round trip ("
+        << layout.receiverDevices << " / " << result.concurrency << " x "
+        << number(deviceRoundTripMs, 2)
+        << " ms); goal: recall at most 1.2x the floor. Also "
+           "against one device's bulk request of as many entries alone, the delay included ("
+        << number(result.bulkRoundTripMs, 2) << " ms).\n\n"
+        << "| salvo | round trip | floor | recall | recall / floor | recall / (devices / "
+           "concurrency x bulk round trip) | staging requests (goal at most) | SDP reads "
+           "(distinct senders) | SDPs read after | CPU: simulator, window | GUI gap | failed "
+           "routes | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n"
+        << "| " << result.routes << " routes | " << number(deviceRoundTripMs, 2) << " ms | "
+        << number(floorMs, 1) << " ms | " << number(result.recallMs, 1) << " ms | "
+        << ratio(result.recallMs, floorMs) << " | "
         << ratio(result.recallMs, rounds * result.bulkRoundTripMs) << " | "
         << result.stagingRequests << " (" << layout.receiverDevices << ") | " << result.sdpRequests
         << " (" << result.distinctSenders << ") | " << number(result.sdpReadMs, 1) << " ms | "
