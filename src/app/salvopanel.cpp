@@ -461,9 +461,11 @@ void SalvoPanel::take()
     }
     auto *salvoTake = new SalvoTake(manager, salvo.name, check, at, this);
     salvoTake->setConcurrency(concurrency);
-    track(salvoTake);
     emit takeStarted(salvoTake);
+    // The requests go out before the take's rows are made; the rows show the states as they
+    // are by then, and nothing of the take is answered before the event loop runs.
     salvoTake->start();
+    track(salvoTake);
 }
 
 void SalvoPanel::track(SalvoTake *salvoTake)
