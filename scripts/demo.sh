@@ -53,7 +53,7 @@ if [ -n "$registry" ]; then
     mkdir -p "$XDG_CONFIG_HOME/Velmora"
     printf '[General]\nregistryUrl=%s\n' "$url" >"$XDG_CONFIG_HOME/Velmora/VelmoraPatchdeck.conf"
     echo "Pick demo-1's sender as the transmitter and demo-2's receiver as the receiver."
-    "$root/build/src/patchdeck" "$@"
+    "$root/build/src/app/patchdeck" "$@"
     exit
 fi
 start_node demo-tx --name demo-tx --port "$port" \
@@ -74,5 +74,5 @@ echo "    http://127.0.0.1:$((port + 1))/x-nmos/connection/v1.1/single/receivers
 echo "Node logs: $root/build/demo-tx.log, $root/build/demo-rx.log"
 
 status=0
-"$root/build/src/patchdeck" "$@" || status=$?
+"$root/build/src/app/patchdeck" "$@" || status=$?
 exit "$status"

@@ -10,10 +10,12 @@ seconds=${FUZZ_SECONDS:-60}
 # Every fuzz target, one a line: its program in the build tree, its committed seed corpus,
 # the longest input, and whether LeakSanitizer looks for leaks. What nodes answer (Node API
 # lists, SDP files) goes through Qt 5.15's JSON parser, which leaks when a key holding an
-# array comes twice; memory errors are still looked for there.
+# array comes twice; memory errors are still looked for there. The HTTP answer parser's seeds
+# start with one byte that sets the size of the reads the answer arrives in.
 all_targets="
 tests/mdns/fuzz_messageparser tests/mdns/corpus 9000 detect_leaks=1
 tests/nmos/fuzz_nodeanswers tests/nmos/corpus 65536 detect_leaks=0
+tests/nmos/fuzz_httpresponse tests/nmos/corpus_httpresponse 70000 detect_leaks=1
 "
 
 # The lines of all_targets that the arguments name (all without arguments).

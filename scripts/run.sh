@@ -3,5 +3,6 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
-exec "$root/build/src/patchdeck" "$@"
+# Only the application: the tests and tools would take several times as long.
+"$root/scripts/build.sh" "$root/build" --target=patchdeck
+exec "$root/build/src/app/patchdeck" "$@"

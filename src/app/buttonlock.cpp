@@ -1,7 +1,14 @@
 #include "app/buttonlock.h"
 
-ButtonLock::ButtonLock(const QList<QPushButton *> &buttons)
+#include <QWidget>
+
+ButtonLock::ButtonLock(const QList<QPushButton *> &buttons, QObject *pressed)
 {
+    auto *clicked = qobject_cast<QPushButton *>(pressed);
+    if (clicked && buttons.contains(clicked))
+        focus = clicked;
+    else if (!buttons.isEmpty())
+        focus = buttons.first()->window()->focusWidget();
     for (QPushButton *button : buttons) {
         locked.append({button, button->isEnabled()});
         button->setEnabled(false);
@@ -14,4 +21,6 @@ ButtonLock::~ButtonLock()
         if (button)
             button->setEnabled(wasEnabled);
     }
+    if (focus && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
 }

@@ -20,12 +20,17 @@ class QComboBox;
 // turn's budget is done within the call, the rest in the turns that follow, so that a node
 // with a hundred thousand entries never holds the window for long.
 //
-// A node that discovery reports outranks a manual device at the same node address: the
-// manual device's entries make way, and from then on it lists nothing.
+// A node that discovery reports outranks a manual device at the same node address or of the
+// same node id: the manual device's entries make way, and from then on it lists nothing.
 //
-// A registry's node outranks both: one node is one node address, and while a registry lists
-// a node at an address, the entries of discovery and manual devices at that address are held
-// back, to come back when the registry no longer lists it.
+// A registry's node outranks both: while a registry lists a node, the entries of discovery
+// and manual devices at its address, and theirs of the same node id at any address, are held
+// back, to come back when the registry no longer lists it (and only if
+// their source still lists them).
+//
+// One node is one entry: of the addresses discovery reports for one node id, the first that
+// answered is listed, and the others are held as that node's fallbacks, to be listed when it
+// leaves.
 class DeviceLists : public QObject, public KnownNodes
 {
     Q_OBJECT
@@ -49,18 +54,28 @@ public:
     void addSenders(const QList<SenderConnection> &records);
     void addReceivers(const QList<ReceiverConnection> &records);
     // Takes every entry with this node address out of both boxes; a manual device at the
-    // address counts as not listed any more.
-    void removeNode(const QString &address);
+    // address counts as not listed any more. why: the reason, for the operator.
+    void removeNode(const QString &address, const QString &why = tr("the node was removed"));
 
-    // Discovery reports a node at this address.
-    void addDiscoveredAddress(const QString &address);
+    // Discovery reports a node at this address; nodeId: its "self" id, empty when unknown.
+    void addDiscoveredAddress(const QString &address, const QString &nodeId = {});
+    // Discovery no longer lists the node at this address (its service went away): its
+    // entries leave, and a registry that lists it later does not bring them back.
+    void removeDiscoveredAddress(const QString &address);
     bool isDiscovered(const QString &address) const { return discovered.contains(address); }
     const QSet<QString> &discoveredAddresses() const { return discovered; }
-    // A manual device's entries; answered: the node has senders or receivers. Nothing is
-    // added once discovery has reported the address.
+    // The node at this address does not answer: if discovery reported the node at another
+    // address too, that address takes the node's entries over (a chosen entry follows, see
+    // EntryList), and this one becomes the last of its fallbacks. Each fallback is tried once
+    // until the node answers again (answered()).
+    void nodeNotAnswering(const QString &address);
+    void nodeAnswered(const QString &address);
+    // A manual device's entries; answered: the node has senders or receivers; nodeId: its
+    // "self" id, empty when unknown. Nothing is added once discovery has reported the address
+    // or the node id.
     void addManualNode(const QString &address, bool answered,
                        const QList<SenderConnection> &senders,
-                       const QList<ReceiverConnection> &receivers);
+                       const QList<ReceiverConnection> &receivers, const QString &nodeId = {});
     // Manual devices whose node answered with senders or receivers.
     const QSet<QString> &manualAddresses() const { return manual; }
 
@@ -91,6 +106,10 @@ public:
 signals:
     // The changes left for later turns have all reached the boxes.
     void settled();
+    // The entry a box showed has left it; the box keeps the text (see EndpointChoice).
+    void chosenEntryLeft(QComboBox *box, const QString &why);
+    // That entry is listed again and is the box's choice again.
+    void chosenEntryBack(QComboBox *box);
 
 private:
     // Carries out one turn's worth of the changes; schedules the next turn if any are left.
@@ -104,6 +123,8 @@ private:
     struct ListedRegistryNode
     {
         QString address;
+        // Discovery's addresses of the same node id, held back as the registry's address is.
+        QStringList sameNode;
         QHash<QString, QString> senderTexts;
         QHash<QString, QString> receiverTexts;
     };
@@ -115,6 +136,15 @@ private:
     };
 
     void claimAddress(const QString &address);
+    // The other sources' addresses of this node id that a registry listing it holds back.
+    QStringList sameNodeAddresses(const QString &nodeId, const QString &registryAddress) const;
+    void forgetManualNodeId(const QString &address);
+    // Queues the records that are not held back; held-back ones are kept where they belong.
+    void queue(const QList<SenderConnection> &senders, const QList<ReceiverConnection> &receivers);
+    // Discovery's addresses of this node id, but for the one listed, as the node's fallbacks.
+    bool isFallback(const QString &address) const;
+    // The fallbacks' entries, which the listed address's leaving brings in.
+    void listFallbacksOf(const QString &nodeId);
     void releaseAddress(const QString &address);
     void releaseRegistryNode(const QString &nodeId);
     template <typename Record>
@@ -129,5 +159,15 @@ private:
     // Registry nodes per address; an address listed here holds back other sources' entries.
     QHash<QString, int> registryAddresses;
     QHash<QString, HeldBack> heldBack;
+    // Discovery's node ids by address, and each node id's addresses in the order they were
+    // reported (the first is listed); both shrink as discovery loses the addresses.
+    QHash<QString, QString> discoveredNodeIds;
+    QHash<QString, QStringList> addressesOfNode;
+    QHash<QString, HeldBack> fallbacks;
+    // Take-overs since the node last answered, by node id.
+    QHash<QString, int> takeOvers;
+    // Manual devices' node ids, by address and the other way round.
+    QHash<QString, QString> manualNodeIds;
+    QHash<QString, QStringList> manualAddressesOfNode;
     bool turnScheduled = false;
 };

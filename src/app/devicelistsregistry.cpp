@@ -38,7 +38,7 @@ QHash<QString, QString> update(EntryList<Record> &entries, const QHash<QString, 
         if (!kept.contains(it.key()))
             gone.append(it.value());
     }
-    entries.remove(gone);
+    entries.remove(gone, DeviceLists::tr("the registry no longer lists it"));
     return now;
 }
 
@@ -73,10 +73,16 @@ void DeviceLists::setRegistryNodes(const QList<RegistryNode> &nodes)
             releaseRegistryNode(node.nodeId);
             continue;
         }
-        if (!registryNodes.contains(node.nodeId))
-            claimAddress(node.address);
+        const bool isNew = !registryNodes.contains(node.nodeId);
         ListedRegistryNode &listed = registryNodes[node.nodeId];
         listed.address = node.address;
+        if (isNew) {
+            claimAddress(node.address);
+            // The node as the other sources know it, at whatever address.
+            listed.sameNode = sameNodeAddresses(node.nodeId, node.address);
+            for (const QString &address : qAsConst(listed.sameNode))
+                claimAddress(address);
+        }
         listed.senderTexts
             = update(transmitterEntries, listed.senderTexts, node.senders, &newSenders);
         listed.receiverTexts
@@ -100,8 +106,9 @@ void DeviceLists::clearRegistry()
     // One removal in turns, then what was held back: node by node, a large plant's entries
     // held the window for seconds.
     const QSet<QString> addresses(registryAddresses.keyBegin(), registryAddresses.keyEnd());
-    transmitterEntries.removeAddresses(addresses);
-    receiverEntries.removeAddresses(addresses);
+    const QString why = tr("the registry is no longer in use");
+    transmitterEntries.removeAddresses(addresses, why);
+    receiverEntries.removeAddresses(addresses, why);
     registryNodes.clear();
     registryAddresses.clear();
     QList<SenderConnection> senders;
@@ -111,8 +118,7 @@ void DeviceLists::clearRegistry()
         receivers += held.receivers.values();
     }
     heldBack.clear();
-    transmitterEntries.add(senders);
-    receiverEntries.add(receivers);
+    queue(senders, receivers);
     changed();
 }
 
@@ -123,9 +129,24 @@ void DeviceLists::releaseRegistryNode(const QString &nodeId)
         return;
     const ListedRegistryNode listed = *found;
     registryNodes.erase(found);
-    transmitterEntries.remove(listed.senderTexts.values());
-    receiverEntries.remove(listed.receiverTexts.values());
+    const QString why = tr("the registry no longer lists the node");
+    transmitterEntries.remove(listed.senderTexts.values(), why);
+    receiverEntries.remove(listed.receiverTexts.values(), why);
     releaseAddress(listed.address);
+    for (const QString &address : listed.sameNode)
+        releaseAddress(address);
+}
+
+QStringList DeviceLists::sameNodeAddresses(const QString &nodeId,
+                                           const QString &registryAddress) const
+{
+    QStringList addresses;
+    for (const QString &address :
+         addressesOfNode.value(nodeId) + manualAddressesOfNode.value(nodeId)) {
+        if (address != registryAddress && !addresses.contains(address))
+            addresses.append(address);
+    }
+    return addresses;
 }
 
 void DeviceLists::claimAddress(const QString &address)
@@ -138,8 +159,9 @@ void DeviceLists::claimAddress(const QString &address)
     for (const ReceiverConnection &record : receiverEntries.recordsAt(address))
         held.receivers.insert(record.displayText, record);
     // At once: the registry's entries of the node may have the same texts.
-    transmitterEntries.removeAddress(address);
-    receiverEntries.removeAddress(address);
+    const QString why = tr("the registry lists the node");
+    transmitterEntries.removeAddress(address, why);
+    receiverEntries.removeAddress(address, why);
     finishRemovals();
 }
 
@@ -150,6 +172,5 @@ void DeviceLists::releaseAddress(const QString &address)
         return;
     registryAddresses.erase(count);
     const HeldBack held = heldBack.take(address);
-    transmitterEntries.add(held.senders.values());
-    receiverEntries.add(held.receivers.values());
+    queue(held.senders.values(), held.receivers.values());
 }

@@ -4,6 +4,8 @@
 #include "nmos/nodeaddress.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QVariant>
 
 namespace {
 const char senderConnectionType[] = "SenderConnection";
@@ -27,15 +29,45 @@ EndpointChoice EndpointChoice::of(const QComboBox *combo)
             return {record.address, record.id, {}, record.connectionApi};
         }
     }
+    const QString departed = combo->property(departedTextProperty).toString();
+    if (index < 0 && !departed.isEmpty() && combo->currentText() == departed) {
+        choice.unlisted = true;
+        choice.departedWhy = combo->property(departedWhyProperty).toString();
+        return choice;
+    }
     choice.typedAddress = combo->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
     choice.nodeAddress = NodeAddress::fromText(choice.typedAddress).toString();
     return choice;
+}
+
+QString EndpointChoice::departedText(const QString &why)
+{
+    return QStringLiteral("No longer listed: %1").arg(why);
+}
+
+bool EndpointChoice::isEntryText(const QString &text)
+{
+    // The shown address holds no blank and no parenthesis; the name and label may hold anything.
+    static const QRegularExpression entry(QStringLiteral("^.* \\(([^ ()]+?)-.*\\)$"));
+    const QRegularExpressionMatch match = entry.match(text);
+    return match.hasMatch() && !NodeAddress::fromText(match.captured(1)).isNull();
+}
+
+void EndpointChoice::awaitEntry(QComboBox *combo, const QString &text)
+{
+    combo->setEditText(text);
+    combo->setProperty(departedTextProperty, text);
+    combo->setProperty(departedWhyProperty, QVariant());
+    combo->setProperty(departedIdProperty, QVariant());
 }
 
 QString EndpointChoice::problem() const
 {
     if (!nodeAddress.isEmpty())
         return {};
+    if (unlisted)
+        return departedWhy.isEmpty() ? QStringLiteral("Not listed yet.")
+                                     : departedText(departedWhy);
     if (typedAddress.isEmpty())
         return QStringLiteral("No node address entered.");
     QString shown = typedAddress;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/endpointchoice.h"
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHash>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -59,10 +62,15 @@ private:
 // its row is in the box until the moment it leaves.
 //
 // The box's text and current item stay as the operator left them: the box is told not to
-// make the first item added current, and a removal puts back what QComboBox moves.
+// make the first item added current, and a removal puts back what QComboBox moves. When the
+// entry the box shows leaves, the box keeps its text and marks it as an entry that left (see
+// EndpointChoice), and the entry coming back under that text is made current again.
 template <typename Record> class EntryList
 {
 public:
+    // why: the removal's reason, for the operator.
+    using ChosenLeft = std::function<void(const QString &why)>;
+    using ChosenBack = std::function<void()>;
     explicit EntryList(QComboBox *box) : box(box)
     {
         // QComboBox makes the first item added to it current unless it has a placeholder.
@@ -87,13 +95,24 @@ public:
         Step step = insertion(records);
         EntryBudget unbounded = EntryBudget::unbounded();
         insertSome(step, unbounded);
+        restoreDeparted();
+    }
+
+    // Called when the entry the box shows leaves, and when it comes back.
+    void onChosen(ChosenLeft left, ChosenBack back)
+    {
+        chosenLeft = std::move(left);
+        chosenBack = std::move(back);
     }
 
     // Takes every entry with this node address out: queued ones at once, listed ones in turn.
-    void removeAddress(const QString &address) { removeAddresses({address}); }
+    void removeAddress(const QString &address, const QString &why)
+    {
+        removeAddresses({address}, why);
+    }
 
     // As one removal, so that many nodes leave in slices of neighbouring rows.
-    void removeAddresses(const QSet<QString> &addresses)
+    void removeAddresses(const QSet<QString> &addresses, const QString &why)
     {
         for (Step &step : pending) {
             if (!step.texts.isEmpty())
@@ -108,6 +127,7 @@ public:
         }
         dropFinished();
         Step step;
+        step.why = why;
         for (const QString &address : addresses)
             step.texts += textsByAddress.take(address);
         if (!step.texts.isEmpty())
@@ -127,14 +147,14 @@ public:
     }
 
     // Takes the listed entries of these texts out at once; texts not listed are skipped.
-    void remove(const QStringList &texts)
+    void remove(const QStringList &texts, const QString &why)
     {
         for (const QString &text : texts) {
             const auto found = byText.constFind(text);
             if (found != byText.constEnd())
                 unindexAddress(found->address, text);
         }
-        takeOut(texts);
+        takeOut(texts, why);
     }
 
     // Gives the entry of this text the record (its text may differ) in place: the entry
@@ -241,6 +261,7 @@ private:
         QList<Record> records;
         std::vector<int> order;
         QStringList texts;
+        QString why; // of a removal
         size_t next = 0;
 
         bool finished() const
@@ -338,6 +359,7 @@ private:
                      && (!bounded || recordAt(step, step.next).displayText < next));
             root->insertRows(row, items);
         }
+        restoreDeparted();
     }
 
     void removeSome(Step &step, EntryBudget &budget)
@@ -353,11 +375,11 @@ private:
             texts.append(step.texts.at(i));
         step.next += size_t(count);
         budget.take(count);
-        takeOut(texts);
+        takeOut(texts, step.why);
     }
 
     // Unindexes the listed entries of these texts and takes their rows out of the box.
-    void takeOut(const QStringList &texts)
+    void takeOut(const QStringList &texts, const QString &why)
     {
         QStringList listed;
         for (const QString &text : texts) {
@@ -374,6 +396,10 @@ private:
         const QSignalBlocker blocker(box);
         const QPersistentModelIndex current(box->model()->index(box->currentIndex(), 0));
         const QString shown = box->currentText();
+        const bool showsEntry = current.isValid() && box->itemText(current.row()) == shown;
+        const QString shownId = showsEntry
+            ? box->itemData(current.row(), Qt::UserRole).template value<Record>().id
+            : QString();
         // Taken out from the bottom up, runs of neighbouring rows at once: a node's entries
         // are mostly one run, and the box is spared a shift per entry.
         const std::vector<int> rows = rowsOf(listed);
@@ -389,6 +415,62 @@ private:
         box->setCurrentIndex(current.isValid() ? current.row() : -1);
         if (box->currentText() != shown)
             box->setEditText(shown);
+        if (showsEntry && !current.isValid()) {
+            box->setProperty(EndpointChoice::departedTextProperty, shown);
+            box->setProperty(EndpointChoice::departedWhyProperty, why);
+            box->setProperty(EndpointChoice::departedIdProperty, shownId);
+            if (chosenLeft)
+                chosenLeft(why);
+        }
+    }
+
+    // The entry the box showed when it left is listed again: it is the box's choice again if
+    // the box still shows its text and nothing else was chosen. The same endpoint (by id) may
+    // come back under another text (a registry names it after its own node label); another
+    // endpoint under the old text is not the operator's choice, and the box still names the
+    // one that left. An entry awaited since start-up has no id: whatever comes under its text.
+    void restoreDeparted()
+    {
+        const QString departed = box->property(EndpointChoice::departedTextProperty).toString();
+        if (departed.isEmpty())
+            return;
+        const QString departedId = box->property(EndpointChoice::departedIdProperty).toString();
+        const auto sameText = byText.constFind(departed);
+        QString text;
+        if (sameText != byText.constEnd() && (departedId.isEmpty() || sameText->id == departedId))
+            text = departed;
+        else if (!departedId.isEmpty())
+            text = textOfId(departedId);
+        if (text.isEmpty())
+            return;
+        for (const char *property :
+             {EndpointChoice::departedTextProperty, EndpointChoice::departedWhyProperty,
+              EndpointChoice::departedIdProperty})
+            box->setProperty(property, QVariant());
+        const int row = rowOf(text);
+        if (row < 0 || box->currentIndex() >= 0 || box->currentText() != departed)
+            return;
+        {
+            const QSignalBlocker blocker(box);
+            box->setCurrentIndex(row);
+            if (box->currentText() != text)
+                box->setEditText(text);
+        }
+        if (chosenBack)
+            chosenBack();
+    }
+
+    // The text of the listed entry with this id, empty when none is listed.
+    QString textOfId(const QString &id) const
+    {
+        const QString address = addressesById.value(id);
+        if (address.isEmpty())
+            return {};
+        for (const QString &text : textsByAddress.value(address)) {
+            if (byText.value(text).id == id)
+                return text;
+        }
+        return {};
     }
 
     void indexRecord(const Record &record)
@@ -466,4 +548,6 @@ private:
     QHash<QString, QStringList> textsByAddress;
     QMultiHash<QString, QString> addressesById;
     std::deque<Step> pending;
+    ChosenLeft chosenLeft;
+    ChosenBack chosenBack;
 };

@@ -1,6 +1,8 @@
 #include "app/livestatus.h"
 
+#include "app/endpointchoice.h"
 #include "discovery/nmosmdnsbrowser.h"
+#include "nmos/subscriptionstatus.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 
@@ -37,11 +39,13 @@ void LiveStatus::followDiscovery(NMOSMdnsBrowser *browser)
     connect(browser, &NMOSMdnsBrowser::nodeRemoved, &versions, &NodeVersionWatch::serviceRemoved);
 }
 
-void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered)
+void LiveStatus::probeEnded(StatusRefresher::Row row, bool answered, const QString &failure)
 {
     takeEndpoint(row);
     if (answered)
         refresher->refresh(row);
+    else if (!failure.isEmpty())
+        rows[row].status->setFullText(SubscriptionStatus::notAnsweringText(failure));
 }
 
 LiveStatus::Patching::Patching(LiveStatus *status, std::initializer_list<StatusRefresher::Row> rows)
@@ -77,12 +81,27 @@ void LiveStatus::workflowEnded(const QStringList &heldNodes)
         Qt::QueuedConnection);
 }
 
+void LiveStatus::entryLeft(StatusRefresher::Row row, const QString &why)
+{
+    if (!taken[row].address.isEmpty())
+        refresher->setEndpoint(row, {}, {});
+    taken[row] = {rows[row].combo->currentText(), {}, {}};
+    rows[row].light->setOn(false);
+    rows[row].status->setFullText(EndpointChoice::departedText(why));
+}
+
 void LiveStatus::nodeChanged(const QString &nodeAddress)
 {
     // Only the rows' nodes are read, so only they are paced.
     if (nodeAddress == taken[StatusRefresher::Transmitter].address
         || nodeAddress == taken[StatusRefresher::Receiver].address)
         pacer.ask(nodeAddress);
+}
+
+void LiveStatus::setRegistry(std::shared_ptr<const RegistryState> state)
+{
+    refresher->setRegistry(std::move(state));
+    refresher->refreshAll();
 }
 
 void LiveStatus::boxEdited(StatusRefresher::Row row)
@@ -111,4 +130,6 @@ void LiveStatus::show(StatusRefresher::Row row, const EndpointStatus &status)
 {
     rows[row].status->setFullText(status.text);
     rows[row].light->setOn(status.answering);
+    if (!taken[row].address.isEmpty())
+        emit nodeAnswering(taken[row].address, status.answering);
 }

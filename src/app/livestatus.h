@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class ElidedLabel;
 class KnownNodes;
 class LightIndicator;
 class NMOSMdnsBrowser;
 class QComboBox;
+class RegistryState;
 
 // The live state of the window's two endpoint rows: each row's status line and light follow
 // the background refreshes of the endpoint its box names. A box's endpoint takes part once a
@@ -45,8 +47,9 @@ public:
     // Tells of discovered nodes' bumped versions.
     const NodeVersionWatch *versionWatch() const { return &versions; }
 
-    // The probe of the box's current text ended; a node that answered is refreshed at once.
-    void probeEnded(StatusRefresher::Row row, bool answered);
+    // The probe of the box's current text ended; a node that answered is refreshed at once,
+    // and a failed request (failure: its error text) shows on the row's line at once.
+    void probeEnded(StatusRefresher::Row row, bool answered, const QString &failure = {});
     // While one lives, a connect or disconnect workflow patches the nodes the rows name: no
     // refresh reads them, as it would show them half-patched. At its end, however it ends,
     // each row's node is refreshed once, the asks made meanwhile included.
@@ -62,9 +65,18 @@ public:
         LiveStatus *status;
         QStringList nodes;
     };
+    // The entry the row's box showed has left its list: the row follows nothing and says why.
+    void entryLeft(StatusRefresher::Row row, const QString &why);
+signals:
+    // A refresh of the row's node found it answering or not.
+    void nodeAnswering(const QString &nodeAddress, bool answering);
+
+public:
     // Something other than the node said its senders or receivers changed: the rows that
     // show it are refreshed at once, then at most once a second however often it is said.
     void nodeChanged(const QString &nodeAddress);
+    // The registry in use, or none, whose resources tell the rows of the nodes it lists.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
 
 private:
     struct Endpoint

@@ -1,11 +1,11 @@
 #include "app/mainwindow.h"
 
-#include "app/buttonlock.h"
 #include "app/connectworkflow.h"
 #include "app/devicelists.h"
 #include "app/disconnectworkflow.h"
 #include "app/endpointchoice.h"
 #include "app/livestatus.h"
+#include "app/mainwindowcommand.h"
 #include "app/manualdevicestore.h"
 #include "app/nodemerge.h"
 #include "app/plantwindow.h"
@@ -13,6 +13,7 @@
 #include "app/updatecheck.h"
 #include "discovery/browserwindow.h"
 #include "discovery/nmosmdnsbrowser.h"
+#include "nmos/nmosapi.h"
 #include "nmos/nmosclient.h"
 #include "widgets/aboutpanel.h"
 #include "widgets/appidentity.h"
@@ -24,14 +25,17 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -108,6 +112,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buttons->addWidget(plantButton);
     buttons->addWidget(browseButton);
     buttons->addWidget(aboutButton);
+    // Tab follows the layout: the two rows, then the buttons from left to right.
+    const QList<QWidget *> tabOrder {txCombo,       txSdpButton,      rxCombo,
+                                     rxSdpButton,   addDeviceButton,  removeDeviceButton,
+                                     connectButton, disconnectButton, registryButton,
+                                     plantButton,   browseButton,     aboutButton};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     layout->addSpacing(8);
     layout->addWidget(buttonRow);
@@ -126,6 +137,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(removeDeviceButton, &QPushButton::clicked, this, &MainWindow::doRemoveDevice);
 
     nodeMerge = new NodeMerge(deviceLists, this);
+    connect(liveStatus, &LiveStatus::nodeAnswering, deviceLists,
+            [this](const QString &address, bool answering) {
+                answering ? deviceLists->nodeAnswered(address)
+                          : deviceLists->nodeNotAnswering(address);
+            });
+    connect(deviceLists, &DeviceLists::chosenEntryLeft, this,
+            [this](QComboBox *box, const QString &why) {
+                liveStatus->entryLeft(
+                    box == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, why);
+            });
+    // Queued: the lists are in the middle of a change.
+    connect(
+        deviceLists, &DeviceLists::chosenEntryBack, this,
+        [this](QComboBox *box) { box == txCombo ? checkTx() : checkRx(); }, Qt::QueuedConnection);
 
     setCentralWidget(central);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(AppIdentity::applicationName),
@@ -133,6 +158,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     checkTx();
     checkRx();
+    presetBoxes();
 
     txCheckTimer = checkTimer(this, QStringLiteral("txCheckTimer"));
     rxCheckTimer = checkTimer(this, QStringLiteral("rxCheckTimer"));
@@ -213,14 +239,43 @@ void MainWindow::paintEvent(QPaintEvent *event)
     QTimer::singleShot(0, this, &MainWindow::startDiscovery);
 }
 
+void MainWindow::presetBoxes()
+{
+    const std::tuple<QComboBox *, const char *, QString *> boxes[]
+        = {{txCombo, "lastTxIp", &presetTx}, {rxCombo, "lastRxIp", &presetRx}};
+    for (const auto &[box, key, preset] : boxes) {
+        const QString text = settings->value(QLatin1String(key)).toString();
+        if (text.isEmpty())
+            continue;
+        *preset = text;
+        const QSignalBlocker blocker(box);
+        // An entry's text names its entry, which the lists bring later; anything else was
+        // typed, and names a node by address.
+        if (EndpointChoice::isEntryText(text))
+            EndpointChoice::awaitEntry(box, text);
+        else
+            box->setEditText(text);
+    }
+}
+
 void MainWindow::startDiscovery()
 {
     if (registryMode)
         return;
+    // The texts the boxes start with are checked once the window has been painted: a check
+    // waits for its node.
+    QTimer::singleShot(0, this, [this] {
+        // An edit since has its own check.
+        if (!presetTx.isEmpty() && txCombo->currentText() == std::exchange(presetTx, {}))
+            checkTx();
+        if (!presetRx.isEmpty() && rxCombo->currentText() == std::exchange(presetRx, {}))
+            checkRx();
+    });
     startRegistryMode();
     mdnsBrowser = new NMOSMdnsBrowser(this);
     liveStatus->followDiscovery(mdnsBrowser);
     connect(mdnsBrowser, &NMOSMdnsBrowser::nodeSelfReady, this, &MainWindow::onMdnsDeviceFound);
+    connect(mdnsBrowser, &NMOSMdnsBrowser::nodeRemoved, nodeMerge, &NodeMerge::removeDiscovered);
     mdnsBrowser->start();
 }
 
@@ -269,6 +324,11 @@ void MainWindow::checkTx()
     // A pick checks at once; the edit it made need not be checked again.
     if (txCheckTimer)
         txCheckTimer->stop();
+    // A check waits for the node: inside a command's wait it would hold the command.
+    if (commandsRunning > 0) {
+        txCheckWaiting = true;
+        return;
+    }
     checkEndpoint(txCombo, txLight, QStringLiteral("lastTxIp"), &NmosClient::hasSenders);
 }
 
@@ -276,7 +336,20 @@ void MainWindow::checkRx()
 {
     if (rxCheckTimer)
         rxCheckTimer->stop();
+    if (commandsRunning > 0) {
+        rxCheckWaiting = true;
+        return;
+    }
     checkEndpoint(rxCombo, rxLight, QStringLiteral("lastRxIp"), &NmosClient::hasReceivers);
+}
+
+void MainWindow::runWaitingChecks()
+{
+    // Once the command has returned to the event loop.
+    if (std::exchange(txCheckWaiting, false))
+        QTimer::singleShot(0, this, &MainWindow::checkTx);
+    if (std::exchange(rxCheckWaiting, false))
+        QTimer::singleShot(0, this, &MainWindow::checkRx);
 }
 
 void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
@@ -285,9 +358,10 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
     const QString text = combo->currentText().trimmed();
     const QString address = currentNodeAddress(combo);
     bool ok = false;
+    QString failure;
     // Text that is no node address (a URL, a path, ...) is never sent anywhere.
     if (!text.isEmpty() && !address.isEmpty()) {
-        ok = (nmosClient->*probe)(address);
+        ok = (nmosClient->*probe)(address, &failure);
         // Checks started while this one waited have already judged the newer text; the
         // light and the stored text must never describe text that has left the box.
         if (combo->currentText().trimmed() != text)
@@ -297,7 +371,12 @@ void MainWindow::checkEndpoint(QComboBox *combo, LightIndicator *light, const QS
     }
     light->setOn(ok);
     liveStatus->probeEnded(
-        combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok);
+        combo == txCombo ? StatusRefresher::Transmitter : StatusRefresher::Receiver, ok, failure);
+    // An entry's node that does not answer there may at another of its addresses.
+    if (ok)
+        deviceLists->nodeAnswered(address);
+    else if (!failure.isEmpty() && !currentResourceId(combo).isEmpty())
+        deviceLists->nodeNotAnswering(address);
 }
 
 QString MainWindow::currentNodeAddress(QComboBox *combo)
@@ -310,9 +389,15 @@ QString MainWindow::currentResourceId(QComboBox *combo)
     return EndpointChoice::of(combo).resourceId;
 }
 
-QList<QPushButton *> MainWindow::workflowButtons() const
+QList<QPushButton *> MainWindow::windowButtons() const
 {
-    QList<QPushButton *> buttons {connectButton, disconnectButton, txSdpButton, rxSdpButton};
+    return {txSdpButton,      rxSdpButton,    addDeviceButton, removeDeviceButton, connectButton,
+            disconnectButton, registryButton, plantButton,     browseButton,       aboutButton};
+}
+
+QList<QPushButton *> MainWindow::commandButtons() const
+{
+    QList<QPushButton *> buttons = windowButtons();
     // One command at a time over both windows.
     if (plantWindow)
         buttons += plantWindow->commandButtons();
@@ -342,7 +427,7 @@ void MainWindow::checkForUpdates()
 
 void MainWindow::doConnect()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const LiveStatus::Patching patching(liveStatus,
                                         {StatusRefresher::Transmitter, StatusRefresher::Receiver});
     const NodeMerge::Hold hold(nodeMerge);
@@ -353,7 +438,7 @@ void MainWindow::doConnect()
 
 void MainWindow::doDisconnect()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const LiveStatus::Patching patching(liveStatus, {StatusRefresher::Receiver});
     const NodeMerge::Hold hold(nodeMerge);
     showReport(tr("Disconnect"), DisconnectWorkflow(*nmosClient).run(EndpointChoice::of(rxCombo)));
@@ -361,14 +446,14 @@ void MainWindow::doDisconnect()
 
 void MainWindow::showTxSdp()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const NodeMerge::Hold hold(nodeMerge);
     showSdp(SdpWorkflow(*nmosClient).sender(EndpointChoice::of(txCombo)));
 }
 
 void MainWindow::showRxSdp()
 {
-    const ButtonLock lock(workflowButtons());
+    const Command command(this);
     const NodeMerge::Hold hold(nodeMerge);
     showSdp(SdpWorkflow(*nmosClient).receiver(EndpointChoice::of(rxCombo)));
 }
@@ -403,17 +488,21 @@ void MainWindow::showReport(const QString &commandTitle, const PatchReport &repo
 
 void MainWindow::onMdnsDeviceFound(QString serviceName, QUrl url, QJsonDocument selfDoc)
 {
-    Q_UNUSED(selfDoc)
-    nodeMerge->mergeDiscovered(serviceName, url);
+    // IS-04 resource_core: "id" is the node's id.
+    const QString nodeId = selfDoc.object().value(QLatin1String("id")).toString();
+    nodeMerge->mergeDiscovered(serviceName, url,
+                               NmosApi::isResourceId(nodeId) ? nodeId : QString());
 }
 
-void MainWindow::probeManualDevice(const ManualDevice &device)
+void MainWindow::probeManualDevice(const ManualDevice &device,
+                                   std::function<void(const QString &failure)> nothingListed)
 {
     // A listed device that the operator removes while its node answers must not bring its
     // entries back.
     const bool listed = manualDevices->contains(device);
     nodeMerge->mergeManual(
-        device, [this, device, listed] { return !listed || manualDevices->contains(device); });
+        device, [this, device, listed] { return !listed || manualDevices->contains(device); },
+        std::move(nothingListed));
 }
 
 void MainWindow::openBrowserWindow()

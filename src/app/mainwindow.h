@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class BrowserWindow;
 class CombinedPlant;
 class NodePlantSource;
@@ -64,8 +66,15 @@ private:
     // title of its own.
     void showReport(const QString &commandTitle, const PatchReport &report);
     void showSdp(const SdpWorkflow::View &view);
-    // Disabled while a connect, disconnect or SDP command runs.
-    QList<QPushButton *> workflowButtons() const;
+    // Every button of the window.
+    QList<QPushButton *> windowButtons() const;
+    // Off while a command runs: the window's buttons and the plant window's.
+    QList<QPushButton *> commandButtons() const;
+    // While one lives, a command runs: nothing that opens a dialog or waits can start on top
+    // of it, and the boxes' checks asked for meanwhile run once it has ended.
+    class Command;
+    // The checks that waited for a command's end.
+    void runWaitingChecks();
     void openBrowserWindow();
     // The one plant window, made at the first press; the plant is followed from then on.
     void openPlantWindow();
@@ -74,17 +83,23 @@ private:
     QStringList plantNodeAddresses() const;
     void showAboutPanel();
     void hideAboutPanel();
-    // Lists the device's senders and receivers once its node has answered.
-    void probeManualDevice(const ManualDevice &device);
+    // Lists the device's senders and receivers once its node has answered; nothingListed is
+    // called when it listed none (with the failure's text if a request failed).
+    void probeManualDevice(const ManualDevice &device,
+                           std::function<void(const QString &failure)> nothingListed = {});
+    // A device just added whose node listed nothing, and why.
+    void reportNothingListed(const ManualDevice &device, const QString &failure);
     void checkForUpdates();
-    // The registry mode and the peer-to-peer browser, once.
+    // The boxes start with the texts that last answered (or an entry's text, awaited).
+    void presetBoxes();
+    // The registry mode and the peer-to-peer browser, once; then the preset texts' checks.
     void startDiscovery();
     // After the window's first paint when it is shown and not painted yet (a second at
     // most: a window shown minimised may not paint), at once otherwise.
     void startDiscoveryWhenShown();
     void buildAboutPanel();
 
-    using NodeProbe = bool (NmosClient::*)(const QString &);
+    using NodeProbe = bool (NmosClient::*)(const QString &, QString *);
     void checkEndpoint(QComboBox *combo, LightIndicator *light, const QString &settingsKey,
                        NodeProbe probe);
     void probeStoredManualDevices();
@@ -130,4 +145,10 @@ private:
     LiveStatus *liveStatus = nullptr;
     RegistryMode *registryMode = nullptr;
     ElidedLabel *registryStatus = nullptr;
+    // The texts the boxes started with, until their first check.
+    QString presetTx;
+    QString presetRx;
+    int commandsRunning = 0;
+    bool txCheckWaiting = false;
+    bool rxCheckWaiting = false;
 };

@@ -30,9 +30,7 @@ void MainWindow::openPlantWindow()
         plant = new CombinedPlant(registryPlant, nodePlant, this);
         plantWindow = new PlantWindow(plant);
         plantWindow->setObjectName(QStringLiteral("plantWindow"));
-        plantWindow->setOtherCommandButtons([this] {
-            return QList<QPushButton *> {connectButton, disconnectButton, txSdpButton, rxSdpButton};
-        });
+        plantWindow->setOtherCommandButtons([this] { return windowButtons(); });
     }
     plantWindow->show();
     plantWindow->raise();

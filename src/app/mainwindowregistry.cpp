@@ -4,8 +4,10 @@
 
 #include "app/applogging.h"
 #include "app/livestatus.h"
+#include "app/mainwindowcommand.h"
 #include "app/registrydialog.h"
 #include "app/registrymode.h"
+#include "nmos/nmosclient.h"
 #include "widgets/elidedlabel.h"
 
 #include <QSettings>
@@ -25,6 +27,11 @@ void MainWindow::startRegistryMode()
             });
     connect(registryMode, &RegistryMode::nodeEndpointsChanged, liveStatus,
             &LiveStatus::nodeChanged);
+    connect(registryMode, &RegistryMode::registryStateChanged, this,
+            [this](const std::shared_ptr<const RegistryState> &state) {
+                nmosClient->setRegistry(state);
+                liveStatus->setRegistry(state);
+            });
     const QString url = settings->value(registryUrlKey).toString();
     QString error;
     if (!url.isEmpty() && !registryMode->setRegistryUrl(url, &error)) {
@@ -35,6 +42,7 @@ void MainWindow::startRegistryMode()
 
 void MainWindow::doChooseRegistry()
 {
+    const Command command(this);
     startDiscovery();
     RegistryDialog dialog(
         settings->value(registryUrlKey).toString(),

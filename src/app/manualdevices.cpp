@@ -1,10 +1,12 @@
 #include "app/mainwindow.h"
 
 #include "app/devicelists.h"
+#include "app/mainwindowcommand.h"
 #include "app/manualdevicestore.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,8 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +42,7 @@ void MainWindow::probeStoredManualDevices()
 
 void MainWindow::doAddDevice()
 {
+    const Command command(this);
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Add Device"));
     auto *layout = new QVBoxLayout(&dialog);
@@ -46,6 +51,13 @@ void MainWindow::doAddDevice()
     auto *addressEdit = new QLineEdit(&dialog);
     addressEdit->setObjectName(QStringLiteral("addressEdit"));
     addressEdit->setPlaceholderText(tr("e.g. 10.0.0.5 or mydevice.local"));
+    // The placeholder and an https address fit, with the style sheet's padding (6 px a side),
+    // the frame and the line edit's own margins.
+    const QFontMetrics metrics = addressEdit->fontMetrics();
+    addressEdit->setMinimumWidth(
+        std::max(metrics.horizontalAdvance(addressEdit->placeholderText()),
+                 metrics.horizontalAdvance(QStringLiteral("https://mydevice.local:8443")))
+        + 24);
     auto *portBox = new QSpinBox(&dialog);
     portBox->setObjectName(QStringLiteral("portBox"));
     portBox->setRange(1, 65535);
@@ -56,22 +68,41 @@ void MainWindow::doAddDevice()
 
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ManualDevice device;
-    device.address = addressEdit->text().trimmed();
-    device.port = portBox->value();
-    if (device.address.isEmpty())
+    QString error;
+    const std::optional<ManualDevice> device
+        = ManualDevice::fromTyped(addressEdit->text(), portBox->value(), &error);
+    if (!device) {
+        QMessageBox::warning(this, tr("Add Device"), error);
         return;
+    }
 
-    if (!manualDevices->add(device)) {
+    if (!manualDevices->add(*device)) {
         QMessageBox::information(this, tr("Add Device"),
                                  tr("This device is already in the manual device list."));
         return;
     }
-    probeManualDevice(device);
+    probeManualDevice(*device, [this, device = *device](const QString &failure) {
+        reportNothingListed(device, failure);
+    });
+}
+
+void MainWindow::reportNothingListed(const ManualDevice &device, const QString &failure)
+{
+    const QString text = failure.isEmpty()
+        ? tr("%1 lists no senders and no receivers.").arg(device.key())
+        : tr("%1 listed nothing: %2").arg(device.key(), failure);
+    // Not waited for: the answer may come while a command runs.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Add Device"),
+                                text + QLatin1Char('\n')
+                                    + tr("The device stays in the manual device list."),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::doRemoveDevice()
 {
+    const Command command(this);
     if (manualDevices->devices().isEmpty()) {
         QMessageBox::information(this, tr("Remove Device"),
                                  tr("No manual devices have been added."));
@@ -97,6 +128,6 @@ void MainWindow::doRemoveDevice()
     const ManualDevice device = manualDevices->devices().at(row);
     const QString key = device.nodeAddress();
 
-    deviceLists->removeNode(key);
+    deviceLists->removeNode(key, tr("the manual device was removed"));
     manualDevices->remove(device);
 }

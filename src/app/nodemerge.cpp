@@ -3,6 +3,10 @@
 #include "app/applogging.h"
 #include "app/devicelists.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nmosreply.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QUrl>
 
@@ -12,10 +16,10 @@ NodeMerge::NodeMerge(DeviceLists *lists, QObject *parent) : QObject(parent), lis
 
 bool NodeMerge::isIdle() const
 {
-    return queue.isIdle() && lists->isSettled();
+    return selfFetches == 0 && queue.isIdle() && lists->isSettled();
 }
 
-void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
+void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url, const QString &nodeId)
 {
     qCDebug(lcDevices).noquote() << "mDNS found NMOS Node:" << serviceName << url.toString();
     // The self URL names the version discovery chose from the node's "api_ver"; every
@@ -33,15 +37,38 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url)
     const QString address = NmosApi::addressOf(url);
     const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
+    QSet<QString> &addresses = serviceAddresses[serviceName];
+    if (!addresses.contains(address)) {
+        addresses.insert(address);
+        ++servicesAt[address];
+    }
     // Discovery's entries take the place of a manual device's at the same address.
-    lists->addDiscoveredAddress(address);
-    queue.list({address, serviceName, shown, version}, [this](const NodeListing::Result &result) {
-        lists->addSenders(result.senders);
-        lists->addReceivers(result.receivers);
-    });
+    lists->addDiscoveredAddress(address, nodeId);
+    queue.list({address, serviceName, shown, version},
+               [this, serviceName, address](const NodeListing::Result &result) {
+                   // A service that went while its node was asked lists nothing.
+                   if (!serviceAddresses.value(serviceName).contains(address))
+                       return;
+                   lists->addSenders(result.senders);
+                   lists->addReceivers(result.receivers);
+               });
 }
 
-void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> stillWanted)
+void NodeMerge::removeDiscovered(const QString &serviceName)
+{
+    const QSet<QString> addresses = serviceAddresses.take(serviceName);
+    for (const QString &address : addresses) {
+        const auto count = servicesAt.find(address);
+        if (count != servicesAt.end() && --*count > 0)
+            continue;
+        servicesAt.remove(address);
+        qCDebug(lcDevices).noquote() << "mDNS lost NMOS Node:" << serviceName << address;
+        lists->removeDiscoveredAddress(address);
+    }
+}
+
+void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> stillWanted,
+                            std::function<void(const QString &failure)> nothingListed)
 {
     const QString key = device.nodeAddress();
     if (lists->isDiscovered(key))
@@ -49,13 +76,35 @@ void NodeMerge::mergeManual(const ManualDevice &device, std::function<bool()> st
     qCDebug(lcDevices).noquote() << "Probing manual device:" << device.key();
     if (key.isEmpty()) {
         qCWarning(lcDevices).noquote() << "Not a node address:" << device.key();
+        if (nothingListed)
+            nothingListed(QStringLiteral("not a node address"));
         return;
     }
-    queue.list({key, device.address, device.key()},
-               [this, key, stillWanted](const NodeListing::Result &result) {
-                   if (stillWanted && !stillWanted())
-                       return;
-                   lists->addManualNode(key, result.hasSenders || result.hasReceivers,
-                                        result.senders, result.receivers);
-               });
+    // The node's id first, so that the node found by another source too stays one entry.
+    ++selfFetches;
+    NmosReply *self = NmosReply::get(nullptr, QUrl(NmosApi::nodeUrl(key, QLatin1String("/self"))),
+                                     NmosReply::documentLimit, this);
+    connect(self, &NmosReply::finished, this,
+            [this, device, key, stillWanted, nothingListed](const NmosReply::Result &answer) {
+                --selfFetches;
+                // IS-04 resource_core: "id" is the node's id.
+                const QString id = QJsonDocument::fromJson(answer.body)
+                                       .object()
+                                       .value(QLatin1String("id"))
+                                       .toString();
+                const QString nodeId = answer.ok() && NmosApi::isResourceId(id) ? id : QString();
+                // Entries show the address without its scheme, as a discovered node's do.
+                queue.list({key, NmosApi::displayAddress(device.address),
+                            NmosApi::displayAddress(device.key())},
+                           [this, key, nodeId, stillWanted,
+                            nothingListed](const NodeListing::Result &result) {
+                               if (stillWanted && !stillWanted())
+                                   return;
+                               const bool answered = result.hasSenders || result.hasReceivers;
+                               lists->addManualNode(key, answered, result.senders, result.receivers,
+                                                    nodeId);
+                               if (!answered && nothingListed)
+                                   nothingListed(result.failure);
+                           });
+            });
 }

@@ -3,7 +3,9 @@
 #include "app/manualdevice.h"
 #include "nmos/nodelistingqueue.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -21,10 +23,17 @@ class NodeMerge : public QObject
 public:
     explicit NodeMerge(DeviceLists *lists, QObject *parent = nullptr);
 
-    // A node whose Node API answered at this URL of its "self".
-    void mergeDiscovered(const QString &serviceName, const QUrl &url);
+    // A node whose Node API answered at this URL of its "self", whose id that was (empty when
+    // unknown): one node id is one entry, at the first address that answered.
+    void mergeDiscovered(const QString &serviceName, const QUrl &url, const QString &nodeId = {});
+    // The service went away (a goodbye, or its records expired): its node's entries leave
+    // the lists, unless another service still announces that node address.
+    void removeDiscovered(const QString &serviceName);
     // stillWanted is asked once the answers are in: a device removed meanwhile lists nothing.
-    void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {});
+    // nothingListed is called when the node listed no senders and no receivers, with the
+    // failure's text if a request failed.
+    void mergeManual(const ManualDevice &device, std::function<bool()> stillWanted = {},
+                     std::function<void(const QString &failure)> nothingListed = {});
 
     // Every merge asked for has reached the lists, and the lists' boxes show them.
     bool isIdle() const;
@@ -46,4 +55,9 @@ public:
 private:
     DeviceLists *lists;
     NodeListingQueue queue;
+    // The node addresses each announced service was listed at (a few per service: those its
+    // host answered at), each leaving with its service; and how many services list each.
+    QHash<QString, QSet<QString>> serviceAddresses;
+    QHash<QString, int> servicesAt;
+    int selfFetches = 0; // of manual devices, before their listing
 };

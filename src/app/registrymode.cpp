@@ -80,6 +80,7 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this] { browser->reportAnswered(); });
     connect(reader, &RegistryReader::plantChanged, readerSignals,
             [this](const PlantDelta &delta) { emit plantChanged(delta); });
+    emit registryStateChanged(reader->registryState());
     RegistryReader *started = reader;
     const bool plant = plantFollowed;
     QMetaObject::invokeMethod(
@@ -137,6 +138,7 @@ void RegistryMode::dropReader()
         empty.replaced = QSet<QueryResourceType>(types.begin(), types.end());
         emit plantChanged(empty);
     }
+    emit registryStateChanged(nullptr);
 }
 
 void RegistryMode::showNodes(const ReadRegistryNodes &nodes)

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class DeviceLists;
 class QThread;
 class QTimer;
@@ -54,6 +56,9 @@ signals:
     // A grain changed senders or receivers of the node at this address, such as a
     // receiver's subscription that another controller patched.
     void nodeEndpointsChanged(const QString &nodeAddress);
+    // The resources of the registry now in use, or null when none is: what the workflows
+    // and status lines read for the nodes it lists.
+    void registryStateChanged(std::shared_ptr<const RegistryState> state);
 
 private:
     void onRegistryChosen(const RegistryCandidate &registry);

@@ -56,22 +56,22 @@ void RegistryReader::onListed(const QueryListing &listing)
     if (listing.complete)
         qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
                                     << queryResourcePath(listing.type);
-    touch(state.apply(listing), true);
+    touch(state->apply(listing), true);
     // A list's pages reach the plant once it is complete, in place of what it held.
     if (plantFollowed && listing.complete)
-        emit plantChanged(registryPlantDelta(state.resources(), {listing.type}));
+        emit plantChanged(registryPlantDelta({{listing.type, state->allOf(listing.type)}}));
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
-    const QSet<QString> nodeIds = state.apply(type, changes);
+    const QSet<QString> nodeIds = state->apply(type, changes);
     touch(nodeIds, false);
     if (plantFollowed)
         emit plantChanged(registryPlantDelta(type, changes));
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
-        const QString address = registryNodeAddress(state.resources().nodes.value(nodeId));
+        const QString address = state->nodeEndpoint(nodeId).address;
         if (!address.isEmpty())
             emit nodeEndpointsChanged(address);
     }
@@ -100,9 +100,8 @@ void RegistryReader::buildTouched()
     // that nothing changes the state meanwhile.
     const std::function<ReadRegistryNode(const QString &)> build
         = [this](const QString &nodeId) -> ReadRegistryNode {
-        const QJsonObject node = state.resources().nodes.value(nodeId);
-        return {registryNodeName(node, nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
-                listNode(nodeId, state.entriesOf(nodeId), registryNodeAddress(node))};
+        return {state->nodeName(nodeId) + QLatin1String(" (") + QChar(0) + nodeId,
+                listNode(nodeId, state->entriesOf(nodeId), state->nodeEndpoint(nodeId).address)};
     };
     const ReadRegistryNodes nodes = QtConcurrent::blockingMapped<ReadRegistryNodes>(nodeIds, build);
     nodesOut = true;
@@ -118,9 +117,10 @@ void RegistryReader::nodesShown()
 void RegistryReader::followPlant()
 {
     plantFollowed = true;
-    const QVector<QueryResourceType> &types = allQueryResourceTypes();
-    emit plantChanged(
-        registryPlantDelta(state.resources(), QSet<QueryResourceType>(types.begin(), types.end())));
+    QHash<QueryResourceType, QVector<QJsonObject>> lists;
+    for (QueryResourceType type : allQueryResourceTypes())
+        lists.insert(type, state->allOf(type));
+    emit plantChanged(registryPlantDelta(lists));
 }
 
 void RegistryReader::releaseSubscriptions()

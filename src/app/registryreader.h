@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVector>
 
+#include <memory>
+
 class QueryApiClient;
 struct QueryListing;
 
@@ -48,6 +50,8 @@ public:
     void nodesShown();
     // From now on every resource read comes out as plant records too, all known ones first.
     void followPlant();
+    // What the reader knows of the registry, for readers on other threads.
+    std::shared_ptr<const RegistryState> registryState() const { return state; }
 
 signals:
     void nodesRead(const ReadRegistryNodes &nodes);
@@ -72,7 +76,7 @@ private:
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
-    RegistryState state;
+    std::shared_ptr<RegistryState> state = std::make_shared<RegistryState>();
     QSet<QString> touched;
     bool buildScheduled = false;
     bool holdingSubscriptions = false;

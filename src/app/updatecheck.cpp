@@ -45,7 +45,8 @@ std::optional<UpdateCheck::Offer> UpdateCheck::run()
 
 void UpdateCheck::download(const Offer &offer) const
 {
-    const QUrl url(offer.downloadUrl, QUrl::TolerantMode);
+    // The feed comes from the network: its URL is read as written, nothing guessed.
+    const QUrl url(offer.downloadUrl, QUrl::StrictMode);
     if (url.isValid()
         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
         environment.openUrl(url);

@@ -1,7 +1,6 @@
 #include "discovery/nmosmdnsbrowser.h"
 
 #include "discovery/mdnsserver.h"
-#include "discovery/selffetch.h"
 #include "mdns/browser.h"
 #include "mdns/cache.h"
 #include "mdns/dns.h"
@@ -50,7 +49,7 @@ NMOSMdnsBrowser::~NMOSMdnsBrowser()
 {
     stop();
     // Fetches under way go first: one finishing would report to a half-destroyed object.
-    qDeleteAll(findChildren<SelfFetch *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<NmosReply *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void NMOSMdnsBrowser::start()
@@ -315,18 +314,24 @@ void NMOSMdnsBrowser::startFetch(const QByteArray &key, Node &node)
     }
 
     const QByteArray endpoint = endpointOf(node);
-    auto *fetch = new SelfFetch(url, this);
+    // On a connection of its own that is closed after the answer, so that no descriptor stays
+    // open per node; https with the plant's CA bundle, as every request to a node.
+    NmosReply *fetch = NmosReply::get(nullptr, url, NmosReply::documentLimit, this);
+    fetch->setConnectTimeout(ConnectTimeoutMs);
+    fetch->setSlowAfter(SlowAfterMs);
     node.fetch = fetch;
     ++promptFetches;
     ++openFetches;
     ++runningAt[endpoint];
-    connect(fetch, &SelfFetch::slow, this, &NMOSMdnsBrowser::onSlow);
-    connect(fetch, &SelfFetch::finished, this, [this, fetch, key, endpoint, serviceName] {
-        onFetched(fetch, key, endpoint, serviceName);
-    });
+    connect(fetch, &NmosReply::slow, this, &NMOSMdnsBrowser::onSlow);
+    connect(fetch, &NmosReply::finished, this,
+            [this, fetch, url, key, endpoint, serviceName](const NmosReply::Result &result) {
+                onFetched(fetch, result, url, key, endpoint, serviceName);
+            });
 }
 
-void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const QByteArray &endpoint,
+void NMOSMdnsBrowser::onFetched(NmosReply *fetch, const NmosReply::Result &result, const QUrl &url,
+                                const QByteArray &key, const QByteArray &endpoint,
                                 const QString &serviceName)
 {
     if (!fetch->isSlow())
@@ -335,18 +340,16 @@ void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const Q
     if (--runningAt[endpoint] <= 0)
         runningAt.remove(endpoint);
     offerTurn(endpoint);
-    fetch->deleteLater();
-    const QUrl url = fetch->url();
     const auto node = nodes.find(key);
     const bool current = node != nodes.end() && node->fetch == fetch;
     if (current)
         node->fetch.clear();
-    if (fetch->isUnreachable())
+    if (result.unreachable)
         markUnreachable(addressKey(QHostAddress(url.host()), quint16(url.port())));
-    if (!fetch->errorString().isEmpty()) {
-        const QString error = fetch->errorString();
-        emit nodeError(serviceName, url, error);
-        qCWarning(lcDiscovery).noquote() << "GET" << url.toString() << "failed:" << error;
+    if (!result.ok()) {
+        emit nodeError(serviceName, url, result.errorText);
+        qCWarning(lcDiscovery).noquote()
+            << "GET" << url.toString() << "failed:" << result.errorText;
         // Another address of the host may answer.
         if (current)
             enqueue(key);
@@ -354,7 +357,7 @@ void NMOSMdnsBrowser::onFetched(SelfFetch *fetch, const QByteArray &key, const Q
         if (current)
             node->reported = true;
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(fetch->body(), &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(result.body, &parseError);
         if (parseError.error == QJsonParseError::NoError && !document.isNull()) {
             emit nodeSelfReady(serviceName, url, document);
             qCInfo(lcDiscovery).noquote() << "OK" << url.toString();

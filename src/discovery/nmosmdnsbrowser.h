@@ -2,6 +2,7 @@
 
 #include "mdns/service.h"
 #include "mdns/timer.h"
+#include "nmos/nmosreply.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -17,8 +18,6 @@
 
 #include <memory>
 
-class SelfFetch;
-
 namespace QMdnsEngine {
 class AbstractServer;
 class Browser;
@@ -31,7 +30,7 @@ class Resolver;
 // address of its host (IPv4 before IPv6), the next one tried only when that fetch fails, so
 // a node on several addresses is reported once. One resolver serves all services of a host
 // and goes with the last of them. At most MaximumConcurrentFetches fetches wait for a prompt
-// answer at a time; one that is slow (SelfFetch::SlowAfterMs) makes room for the next while
+// answer at a time; one that is slow (SlowAfterMs) makes room for the next while
 // it goes on, up to MaximumOpenFetches in all, and at most MaximumFetchesPerEndpoint run per
 // host name and port. Endpoints take turns within the services of one announcing source
 // address, and the sources take turns, so that neither a node that does not answer nor a
@@ -51,6 +50,11 @@ public:
     static constexpr int UnreachableHoldMs = 60000;
     /// Addresses remembered as unreachable; beyond this the oldest are forgotten.
     static constexpr int MaximumUnreachable = 4096;
+    /// Covers one lost connection attempt: TCP sends its first retry after one second
+    /// (RFC 6298 section 2).
+    static constexpr int ConnectTimeoutMs = 2000;
+    /// A node on the local network answers its self resource within milliseconds.
+    static constexpr int SlowAfterMs = 250;
 
     /// Browses on the application's mDNS server.
     explicit NMOSMdnsBrowser(QObject *parent = nullptr);
@@ -94,7 +98,7 @@ private:
         QByteArray waitingAt;
         // The unreachable address it waits for, empty when it does not.
         QByteArray heldFor;
-        QPointer<SelfFetch> fetch;
+        QPointer<NmosReply> fetch;
     };
     struct Host
     {
@@ -111,8 +115,8 @@ private:
     void startFetches();
     void startFetch(const QByteArray &key, Node &node);
     void onSlow();
-    void onFetched(SelfFetch *fetch, const QByteArray &key, const QByteArray &endpoint,
-                   const QString &serviceName);
+    void onFetched(NmosReply *fetch, const NmosReply::Result &result, const QUrl &url,
+                   const QByteArray &key, const QByteArray &endpoint, const QString &serviceName);
     void offerTurn(const QByteArray &endpoint);
     void markUnreachable(const QByteArray &address);
     void forgetUnreachable();

@@ -17,4 +17,8 @@ QUrl of(const QString &connectionApi, const QString &nodeAddress, QString *error
 QUrl endpointUrl(const QUrl &base, QLatin1String endpoints, const QString &id,
                  QLatin1String resource);
 
+// "<base>bulk/receivers", without a trailing slash: the IS-05 controller rules for requests
+// other than GET and HEAD.
+QUrl bulkReceiversUrl(const QUrl &base);
+
 } // namespace ConnectionBase

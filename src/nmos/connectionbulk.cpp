@@ -49,8 +49,7 @@ bool NmosClient::bulkStageReceivers(const ReceiverInfo &receiver,
     const QUrl base = ConnectionBase::of(receiver.connectionApi, receiver.address, errorText);
     if (base.isEmpty())
         return false;
-    // No trailing slash: the IS-05 controller rules for requests other than GET and HEAD.
-    const QUrl url(base.toString() + QLatin1String("bulk/receivers"), QUrl::TolerantMode);
+    const QUrl url = ConnectionBase::bulkReceiversUrl(base);
     const NmosReply::Result result
         = blockingPost(networkManager(), url, BulkAnswer::request(entries));
     if (BulkAnswer::meansNoBulk(result.httpStatus)) {

@@ -28,12 +28,15 @@ bool isSuccess(int status)
     return status / 100 == 2;
 }
 
-// The manifest URL comes from the network: anything but HTTP(S) (file, qrc, data, ...) would
-// make the tool read local content and hand it to a receiver as the sender's SDP.
-bool isHttpUrl(const QString &url)
+// The manifest URL comes from the network: read strictly, and anything but HTTP(S) (file,
+// qrc, data, ...) would make the tool read local content and hand it to a receiver as the
+// sender's SDP. Invalid when it is no http or https URL.
+QUrl manifestUrl(const QString &href)
 {
-    const QString scheme = QUrl::fromUserInput(NmosClient::normalizeUrl(url)).scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const QUrl url(href, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    const bool http = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return url.isValid() && http && !url.host().isEmpty() ? url : QUrl();
 }
 
 template <typename Info>
@@ -60,11 +63,12 @@ bool sameConnection(const QJsonObject &active, const QJsonObject &staged)
 
 bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
 {
-    if (!isHttpUrl(sender.manifestHref))
+    const QUrl manifest = manifestUrl(sender.manifestHref);
+    if (manifest.isEmpty())
         return false;
     int status = 0;
     QString error;
-    const QByteArray body = commandGet(sender.manifestHref, NmosReply::sdpLimit, &status, &error);
+    const QByteArray body = commandGet(manifest, NmosReply::sdpLimit, &status, &error);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()
@@ -84,8 +88,9 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
 
 void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
 {
-    if (isHttpUrl(sender.manifestHref))
-        prefetch(sender.manifestHref, NmosReply::sdpLimit);
+    const QUrl manifest = manifestUrl(sender.manifestHref);
+    if (!manifest.isEmpty())
+        prefetch(manifest, NmosReply::sdpLimit);
 }
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
@@ -126,7 +131,8 @@ bool NmosClient::receiverPatchBody(const SenderInfo &sender, QJsonObject &body, 
             return false;
         if (!fetchSenderSdp(sender, sdp)) {
             if (errorText)
-                *errorText = failureAt(QUrl(sender.manifestHref), senderSdpFailure);
+                *errorText
+                    = failureAt(QUrl(sender.manifestHref, QUrl::StrictMode), senderSdpFailure);
             return false;
         }
     }
@@ -186,7 +192,7 @@ QJsonObject NmosClient::receiverDocument(const ReceiverInfo &receiver, QLatin1St
     int status = 0;
     QByteArray body;
     if (!url.isEmpty())
-        body = blockingGet(networkManager(), url.toString(), &status, &error);
+        body = blockingGet(networkManager(), url, &status, &error);
     if (!isSuccess(status)) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << failureAt(url, error);
         return {};

@@ -1,5 +1,7 @@
 #include "nmos/devicecontrols.h"
 
+#include "nmos/nmosfields.h"
+
 #include <QJsonObject>
 #include <QStringList>
 
@@ -29,13 +31,13 @@ ConnectionControl connectionControlOf(const QJsonArray &controls)
     QString refusedHref;
     for (const QJsonValue &value : controls) {
         const QJsonObject control = value.toObject();
-        const QString type = control.value(QLatin1String("type")).toString();
+        const QString type = control.value(NmosField::type).toString();
         if (!type.startsWith(typePrefix))
             continue;
         const int rank = spokenVersions.indexOf(type.mid(typePrefix.size()));
         if (rank < 0 || rank >= bestRank)
             continue;
-        const QString text = control.value(QLatin1String("href")).toString();
+        const QString text = control.value(NmosField::href).toString();
         const QUrl href(text, QUrl::StrictMode);
         if (!isUsableHref(href)) {
             refusedHref = text;

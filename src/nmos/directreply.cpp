@@ -10,10 +10,6 @@
 
 namespace {
 
-// A head or chunk-size line longer than this is no HTTP a node sends.
-constexpr int maxHeadBytes = 64 * 1024;
-constexpr int maxChunkLineBytes = 1024;
-
 // The error kinds the network access manager gives HTTP failure statuses.
 QNetworkReply::NetworkError statusError(int status)
 {
@@ -127,6 +123,10 @@ DirectReply::DirectReply(const QByteArray &verb, const QNetworkRequest &request,
         [this, host, port] {
             if (isFinished())
                 return;
+            if (host.isEmpty()) {
+                fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Not a node URL"));
+                return;
+            }
             if (QSslSocket *tls = tlsSocket())
                 tls->connectToHostEncrypted(host, port);
             else
@@ -184,121 +184,31 @@ qint64 DirectReply::readData(char *data, qint64 maxSize)
 
 void DirectReply::onReadyRead()
 {
-    buffer += socket->readAll();
-    if (stage == Stage::Head && !parseHead())
+    const bool headRead = parser.status() != 0;
+    QByteArray body;
+    parser.feed(socket->readAll(), &body);
+    if (!headRead && parser.status() != 0) {
+        takeHead();
+        // A listener may have ended the exchange on seeing the head.
+        if (isFinished())
+            return;
+    }
+    if (parser.state() == HttpResponseParser::State::Failed) {
+        fail(QNetworkReply::ProtocolFailure, parser.errorText());
         return;
-    if (stage == Stage::Body) {
-        const QByteArray part = buffer.left(int(qMin<qint64>(remaining, buffer.size())));
-        buffer.remove(0, part.size());
-        remaining -= part.size();
-        deliver(part);
-        if (remaining == 0)
-            complete();
-    } else if (stage == Stage::Chunks) {
-        if (parseChunks())
-            complete();
-    } else if (stage == Stage::UntilClose) {
-        deliver(buffer);
-        buffer.clear();
     }
-}
-
-// Reads the status line and header fields once they are all there; false while the head is
-// incomplete or after a failure.
-bool DirectReply::parseHead()
-{
-    const int end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (buffer.size() > maxHeadBytes)
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Answer head too large"));
-        return false;
-    }
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.remove(0, end + 4);
-    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
-    bool numeric = false;
-    const int status = statusLine.value(1).toInt(&numeric);
-    if (!statusLine.first().startsWith("HTTP/1.") || !numeric) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("Answer is not HTTP"));
-        return false;
-    }
-    // RFC 9110 section 15.2: an interim answer is followed by the real one.
-    if (status >= 100 && status < 200)
-        return parseHead();
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
-                 QString::fromLatin1(lines.first().trimmed().split(' ').mid(2).join(' ')));
-    bool chunked = false;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        const int colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        setRawHeader(name, value);
-        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
-            chunked = value.toLower().contains("chunked");
-    }
-    emit metaDataChanged();
-
-    bool known = false;
-    const qint64 length = header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (status == 204 || status == 304) {
+    deliver(body);
+    if (parser.state() == HttpResponseParser::State::Done)
         complete();
-        return false;
-    }
-    if (chunked) {
-        stage = Stage::Chunks;
-    } else if (known) {
-        stage = Stage::Body;
-        remaining = length;
-        if (length == 0) {
-            complete();
-            return false;
-        }
-    } else {
-        stage = Stage::UntilClose;
-    }
-    return true;
 }
 
-// Takes the chunks that are complete; true once the last chunk has come.
-bool DirectReply::parseChunks()
+void DirectReply::takeHead()
 {
-    for (;;) {
-        if (remaining > 0) {
-            const QByteArray part = buffer.left(int(qMin<qint64>(remaining, buffer.size())));
-            buffer.remove(0, part.size());
-            remaining -= part.size();
-            deliver(part);
-            if (remaining > 0)
-                return false;
-            remaining = -2; // the CRLF after the chunk data
-        }
-        if (remaining == -2) {
-            if (buffer.size() < 2)
-                return false;
-            buffer.remove(0, 2);
-            remaining = 0;
-        }
-        const int lineEnd = buffer.indexOf("\r\n");
-        if (lineEnd < 0) {
-            if (buffer.size() > maxChunkLineBytes)
-                fail(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed chunked answer"));
-            return false;
-        }
-        bool ok = false;
-        const qint64 size = buffer.left(lineEnd).split(';').first().trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed chunked answer"));
-            return false;
-        }
-        buffer.remove(0, lineEnd + 2);
-        if (size == 0)
-            return true; // trailer fields, if any, are not read
-        remaining = size;
-    }
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, parser.status());
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(parser.reason()));
+    for (const auto &field : parser.headers())
+        setRawHeader(field.first, field.second);
+    emit metaDataChanged();
 }
 
 void DirectReply::deliver(const QByteArray &data)
@@ -321,7 +231,7 @@ void DirectReply::onSocketError()
         return;
     // Without a length the answer ends where the node closes the connection.
     const QAbstractSocket::SocketError error = socket->error();
-    if (stage == Stage::UntilClose
+    if (parser.endsAtClose()
         && (error == QAbstractSocket::RemoteHostClosedError
             || socket->state() == QAbstractSocket::UnconnectedState)) {
         complete();
@@ -334,7 +244,6 @@ void DirectReply::complete()
 {
     if (isFinished())
         return;
-    stage = Stage::Done;
     socket->disconnect(this);
     socket->abort();
     const int status = attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -353,7 +262,6 @@ void DirectReply::fail(QNetworkReply::NetworkError code, const QString &text)
 {
     if (isFinished())
         return;
-    stage = Stage::Done;
     socket->disconnect(this);
     socket->abort();
     content.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmos/httpresponseparser.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,8 +16,8 @@ class QTcpSocket;
 // head, about 40 ms per PATCH; and every request of a manager's goes through its HTTP thread
 // and back, which for a plant's thousands of small GETs cost more than the node's answers.
 //
-// The answer is read as HTTP/1.1 (Content-Length, chunked, or until the node closes); errors,
-// status and headers are reported as the network access manager's replies report them, and
+// The answer is read by HttpResponseParser (Content-Length, chunked, or until the node closes);
+// errors, status and headers are reported as the network access manager's replies report them, and
 // certificate errors are never ignored. The connection is closed after the answer.
 class DirectReply : public QNetworkReply
 {
@@ -39,15 +41,12 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override;
 
 private:
-    enum class Stage { Head, Body, Chunks, UntilClose, Done };
-
     QSslSocket *tlsSocket() const;
     void watchSocket();
     void send();
     void onReadyRead();
     void onSocketError();
-    bool parseHead();
-    bool parseChunks();
+    void takeHead();
     void deliver(const QByteArray &data);
     void complete();
     void fail(QNetworkReply::NetworkError code, const QString &text);
@@ -55,9 +54,7 @@ private:
     // A QSslSocket only for https: its first use loads and initialises the TLS library.
     QTcpSocket *socket = nullptr;
     QByteArray message;
-    QByteArray buffer; // received and not yet parsed
+    HttpResponseParser parser;
     QByteArray content; // body bytes, read by the user up to contentRead
     int contentRead = 0;
-    Stage stage = Stage::Head;
-    qint64 remaining = 0; // of the body, or of the current chunk
 };

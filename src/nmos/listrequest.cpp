@@ -1,11 +1,8 @@
 #include "nmos/listrequest.h"
 
 #include "nmos/httpfailure.h"
-#include "nmos/nmosclient.h"
 #include "nmos/nmosreply.h"
 #include "nmos/resourcelist.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -24,11 +21,10 @@ ListResult listOf(const NmosReply::Result &reply)
 
 } // namespace
 
-ListRequest::ListRequest(QNetworkAccessManager *manager, const QString &url, QObject *parent)
+ListRequest::ListRequest(QNetworkAccessManager *manager, const QUrl &url, QObject *parent)
     : QObject(parent)
 {
-    const QUrl target = QUrl::fromUserInput(NmosClient::normalizeUrl(url));
-    auto *reply = NmosReply::get(manager, target, NmosReply::listLimit, this);
+    auto *reply = NmosReply::get(manager, url, NmosReply::listLimit, this);
     connect(reply, &NmosReply::finished, this,
             [this](const NmosReply::Result &result) { emit finished(listOf(result)); });
 }

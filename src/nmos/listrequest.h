@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 
@@ -26,7 +27,7 @@ class ListRequest : public QObject
     Q_OBJECT
 
 public:
-    ListRequest(QNetworkAccessManager *manager, const QString &url, QObject *parent = nullptr);
+    ListRequest(QNetworkAccessManager *manager, const QUrl &url, QObject *parent = nullptr);
 
 signals:
     // Emitted once, from the event loop.

@@ -14,12 +14,6 @@ namespace NmosApi {
 
 inline const QLatin1String httpsPrefix("https://");
 
-// "http://" or "https://" and the host part of a node address.
-inline QString origin(const QString &address)
-{
-    return address.startsWith(httpsPrefix) ? address : QLatin1String("http://") + address;
-}
-
 // The address as the operator reads it: host or host:port, without the scheme.
 inline QString displayAddress(const QString &address)
 {
@@ -46,16 +40,31 @@ inline QString nodeApiVersion(const QUrl &url)
                                                                         : QString();
 }
 
-// The Node API's listing of the versions it serves.
-inline QString nodeVersionsUrl(const QString &address)
+// The URL of an encoded path at a node address; invalid when the address names no node.
+inline QUrl urlAt(const QString &address, const QString &encodedPath)
 {
-    return origin(address) + QLatin1String("/x-nmos/node/");
+    const bool https = address.startsWith(httpsPrefix);
+    const NodeAddress node
+        = NodeAddress::fromText(https ? address.mid(httpsPrefix.size()) : address);
+    return node.url(https ? QStringLiteral("https") : QStringLiteral("http"), encodedPath);
 }
 
-// A resource list of the Node API, e.g. "/senders/", in the version the node is spoken to in.
-inline QString nodeUrl(const QString &address, QLatin1String resource)
+// The Node API's listing of the versions it serves.
+inline QUrl nodeVersionsUrl(const QString &address)
 {
-    return nodeVersionsUrl(address) + NodeApiVersion::of(address) + resource;
+    return urlAt(address, QStringLiteral("/x-nmos/node/"));
+}
+
+// A resource list of the Node API in a version, e.g. "v1.3" and "/senders/".
+inline QUrl nodeUrl(const QString &address, const QString &version, QLatin1String resource)
+{
+    return urlAt(address, QLatin1String("/x-nmos/node/") + version + resource);
+}
+
+// The same in the version the node is spoken to in.
+inline QUrl nodeUrl(const QString &address, QLatin1String resource)
+{
+    return nodeUrl(address, NodeApiVersion::of(address), resource);
 }
 
 // An IS-04 resource id (resource_core.json "id" pattern,

@@ -9,7 +9,6 @@
 
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -103,15 +102,14 @@ int NmosClient::currentRequestDepth()
     return requestDepth;
 }
 
-QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QString &url,
-                                   int *httpStatus, QString *errorText, qint64 sizeLimit)
+QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QUrl &url, int *httpStatus,
+                                   QString *errorText, qint64 sizeLimit)
 {
     if (!depthAllows(errorText))
         return {};
     DepthGuard depth;
-    return bodyOf(
-        waitFor(NmosReply::get(manager, QUrl::fromUserInput(normalizeUrl(url)), sizeLimit)),
-        sizeLimit, httpStatus, errorText);
+    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), sizeLimit, httpStatus,
+                  errorText);
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -141,58 +139,6 @@ NmosReply::Result NmosClient::blockingPost(QNetworkAccessManager *manager, const
     return waitFor(NmosReply::post(manager, url, json, NmosReply::documentLimit));
 }
 
-QString NmosClient::normalizeUrl(const QString &url)
-{
-    const int schemeEnd = url.indexOf(QLatin1String("://"));
-    if (schemeEnd < 0)
-        return url;
-    const QString scheme = url.left(schemeEnd);
-    const QString rest = url.mid(schemeEnd + 3);
-
-    int hostEnd = rest.size();
-    for (const QChar delimiter : {QChar('/'), QChar('?'), QChar('#')}) {
-        const int at = rest.indexOf(delimiter);
-        if (at >= 0 && at < hostEnd)
-            hostEnd = at;
-    }
-    const QString host = rest.left(hostEnd);
-    const QString tail = rest.mid(hostEnd);
-    if (!host.contains(QLatin1String("::")) || host.startsWith(QLatin1Char('[')))
-        return url;
-
-    // A zone id holds no ":" (RFC 6874 section 2), so it ends at the next colon, which may
-    // start the port; it must not take part in the port test.
-    QString address = host;
-    QString zone;
-    const int percent = host.indexOf(QLatin1Char('%'));
-    if (percent >= 0) {
-        const int zoneEnd = host.indexOf(QLatin1Char(':'), percent);
-        zone = host.mid(percent + 1, zoneEnd < 0 ? -1 : zoneEnd - percent - 1);
-        address = host.left(percent) + (zoneEnd < 0 ? QString() : host.mid(zoneEnd));
-    }
-
-    // Ambiguous address:port: a trailing group of decimal digits is the port, as long as what
-    // stays before it is still an IPv6 address ("fe80::1234" and "::1" have no port).
-    QString port;
-    const int lastColon = address.lastIndexOf(QLatin1Char(':'));
-    bool isNumber = false;
-    address.mid(lastColon + 1).toInt(&isNumber, 10);
-    if (isNumber
-        && QHostAddress(address.left(lastColon)).protocol() == QAbstractSocket::IPv6Protocol) {
-        port = address.mid(lastColon + 1);
-        address.truncate(lastColon);
-    }
-
-    // RFC 6874 section 2: the zone goes inside the brackets with its "%" encoded as "%25".
-    QString bracketed = QLatin1Char('[') + address;
-    if (!zone.isEmpty())
-        bracketed += QLatin1String("%25") + zone;
-    bracketed += QLatin1Char(']');
-    if (!port.isEmpty())
-        bracketed += QLatin1Char(':') + port;
-    return scheme + QLatin1String("://") + bracketed + tail;
-}
-
 NmosClient::ListCache::ListCache(NmosClient &client) : client(client)
 {
     ++client.listCacheScopes;
@@ -219,7 +165,7 @@ NmosClient::ListCache::~ListCache()
     QtConcurrent::run([lists = std::exchange(client.cachedLists, {})]() mutable { lists.clear(); });
 }
 
-QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
+QJsonArray NmosClient::getJsonArray(const QUrl &url, QString *errorText)
 {
     const auto cached = cachedLists.constFind(url);
     CachedList answer;
@@ -235,12 +181,11 @@ QJsonArray NmosClient::getJsonArray(const QString &url, QString *errorText)
     return answer.array;
 }
 
-void NmosClient::prefetch(const QString &url, qint64 sizeLimit)
+void NmosClient::prefetch(const QUrl &url, qint64 sizeLimit)
 {
     if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(url))
         return;
-    NmosReply *reply
-        = NmosReply::get(networkManager(), QUrl::fromUserInput(normalizeUrl(url)), sizeLimit);
+    NmosReply *reply = NmosReply::get(networkManager(), url, sizeLimit);
     prefetched.insert(url, {reply, sizeLimit, std::nullopt});
     connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
         const auto found = prefetched.find(url);
@@ -249,7 +194,7 @@ void NmosClient::prefetch(const QString &url, qint64 sizeLimit)
     });
 }
 
-QByteArray NmosClient::commandGet(const QString &url, qint64 sizeLimit, int *httpStatus,
+QByteArray NmosClient::commandGet(const QUrl &url, qint64 sizeLimit, int *httpStatus,
                                   QString *errorText)
 {
     if (!prefetched.contains(url))
@@ -267,7 +212,7 @@ QByteArray NmosClient::commandGet(const QString &url, qint64 sizeLimit, int *htt
     return bodyOf(result, entry.sizeLimit, httpStatus, errorText);
 }
 
-NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
+NmosClient::CachedList NmosClient::fetchJsonArray(const QUrl &url)
 {
     int status = 0;
     QString error;
@@ -286,7 +231,7 @@ NmosClient::CachedList NmosClient::fetchJsonArray(const QString &url)
 // A long list (100,000 senders is 17 MB) takes a hundred milliseconds and more to parse, check
 // and index: that is done on a worker thread while this wait keeps the window's turns going,
 // as the request's own wait did.
-NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QString &url)
+NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QUrl &url)
 {
     DepthGuard depth;
     QFutureWatcher<CachedList> watcher;
@@ -303,29 +248,33 @@ NmosClient::CachedList NmosClient::readOnWorker(const QByteArray &body, const QS
     return watcher.result();
 }
 
-bool NmosClient::learnVersion(const QString &address)
+bool NmosClient::learnVersion(const QString &address, QString *errorText)
 {
     if (!depthAllows(nullptr))
         return false;
     DepthGuard depth;
     const NmosReply::Result result = waitFor(NmosReply::get(
-        networkManager(), QUrl::fromUserInput(normalizeUrl(NmosApi::nodeVersionsUrl(address))),
-        NmosReply::documentLimit));
+        networkManager(), NmosApi::nodeVersionsUrl(address), NmosReply::documentLimit));
     if (result.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << result.errorText;
+        if (errorText)
+            *errorText = result.errorText;
         return false;
     }
     const QString version = NodeApiVersion::ofListing(result.httpStatus, result.body);
     if (version.isEmpty()) {
-        qCWarning(lcNmos).noquote() << "Not usable:" << address << "offers no Node API of"
-                                    << NodeApiVersion::spoken().join(QLatin1Char(','));
+        const QString spoken = NodeApiVersion::spoken().join(QLatin1Char(','));
+        qCWarning(lcNmos).noquote()
+            << "Not usable:" << address << "offers no Node API of" << spoken;
+        if (errorText)
+            *errorText = QStringLiteral("offers no Node API of %1").arg(spoken);
         return false;
     }
     NodeApiVersion::learn(address, version);
     return true;
 }
 
-QString NmosClient::listUrl(const QString &address, QLatin1String list)
+QUrl NmosClient::listUrl(const QString &address, QLatin1String list)
 {
     if (!NodeApiVersion::isKnown(address) && !versionsAsked.contains(address)) {
         if (listCacheScopes > 0)
@@ -335,14 +284,18 @@ QString NmosClient::listUrl(const QString &address, QLatin1String list)
     return NmosApi::nodeUrl(address, list);
 }
 
-bool NmosClient::hasSenders(const QString &host)
+bool NmosClient::hasSenders(const QString &host, QString *errorText)
 {
-    return (NodeApiVersion::isKnown(host) || learnVersion(host))
-        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/"))).isEmpty();
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, true);
+    return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
+        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/")), errorText).isEmpty();
 }
 
-bool NmosClient::hasReceivers(const QString &host)
+bool NmosClient::hasReceivers(const QString &host, QString *errorText)
 {
-    return (NodeApiVersion::isKnown(host) || learnVersion(host))
-        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/"))).isEmpty();
+    if (!registryNodeAt(host).isEmpty())
+        return registryHasEndpoints(host, false);
+    return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
+        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/")), errorText).isEmpty();
 }

@@ -16,12 +16,14 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
-class QUrl;
+class RegistryState;
 
 // The application's HTTP client for the NMOS Node API (IS-04 v1.3) and Connection API
 // (IS-05 v1.1 and v1.0). Every exchange blocks its caller in a local event loop while the GUI stays
@@ -83,7 +85,11 @@ public:
 
     explicit NmosClient(QObject *parent = nullptr);
 
-    static QByteArray blockingGet(QNetworkAccessManager *manager, const QString &url,
+    // The registry in use, or none: the look-ups below answer from it for every node it
+    // lists, and never read that node's Node API.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
+
+    static QByteArray blockingGet(QNetworkAccessManager *manager, const QUrl &url,
                                   int *httpStatus = nullptr, QString *errorText = nullptr,
                                   qint64 sizeLimit = NmosReply::documentLimit);
     static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -92,16 +98,17 @@ public:
     // The whole answer of a POST of a JSON body, also with an error status.
     static NmosReply::Result blockingPost(QNetworkAccessManager *manager, const QUrl &url,
                                           const QByteArray &json);
-    static QString normalizeUrl(const QString &url);
     // Blocking exchanges in progress, over all clients.
     static int currentRequestDepth();
 
     // An empty array on failure, which errorText then names; a list that is empty is no failure.
-    QJsonArray getJsonArray(const QString &url, QString *errorText = nullptr);
+    QJsonArray getJsonArray(const QUrl &url, QString *errorText = nullptr);
     // The probes of a box's node: a node whose version is not known yet is asked for its
-    // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version.
-    bool hasSenders(const QString &host);
-    bool hasReceivers(const QString &host);
+    // "/x-nmos/node/" first, then its senders (receivers) are asked for in that version. For a
+    // node the registry lists, whether the registry lists senders (receivers) of it.
+    // errorText: why a request failed, when one did.
+    bool hasSenders(const QString &host, QString *errorText = nullptr);
+    bool hasReceivers(const QString &host, QString *errorText = nullptr);
 
     // The look-ups write errorText only when a request failed (network, HTTP status, not
     // JSON), not when the node simply has no match. They speak the Node API version learnt for
@@ -166,12 +173,21 @@ private:
     CheckedList resourceList(const QString &address, QLatin1String list,
                              QString *errorText = nullptr);
     static std::vector<int> positionsOf(const CheckedList &list, const QSet<QString> &ids);
+    // The registry's node at this address; empty when no registry lists one.
+    QString registryNodeAt(const QString &address) const;
+    bool findRegistrySender(const QString &nodeId, int kind, SenderInfo &out,
+                            const QString &preferredId) const;
+    bool findRegistryReceiver(const QString &nodeId, int kind, ReceiverInfo &out,
+                              const QString &preferredId) const;
+    void findRegistrySiblings(const QString &nodeId, SenderInfo &info) const;
+    void findRegistrySiblings(const QString &nodeId, ReceiverInfo &info) const;
+    bool registryHasEndpoints(const QString &address, bool senders) const;
     // Asks the node which Node API versions it serves and learns the one to speak; false when
     // it does not answer, or serves none spoken here.
-    bool learnVersion(const QString &address);
+    bool learnVersion(const QString &address, QString *errorText = nullptr);
     // A list's URL in the node's version; a node not learnt yet is asked first (once within a
     // cache scope).
-    QString listUrl(const QString &address, QLatin1String list);
+    QUrl listUrl(const QString &address, QLatin1String list);
     // The Connection API of the device with this id, from the node's "/devices/" ("controls").
     template <typename Info> void takeControl(Info &info, const QString &deviceId);
     QJsonObject receiverDocument(const ReceiverInfo &receiver, QLatin1String resource);
@@ -181,6 +197,7 @@ private:
     QNetworkAccessManager *networkManager();
 
     QNetworkAccessManager *manager = nullptr;
+    std::shared_ptr<const RegistryState> registry;
     struct CachedList
     {
         QJsonArray array;
@@ -189,7 +206,7 @@ private:
         CheckedList resources;
     };
     static constexpr int longListSize = 10000;
-    CachedList fetchJsonArray(const QString &url);
+    CachedList fetchJsonArray(const QUrl &url);
     // A list or manifest asked for ahead of its reading; the answer is kept once it has come.
     struct Prefetch
     {
@@ -197,16 +214,15 @@ private:
         qint64 sizeLimit = 0;
         std::optional<NmosReply::Result> result;
     };
-    void prefetch(const QString &url, qint64 sizeLimit);
+    void prefetch(const QUrl &url, qint64 sizeLimit);
     // A GET of the command, as blockingGet tells its answer: what was asked for ahead is
     // waited for, if need be, instead of asked again.
-    QByteArray commandGet(const QString &url, qint64 sizeLimit, int *httpStatus,
-                          QString *errorText);
-    static CachedList readOnWorker(const QByteArray &body, const QString &url);
-    static CheckedList checkedResources(const QJsonArray &array, const QString &url, bool indexed);
-    QHash<QString, CachedList> cachedLists;
+    QByteArray commandGet(const QUrl &url, qint64 sizeLimit, int *httpStatus, QString *errorText);
+    static CachedList readOnWorker(const QByteArray &body, const QUrl &url);
+    static CheckedList checkedResources(const QJsonArray &array, const QUrl &url, bool indexed);
+    QHash<QUrl, CachedList> cachedLists;
     // Within a cache scope only; what is still on its way when the scope ends is aborted.
-    QHash<QString, Prefetch> prefetched;
+    QHash<QUrl, Prefetch> prefetched;
     int listCacheScopes = 0;
     // Within a cache scope: the nodes asked for their versions.
     QSet<QString> versionsAsked;

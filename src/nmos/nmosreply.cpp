@@ -85,6 +85,29 @@ NmosReply::NmosReply(QNetworkAccessManager *manager, const QByteArray &verb,
     connect(&transferTimer, &QTimer::timeout, this,
             [this] { stop(QNetworkReply::TimeoutError, timeoutText); });
     transferTimer.start(NmosClient::transferTimeoutMs);
+
+    connectTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, this, [this] {
+        unreachable = stop(QNetworkReply::TimeoutError,
+                           QStringLiteral("No connection to the node within %1")
+                               .arg(durationText(connectTimer.interval())));
+    });
+    slowTimer.setSingleShot(true);
+    connect(&slowTimer, &QTimer::timeout, this, [this] {
+        slowSeen = true;
+        emit slow();
+    });
+}
+
+void NmosReply::setConnectTimeout(int timeoutMs)
+{
+    if (qobject_cast<DirectReply *>(reply.data()))
+        connectTimer.start(timeoutMs);
+}
+
+void NmosReply::setSlowAfter(int timeoutMs)
+{
+    slowTimer.start(timeoutMs);
 }
 
 void NmosReply::watch(QNetworkReply *networkReply)
@@ -104,6 +127,8 @@ void NmosReply::watch(QNetworkReply *networkReply)
             Qt::QueuedConnection);
     // A manager destroyed with its replies ends the exchange as canceled.
     connect(reply, &QObject::destroyed, this, &NmosReply::onReplyFinished, Qt::QueuedConnection);
+    if (auto *direct = qobject_cast<DirectReply *>(networkReply))
+        connect(direct, &DirectReply::requestSent, &connectTimer, &QTimer::stop);
 }
 
 bool NmosReply::followRedirect()
@@ -160,9 +185,13 @@ QString NmosReply::tooLargeText(qint64 sizeLimit)
 
 QString NmosReply::noAnswerText(const QString &peer, int timeoutMs)
 {
-    const QString time = timeoutMs % 1000 == 0 ? QStringLiteral("%1 seconds").arg(timeoutMs / 1000)
-                                               : QStringLiteral("%1 ms").arg(timeoutMs);
-    return QStringLiteral("No answer from %1 within %2").arg(peer, time);
+    return QStringLiteral("No answer from %1 within %2").arg(peer, durationText(timeoutMs));
+}
+
+QString NmosReply::durationText(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? QStringLiteral("%1 seconds").arg(milliseconds / 1000)
+                                    : QStringLiteral("%1 ms").arg(milliseconds);
 }
 
 void NmosReply::onMetaDataChanged()
@@ -181,14 +210,15 @@ void NmosReply::onReadyRead()
         stop(QNetworkReply::UnknownContentError, tooLargeText(sizeLimit));
 }
 
-void NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
+bool NmosReply::stop(QNetworkReply::NetworkError cause, const QString &text)
 {
     if (!reply || reply->isFinished() || ownError != QNetworkReply::NoError)
-        return;
+        return false;
     ownError = cause;
     ownErrorText = text;
     body.clear();
     reply->abort();
+    return true;
 }
 
 void NmosReply::onReplyFinished()
@@ -196,7 +226,10 @@ void NmosReply::onReplyFinished()
     if (followRedirect())
         return;
     transferTimer.stop();
+    connectTimer.stop();
+    slowTimer.stop();
     Result result;
+    result.unreachable = unreachable;
     if (reply) {
         // An aborted reply is closed and has nothing more to read.
         if (reply->isOpen())

@@ -39,6 +39,9 @@ public:
         QByteArray body; // as received, also with an error status; empty when cut short
         QString errorText = QStringLiteral("Operation canceled"); // empty without error
         QList<QPair<QByteArray, QByteArray>> headers; // as received
+        // Nothing accepted the connection within the connect timeout: as if no host had the
+        // address.
+        bool unreachable = false;
 
         bool ok() const { return error == QNetworkReply::NoError; }
         // Case-insensitive; empty when absent.
@@ -66,6 +69,13 @@ public:
     // In place of NmosClient::transferTimeoutMs, counted from now; peer names who did not
     // answer in the error text ("the registry").
     void setTransferTimeout(int timeoutMs, const QString &peer);
+    // The connection must be up (and encrypted, for https) within timeoutMs, or the exchange
+    // fails as unreachable. For the exchanges on a connection of their own (all but
+    // getKeptAlive); a node on the local network accepts within milliseconds.
+    void setConnectTimeout(int timeoutMs);
+    // slow() once if the exchange has not finished within timeoutMs.
+    void setSlowAfter(int timeoutMs);
+    bool isSlow() const { return slowSeen; }
 
     // "1 MB", "256 KB", "1000 bytes".
     static QString sizeText(qint64 bytes);
@@ -73,9 +83,12 @@ public:
     static QString tooLargeText(qint64 sizeLimit);
     // "No answer from the node within 5 seconds", the error text of a timed-out exchange.
     static QString noAnswerText(const QString &peer, int timeoutMs);
+    // "5 seconds", "300 ms".
+    static QString durationText(int milliseconds);
 
 signals:
     void finished(const NmosReply::Result &result);
+    void slow();
 
 private:
     NmosReply(QNetworkAccessManager *manager, const QByteArray &verb, QNetworkReply *reply,
@@ -90,7 +103,8 @@ private:
     void onMetaDataChanged();
     void onReadyRead();
     void onReplyFinished();
-    void stop(QNetworkReply::NetworkError cause, const QString &text);
+    // False when the exchange had already ended.
+    bool stop(QNetworkReply::NetworkError cause, const QString &text);
 
     QPointer<QNetworkReply> reply;
     QPointer<QNetworkAccessManager> manager;
@@ -99,6 +113,10 @@ private:
     const qint64 sizeLimit;
     QByteArray body;
     QTimer transferTimer;
+    QTimer connectTimer;
+    QTimer slowTimer;
+    bool slowSeen = false;
+    bool unreachable = false;
     QString timeoutText;
     QNetworkReply::NetworkError ownError = QNetworkReply::NoError;
     QString ownErrorText;

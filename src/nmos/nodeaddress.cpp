@@ -78,3 +78,15 @@ QString NodeAddress::toString() const
         : hostName;
     return portNumber < 0 ? host : host + QLatin1Char(':') + QString::number(portNumber);
 }
+
+QUrl NodeAddress::url(const QString &scheme, const QString &encodedPath) const
+{
+    if (isNull())
+        return {};
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(hostName);
+    url.setPort(portNumber);
+    url.setPath(encodedPath, QUrl::StrictMode);
+    return url;
+}

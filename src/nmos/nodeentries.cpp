@@ -1,26 +1,9 @@
 #include "nmos/nodeentries.h"
 
+#include "nmos/endpointrules.h"
 #include "nmos/nmosapi.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QSet>
-
 namespace {
-
-const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
-
-QString text(const QJsonValue &resource, const char *key)
-{
-    return resource.toObject().value(QLatin1String(key)).toString();
-}
-
-// A format matches only as a JSON string equal to the URN.
-bool isVideo(const QJsonValue &resource)
-{
-    const QJsonValue format = resource.toObject().value(QLatin1String("format"));
-    return format.isString() && format.toString() == videoUrn;
-}
 
 QString displayText(const QString &nodeName, const QString &shownAddress, const QString &label)
 {
@@ -28,50 +11,61 @@ QString displayText(const QString &nodeName, const QString &shownAddress, const 
         + label + QLatin1Char(')');
 }
 
+template <typename Record>
+Record controlled(Record record, const QString &deviceId,
+                  const NodeEntries::DeviceControls &controls)
+{
+    const auto control = controls.constFind(deviceId);
+    if (control == controls.constEnd())
+        return record;
+    if (control->kind == ConnectionControl::Kind::Named)
+        record.connectionApi = control->href.toString();
+    else if (control->kind == ConnectionControl::Kind::NotControllable)
+        record.displayText += notControllableMark;
+    return record;
+}
+
 } // namespace
 
 namespace NodeEntries {
 
+Listed entries(const NodeResources &node, const QString &address, const QString &nodeName,
+               const QString &shownAddress, const DeviceControls &controls)
+{
+    Listed listed;
+    for (const EndpointRules::Entry &entry : EndpointRules::videoEntries(node.senders)) {
+        const EndpointResource &sender = *entry.endpoint;
+        listed.senders.append(
+            controlled(SenderConnection {sender.id, entry.label, sender.manifestHref, address,
+                                         displayText(nodeName, shownAddress, entry.label)},
+                       sender.deviceId, controls));
+    }
+    for (const EndpointRules::Entry &entry : EndpointRules::videoEntries(node.receivers)) {
+        const EndpointResource &receiver = *entry.endpoint;
+        listed.receivers.append(
+            controlled(ReceiverConnection {receiver.id, entry.label, address,
+                                           displayText(nodeName, shownAddress, entry.label)},
+                       receiver.deviceId, controls));
+    }
+    return listed;
+}
+
 QList<SenderConnection> videoSenders(const QJsonArray &flows, const QJsonArray &senders,
                                      const QString &address, const QString &nodeName,
-                                     const QString &shownAddress)
+                                     const QString &shownAddress, const DeviceControls &controls)
 {
-    QSet<QString> videoFlowIds;
-    for (const QJsonValue &flow : flows) {
-        if (isVideo(flow))
-            videoFlowIds.insert(text(flow, "id"));
-    }
-
-    QList<SenderConnection> connections;
-    QSet<QString> usedLabels;
-    for (const QJsonValue &sender : senders) {
-        if (!videoFlowIds.contains(text(sender, "flow_id")))
-            continue;
-        const QString label = text(sender, "label");
-        if (label.isEmpty() || usedLabels.contains(label))
-            continue;
-        usedLabels.insert(label);
-        connections.append({text(sender, "id"), label, text(sender, "manifest_href"), address,
-                            displayText(nodeName, shownAddress, label)});
-    }
-    return connections;
+    return entries(EndpointResources::fromNodeLists({}, senders, flows, {}), address, nodeName,
+                   shownAddress, controls)
+        .senders;
 }
 
 QList<ReceiverConnection> videoReceivers(const QJsonArray &receivers, const QString &address,
-                                         const QString &nodeName, const QString &shownAddress)
+                                         const QString &nodeName, const QString &shownAddress,
+                                         const DeviceControls &controls)
 {
-    QList<ReceiverConnection> connections;
-    QSet<QString> usedLabels;
-    for (const QJsonValue &receiver : receivers) {
-        const QString label = text(receiver, "label");
-        if (label.isEmpty() || usedLabels.contains(label))
-            continue;
-        usedLabels.insert(label);
-        if (isVideo(receiver))
-            connections.append(
-                {text(receiver, "id"), label, address, displayText(nodeName, shownAddress, label)});
-    }
-    return connections;
+    return entries(EndpointResources::fromNodeLists({}, {}, {}, receivers), address, nodeName,
+                   shownAddress, controls)
+        .receivers;
 }
 
 } // namespace NodeEntries

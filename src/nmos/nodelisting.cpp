@@ -1,8 +1,11 @@
 #include "nmos/nodelisting.h"
 
+#include "nmos/nmosfields.h"
+
 #include "nmos/devicecontrols.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nmosfields.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nodeentries.h"
 #include "nmos/resourcelist.h"
@@ -23,23 +26,24 @@ const QLatin1String receiversPath("/receivers/");
 const QLatin1String devicesPath("/devices/");
 const QLatin1String listPaths[] = {sendersPath, flowsPath, receiversPath, devicesPath};
 
-QString listUrl(const NodeListing::Node &node, QLatin1String path)
+QUrl listUrl(const NodeListing::Node &node, QLatin1String path)
 {
-    return NmosApi::nodeVersionsUrl(node.address) + node.version + path;
+    return NmosApi::nodeUrl(node.address, node.version, path);
 }
 
 // An answer other than 2xx is logged and reads as an empty list, as a body that is no JSON
 // array does (without a log). A status of 400 or more is told with the node's error response
 // unless the answer was cut short.
-QByteArray listBody(const NmosReply::Result &reply)
+// The answer's body; empty with the failure's text in *failure when the list was not read.
+QByteArray listBody(const NmosReply::Result &reply, QString *failure)
 {
     if (reply.httpStatus / 100 != 2) {
         const bool cutShort = reply.error == QNetworkReply::TimeoutError
             || reply.errorText == NmosReply::tooLargeText(NmosReply::listLimit);
-        const QString error = reply.httpStatus >= 400 && !cutShort
+        *failure = reply.httpStatus >= 400 && !cutShort
             ? httpFailureText(reply.httpStatus, reply.body)
             : reply.errorText;
-        qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << *failure;
         return {};
     }
     return reply.body;
@@ -47,40 +51,13 @@ QByteArray listBody(const NmosReply::Result &reply)
 
 // A resource without an IS-04 id could smuggle path characters into a later URL; it is left
 // out as if the node had not listed it.
-QJsonArray withIds(const QJsonArray &list, const QString &url)
+QJsonArray withIds(const QJsonArray &list, const QUrl &url)
 {
     const ResourceList listed = resourcesWithIds(list);
     if (listed.skipped > 0)
-        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url.toString()
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
     return listed.resources;
-}
-
-// Each entry gets the Connection API its device's "controls" name; an entry of a device that
-// names controls but none usable is marked. A device the node does not list leaves the node
-// address's Connection API.
-template <typename Record>
-void addControls(QList<Record> &records, const QJsonArray &resources,
-                 const QHash<QString, ConnectionControl> &controlOfDevice)
-{
-    if (records.isEmpty() || controlOfDevice.isEmpty())
-        return;
-    QHash<QString, QString> deviceOf;
-    deviceOf.reserve(resources.size());
-    for (const QJsonValue &resource : resources) {
-        const QJsonObject object = resource.toObject();
-        deviceOf.insert(object.value(QLatin1String("id")).toString(),
-                        object.value(QLatin1String("device_id")).toString());
-    }
-    for (Record &record : records) {
-        const auto control = controlOfDevice.constFind(deviceOf.value(record.id));
-        if (control == controlOfDevice.constEnd())
-            continue;
-        if (control->kind == ConnectionControl::Kind::Named)
-            record.connectionApi = control->href.toString();
-        else if (control->kind == ConnectionControl::Kind::NotControllable)
-            record.displayText += notControllableMark;
-    }
 }
 
 QHash<QString, ConnectionControl> controlsOf(const QJsonArray &devices)
@@ -88,8 +65,8 @@ QHash<QString, ConnectionControl> controlsOf(const QJsonArray &devices)
     QHash<QString, ConnectionControl> controls;
     for (const QJsonValue &device : devices) {
         const QJsonObject object = device.toObject();
-        controls.insert(object.value(QLatin1String("id")).toString(),
-                        connectionControlOf(object.value(QLatin1String("controls")).toArray()));
+        controls.insert(NmosField::text(object, NmosField::id),
+                        connectionControlOf(object.value(NmosField::controls).toArray()));
     }
     return controls;
 }
@@ -115,14 +92,12 @@ NodeListing::Result entriesOf(const NodeListing::Node &node, const QByteArray &s
         const QJsonArray checked = withIds(senders, urlOf(sendersPath));
         result.senders
             = NodeEntries::videoSenders(withIds(jsonArrayOf(flowsBody), urlOf(flowsPath)), checked,
-                                        node.address, node.name, node.shownAddress);
-        addControls(result.senders, checked, controls);
+                                        node.address, node.name, node.shownAddress, controls);
     }
     if (result.hasReceivers) {
         const QJsonArray checked = withIds(receivers, urlOf(receiversPath));
-        result.receivers
-            = NodeEntries::videoReceivers(checked, node.address, node.name, node.shownAddress);
-        addControls(result.receivers, checked, controls);
+        result.receivers = NodeEntries::videoReceivers(checked, node.address, node.name,
+                                                       node.shownAddress, controls);
     }
     return result;
 }
@@ -139,8 +114,7 @@ NodeListing::NodeListing(QNetworkAccessManager *manager, const Node &node, QObje
         listAll(manager);
         return;
     }
-    const QUrl url
-        = QUrl::fromUserInput(NmosClient::normalizeUrl(NmosApi::nodeVersionsUrl(target.address)));
+    const QUrl url = NmosApi::nodeVersionsUrl(target.address);
     NmosReply *reply = NmosReply::get(manager, url, NmosReply::documentLimit, this);
     connect(reply, &NmosReply::finished, this, [this, manager](const NmosReply::Result &result) {
         onVersions(result);
@@ -155,6 +129,7 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     // is spoken to in the highest version, as one that lists none spoken here is not at all.
     if (reply.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << reply.errorText;
+        failure = reply.errorText;
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
         return;
@@ -163,6 +138,8 @@ void NodeListing::onVersions(const NmosReply::Result &reply)
     if (target.version.isEmpty()) {
         qCWarning(lcNmos).noquote() << "Not usable:" << target.address << "offers no Node API of"
                                     << NodeApiVersion::spoken().join(QLatin1Char(','));
+        failure = QStringLiteral("offers no Node API of %1")
+                      .arg(NodeApiVersion::spoken().join(QLatin1Char(',')));
         QMetaObject::invokeMethod(
             this, [this] { finish({}); }, Qt::QueuedConnection);
     }
@@ -172,8 +149,7 @@ void NodeListing::listAll(QNetworkAccessManager *manager)
 {
     NodeApiVersion::learn(target.address, target.version);
     // The address is read once: the lists' URLs differ in their last path segment only.
-    const QUrl senders
-        = QUrl::fromUserInput(NmosClient::normalizeUrl(listUrl(target, sendersPath)));
+    const QUrl senders = listUrl(target, sendersPath);
     const QString base = senders.path().chopped(sendersPath.size());
     for (int list = 0; list < ListCount; ++list) {
         QUrl url = senders;
@@ -192,7 +168,10 @@ NodeListing::~NodeListing()
 
 void NodeListing::onListed(List list, const NmosReply::Result &reply)
 {
-    bodies[list] = listBody(reply);
+    QString failed;
+    bodies[list] = listBody(reply, &failed);
+    if (failure.isEmpty() && (list == Senders || list == Receivers))
+        failure = failed;
     if (--pending > 0)
         return;
 
@@ -219,8 +198,9 @@ void NodeListing::onListed(List list, const NmosReply::Result &reply)
     worker->setFuture(QtConcurrent::run(entries));
 }
 
-void NodeListing::finish(const Result &result)
+void NodeListing::finish(Result result)
 {
+    result.failure = failure;
     QPointer<NodeListing> self(this);
     emit finished(result);
     if (self)

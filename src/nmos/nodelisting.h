@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 
@@ -41,6 +42,9 @@ public:
         bool hasReceivers = false;
         QList<SenderConnection> senders;
         QList<ReceiverConnection> receivers;
+        // Why "/senders/" or "/receivers/" was not read (the first failure); empty when both
+        // were.
+        QString failure = {};
     };
 
     // Lists per node; one more for a node whose version is asked for first.
@@ -60,11 +64,12 @@ private:
     void onVersions(const NmosReply::Result &reply);
     void listAll(QNetworkAccessManager *manager);
     void onListed(List list, const NmosReply::Result &reply);
-    void finish(const Result &result);
+    void finish(Result result);
 
     Node target;
     QByteArray bodies[ListCount];
     int pending = ListCount;
+    QString failure;
     QFutureWatcher<Result> *worker = nullptr;
 };
 

@@ -1,7 +1,10 @@
 #include "nmos/nmosclient.h"
 
 #include "nmos/devicecontrols.h"
+#include "nmos/endpointrules.h"
 #include "nmos/nmosapi.h"
+#include "nmos/nmosfields.h"
+#include "nmos/nmosformats.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/resourcelist.h"
 
@@ -12,62 +15,55 @@
 #include <algorithm>
 #include <vector>
 
-// Node API (IS-04 v1.0 to v1.3) queries. Only "id", "label", "format", "flow_id",
-// "manifest_href", "device_id" and the devices' "senders", "receivers" and "controls" are read;
-// missing or non-string values read as empty text and simply fail to match.
+// Node API (IS-04 v1.0 to v1.3) queries. Missing or non-string values read as empty text and
+// simply fail to match.
 
 namespace {
+
+using NmosField::text;
 
 const QLatin1String devicesList("/devices/");
 const QLatin1String sendersList("/senders/");
 const QLatin1String receiversList("/receivers/");
 const QLatin1String flowsList("/flows/");
 
-const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
-const QString audioUrn = QStringLiteral("urn:x-nmos:format:audio");
-const QString dataUrn = QStringLiteral("urn:x-nmos:format:data");
-
 // Any value that is not a known kind stands for video.
-QString formatUrn(int kind)
+QLatin1String formatUrn(int kind)
 {
     switch (kind) {
     case NmosClient::Audio:
-        return audioUrn;
+        return NmosFormat::audioUrn;
     case NmosClient::Data:
-        return dataUrn;
+        return NmosFormat::dataUrn;
     default:
-        return videoUrn;
+        return NmosFormat::videoUrn;
     }
-}
-
-QString text(const QJsonValue &resource, const char *key)
-{
-    return resource.toObject().value(QLatin1String(key)).toString();
 }
 
 // A format matches only as a JSON string equal to the URN.
-bool hasFormat(const QJsonValue &resource, const QString &urn)
+bool hasFormat(const QJsonValue &resource, QLatin1String urn)
 {
-    const QJsonValue format = resource.toObject().value(QLatin1String("format"));
+    const QJsonValue format = resource.toObject().value(NmosField::format);
     return format.isString() && format.toString() == urn;
 }
 
-// The id list ("senders" or "receivers") of the first device that lists the id, as a set:
-// a device may list many, and every resource of the node is looked up in it.
-QSet<QString> deviceMembers(const QJsonArray &devices, const char *key, const QString &id)
+// The id of the first endpoint of the kind, in the list's id order; empty when there is none.
+QString firstOfKind(const QVector<EndpointResource> &endpoints, int kind)
 {
-    for (const QJsonValue &device : devices) {
-        const QJsonArray members = device.toObject().value(QLatin1String(key)).toArray();
-        if (!members.contains(QJsonValue(id)))
-            continue;
-        QSet<QString> ids;
-        for (const QJsonValue &member : members) {
-            if (member.isString())
-                ids.insert(member.toString());
-        }
-        return ids;
+    const NmosFormat::Essence essence = NmosFormat::essenceOf(QJsonValue(formatUrn(kind)));
+    for (const EndpointResource &endpoint : endpoints) {
+        if (endpoint.essence == essence)
+            return endpoint.id;
     }
     return {};
+}
+
+// The devices' deprecated id lists are read only where a resource names no device.
+bool namesNoDevice(const QJsonArray &resources)
+{
+    return std::any_of(resources.begin(), resources.end(), [](const QJsonValue &resource) {
+        return text(resource, NmosField::deviceId).isEmpty();
+    });
 }
 
 } // namespace
@@ -79,7 +75,7 @@ std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QSt
     std::vector<int> positions;
     if (!list.indexed) {
         for (int i = 0; i < list.resources.size(); ++i) {
-            if (ids.contains(text(list.resources.at(i), "id")))
+            if (ids.contains(text(list.resources.at(i), NmosField::id)))
                 positions.push_back(i);
         }
         return positions;
@@ -96,7 +92,7 @@ std::vector<int> NmosClient::positionsOf(const CheckedList &list, const QSet<QSt
 NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1String list,
                                                  QString *errorText)
 {
-    const QString url = listUrl(address, list);
+    const QUrl url = listUrl(address, list);
     const auto cached = cachedLists.constFind(url);
     CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url);
     // Within a cache scope an answer is checked and indexed once, however often it is read.
@@ -111,12 +107,12 @@ NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1
     return answer.resources;
 }
 
-NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, const QString &url,
+NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, const QUrl &url,
                                                      bool indexed)
 {
     const ResourceList listed = resourcesWithIds(array);
     if (listed.skipped > 0)
-        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url
+        qCWarning(lcNmos) << "Skipped" << listed.skipped << "resources of" << url.toString()
                           << "with an invalid id, the first:" << listed.firstSkipped.left(64);
     CheckedList checked {listed.resources, indexed, {}};
     if (!indexed)
@@ -124,18 +120,22 @@ NmosClient::CheckedList NmosClient::checkedResources(const QJsonArray &array, co
     checked.positionsById.reserve(checked.resources.size());
     // From the end: of several resources with one id, the first is then found first.
     for (int i = checked.resources.size() - 1; i >= 0; --i)
-        checked.positionsById.insert(text(checked.resources.at(i), "id"), i);
+        checked.positionsById.insert(text(checked.resources.at(i), NmosField::id), i);
     return checked;
 }
 
 void NmosClient::prefetchSenderLists(const QString &address)
 {
+    if (!registryNodeAt(address).isEmpty())
+        return;
     for (const QLatin1String list : {sendersList, flowsList, devicesList})
         prefetch(listUrl(address, list), NmosReply::listLimit);
 }
 
 void NmosClient::prefetchReceiverLists(const QString &address)
 {
+    if (!registryNodeAt(address).isEmpty())
+        return;
     for (const QLatin1String list : {receiversList, devicesList})
         prefetch(listUrl(address, list), NmosReply::listLimit);
 }
@@ -150,10 +150,8 @@ template <typename Info> void NmosClient::takeControl(Info &info, const QString 
     const std::vector<int> positions = positionsOf(devices, {deviceId});
     if (deviceId.isEmpty() || positions.empty())
         return;
-    const ConnectionControl control = connectionControlOf(devices.resources.at(positions.front())
-                                                              .toObject()
-                                                              .value(QLatin1String("controls"))
-                                                              .toArray());
+    const ConnectionControl control = connectionControlOf(
+        devices.resources.at(positions.front()).toObject().value(NmosField::controls).toArray());
     if (control.kind == ConnectionControl::Kind::Named)
         info.connectionApi = control.href.toString();
     else if (control.kind == ConnectionControl::Kind::NotControllable)
@@ -165,52 +163,41 @@ bool NmosClient::findSender(const QString &address, int kind, SenderInfo &out,
 {
     out.id.clear();
     out.manifestHref.clear();
-
-    QString flowId;
-    if (preferredId.isEmpty()) {
-        const QJsonArray flows = resourceList(address, flowsList, errorText).resources;
-        if (flows.isEmpty())
-            return false;
-        const QString urn = formatUrn(kind);
-        for (const QJsonValue &flow : flows) {
-            if (hasFormat(flow, urn)) {
-                flowId = text(flow, "id");
-                break;
-            }
-        }
-        // A sender with a null "flow_id" routes no flow (IS-04 v1.3 sender "flow_id"); with no
-        // flow of this format it must not be taken for one.
-        if (flowId.isEmpty())
-            return false;
+    const QString registryNode = registryNodeAt(address);
+    if (!registryNode.isEmpty()) {
+        out.address = address;
+        return findRegistrySender(registryNode, kind, out, preferredId);
     }
 
+    QJsonArray flows;
+    if (preferredId.isEmpty()) {
+        flows = resourceList(address, flowsList, errorText).resources;
+        const QLatin1String urn = formatUrn(kind);
+        if (std::none_of(flows.begin(), flows.end(),
+                         [urn](const QJsonValue &flow) { return hasFormat(flow, urn); }))
+            return false;
+    }
     const CheckedList senders = resourceList(address, sendersList, errorText);
     if (senders.resources.isEmpty())
         return false;
-    QString deviceId;
-    const auto take = [&out, &address, &deviceId](const QJsonValue &sender) {
-        out.id = text(sender, "id");
-        out.label = text(sender, "label");
-        out.manifestHref = text(sender, "manifest_href");
-        out.address = address;
-        deviceId = text(sender, "device_id");
-    };
-    if (!preferredId.isEmpty()) {
-        // A preferred id picks its sender whatever the sender's format.
-        const std::vector<int> positions = positionsOf(senders, {preferredId});
-        if (!positions.empty())
-            take(senders.resources.at(positions.front()));
-    } else {
-        for (const QJsonValue &sender : senders.resources) {
-            if (text(sender, "flow_id") == flowId) {
-                take(sender);
-                break;
-            }
-        }
-    }
-    if (out.id.isEmpty() || out.manifestHref.isEmpty())
+    // A preferred id picks its sender whatever the sender's format; without one, the first
+    // of the format by id, as a registry's node is chosen. A sender with a null "flow_id"
+    // routes no flow (IS-04 v1.3 sender "flow_id") and has no format.
+    const QString id = preferredId.isEmpty()
+        ? firstOfKind(EndpointResources::fromNodeLists({}, senders.resources, flows, {}).senders,
+                      kind)
+        : preferredId;
+    const std::vector<int> positions = positionsOf(senders, {id});
+    if (id.isEmpty() || positions.empty())
         return false;
-    takeControl(out, deviceId);
+    const QJsonValue sender = senders.resources.at(positions.front());
+    out.id = text(sender, NmosField::id);
+    out.label = text(sender, NmosField::label);
+    out.manifestHref = text(sender, NmosField::manifestHref);
+    out.address = address;
+    if (out.manifestHref.isEmpty())
+        return false;
+    takeControl(out, text(sender, NmosField::deviceId));
     return true;
 }
 
@@ -218,93 +205,71 @@ bool NmosClient::findReceiver(const QString &address, int kind, ReceiverInfo &ou
                               const QString &preferredId, QString *errorText)
 {
     out.id.clear();
+    const QString registryNode = registryNodeAt(address);
+    if (!registryNode.isEmpty()) {
+        out.address = address;
+        return findRegistryReceiver(registryNode, kind, out, preferredId);
+    }
 
     const CheckedList receivers = resourceList(address, receiversList, errorText);
     if (receivers.resources.isEmpty())
         return false;
     // Unlike for senders, a preferred id never overrides the format.
-    const QString urn = formatUrn(kind);
-    QString deviceId;
-    const auto take = [&out, &address, &urn, &deviceId](const QJsonValue &receiver) {
+    const QLatin1String urn = formatUrn(kind);
+    const QString id = preferredId.isEmpty()
+        ? firstOfKind(EndpointResources::fromNodeLists({}, {}, {}, receivers.resources).receivers,
+                      kind)
+        : preferredId;
+    for (const int at : positionsOf(receivers, {id})) {
+        const QJsonValue receiver = receivers.resources.at(at);
         if (!hasFormat(receiver, urn))
-            return false;
-        out.id = text(receiver, "id");
-        out.label = text(receiver, "label");
+            continue;
+        out.id = text(receiver, NmosField::id);
+        out.label = text(receiver, NmosField::label);
         out.address = address;
-        deviceId = text(receiver, "device_id");
+        takeControl(out, text(receiver, NmosField::deviceId));
         return true;
-    };
-    if (preferredId.isEmpty()) {
-        for (const QJsonValue &receiver : receivers.resources) {
-            if (take(receiver))
-                break;
-        }
-    } else {
-        for (const int at : positionsOf(receivers, {preferredId})) {
-            if (take(receivers.resources.at(at)))
-                break;
-        }
     }
-    if (out.id.isEmpty())
-        return false;
-    takeControl(out, deviceId);
-    return true;
+    return false;
 }
 
 bool NmosClient::findSenderSiblings(SenderInfo &info, QString *errorText)
 {
-    const QJsonArray devices = resourceList(info.address, devicesList, errorText).resources;
-    if (devices.isEmpty())
-        return false;
-    const QSet<QString> deviceSenders = deviceMembers(devices, "senders", info.id);
-
-    const CheckedList senders = resourceList(info.address, sendersList, errorText);
-    if (senders.resources.isEmpty())
-        return false;
-    QHash<QString, QString> senderByFlow;
-    for (const int at : positionsOf(senders, deviceSenders)) {
-        const QJsonValue sender = senders.resources.at(at);
-        senderByFlow.insert(text(sender, "flow_id"), text(sender, "id"));
+    const QString registryNode = registryNodeAt(info.address);
+    if (!registryNode.isEmpty()) {
+        findRegistrySiblings(registryNode, info);
+        return true;
     }
-
-    // Of several audio flows, the last one met before the walk ends wins; the walk ends as
-    // soon as one audio and one data sender have been seen.
-    QString audioId;
-    QString dataId;
-    const CheckedList flows = resourceList(info.address, flowsList, errorText);
-    const QList<QString> flowIds = senderByFlow.keys();
-    for (const int at : positionsOf(flows, QSet<QString>(flowIds.cbegin(), flowIds.cend()))) {
-        const QJsonValue flow = flows.resources.at(at);
-        const QString &sender = senderByFlow[text(flow, "id")];
-        if (hasFormat(flow, audioUrn))
-            audioId = sender;
-        else if (hasFormat(flow, dataUrn))
-            dataId = sender;
-        if (!audioId.isEmpty() && !dataId.isEmpty())
-            break;
-    }
-    info.dataSenderId = dataId;
-    info.audioSenderId = audioId;
+    const QJsonArray senders = resourceList(info.address, sendersList, errorText).resources;
+    if (senders.isEmpty())
+        return false;
+    const QJsonArray flows = resourceList(info.address, flowsList, errorText).resources;
+    const QJsonArray devices = namesNoDevice(senders)
+        ? resourceList(info.address, devicesList, errorText).resources
+        : QJsonArray();
+    const EndpointRules::Siblings siblings = EndpointRules::siblingsOf(
+        EndpointResources::fromNodeLists(devices, senders, flows, {}).senders, info.id);
+    info.audioSenderId = siblings.audioId;
+    info.dataSenderId = siblings.dataId;
     return true;
 }
 
 bool NmosClient::findReceiverSiblings(ReceiverInfo &info, QString *errorText)
 {
-    const QJsonArray devices = resourceList(info.address, devicesList, errorText).resources;
-    if (devices.isEmpty())
-        return false;
-    const QSet<QString> deviceReceivers = deviceMembers(devices, "receivers", info.id);
-
-    const CheckedList receivers = resourceList(info.address, receiversList, errorText);
-    if (receivers.resources.isEmpty())
-        return false;
-    // The last receiver of each kind wins; a kind the device lacks keeps the field's value.
-    for (const int at : positionsOf(receivers, deviceReceivers)) {
-        const QJsonValue receiver = receivers.resources.at(at);
-        if (hasFormat(receiver, audioUrn))
-            info.audioReceiverId = text(receiver, "id");
-        else if (hasFormat(receiver, dataUrn))
-            info.dataReceiverId = text(receiver, "id");
+    const QString registryNode = registryNodeAt(info.address);
+    if (!registryNode.isEmpty()) {
+        findRegistrySiblings(registryNode, info);
+        return true;
     }
+    const QJsonArray receivers = resourceList(info.address, receiversList, errorText).resources;
+    if (receivers.isEmpty())
+        return false;
+    const QJsonArray devices = namesNoDevice(receivers)
+        ? resourceList(info.address, devicesList, errorText).resources
+        : QJsonArray();
+    const EndpointRules::Siblings siblings = EndpointRules::siblingsOf(
+        EndpointResources::fromNodeLists(devices, {}, {}, receivers).receivers, info.id);
+    info.audioReceiverId = siblings.audioId;
+    info.dataReceiverId = siblings.dataId;
     return true;
 }

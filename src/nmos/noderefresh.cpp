@@ -13,6 +13,16 @@ EndpointStatus failed(const ListResult &result)
     return {false, SubscriptionStatus::notAnsweringText(result.error)};
 }
 
+QVector<EndpointResource> sendersOf(const QJsonArray &senders, const QJsonArray &flows = {})
+{
+    return EndpointResources::fromNodeLists({}, senders, flows, {}).senders;
+}
+
+bool listsId(const QVector<EndpointResource> &resources, const QString &id)
+{
+    return EndpointResources::find(resources, id) != nullptr;
+}
+
 // Senders report their "subscription", and receivers whether theirs is active, from Node API
 // v1.2 on: an older node's line says so instead of guessing.
 bool reportsSubscriptions(const QString &version)
@@ -71,7 +81,7 @@ void NodeRefresh::finishTransmitter()
         txStatus = failed(sendersList);
         return;
     }
-    sendersRead = sendersList.items;
+    sendersRead = sendersOf(sendersList.items, flowsList.items);
     // The light means what the probe of a typed address means: the node lists senders.
     txStatus.answering = !sendersList.items.isEmpty();
     if (!flowsList.ok())
@@ -81,8 +91,7 @@ void NodeRefresh::finishTransmitter()
     else if (!reportsSubscriptions(version))
         txStatus.text = SubscriptionStatus::notReportedText(version);
     else
-        txStatus.text
-            = SubscriptionStatus::sendingText(sendersList.items, flowsList.items, *senderId);
+        txStatus.text = SubscriptionStatus::sendingText(*sendersRead, *senderId);
 }
 
 bool NodeRefresh::finishReceiver()
@@ -100,7 +109,8 @@ bool NodeRefresh::finishReceiver()
         rxStatus.text = SubscriptionStatus::notReportedText(version);
         return true;
     }
-    receiving = SubscriptionStatus::receiving(receiversList.items, *receiverId);
+    receiving = SubscriptionStatus::receiving(
+        EndpointResources::fromNodeLists({}, {}, {}, receiversList.items).receivers, *receiverId);
     const QString &sender = receiving.senderId;
     if (sender.isEmpty()) {
         rxStatus.text = SubscriptionStatus::receivingTextWithoutSender(receiving);
@@ -108,12 +118,12 @@ bool NodeRefresh::finishReceiver()
     }
 
     // Lists already in hand first; otherwise one read of the node the lists place it on.
-    if (sendersRead && SubscriptionStatus::listsId(*sendersRead, sender)) {
+    if (sendersRead && listsId(*sendersRead, sender)) {
         rxStatus.text
             = SubscriptionStatus::receivingText(receiving, *sendersRead, labelOf(address));
         return true;
     }
-    if (SubscriptionStatus::listsId(held.senders, sender)) {
+    if (listsId(held.senders, sender)) {
         rxStatus.text
             = SubscriptionStatus::receivingText(receiving, held.senders, labelOf(held.nodeAddress));
         return true;
@@ -133,8 +143,8 @@ void NodeRefresh::onSendingNodeRead()
         rxStatus.text = QStringLiteral("Receiving from %1, which is not answering: %2")
                             .arg(labelOf(sendingNode), sendingNodeSenders.error);
     else
-        rxStatus.text = SubscriptionStatus::receivingText(receiving, sendingNodeSenders.items,
-                                                          labelOf(sendingNode));
+        rxStatus.text = SubscriptionStatus::receivingText(
+            receiving, sendersOf(sendingNodeSenders.items), labelOf(sendingNode));
     emit finished();
 }
 

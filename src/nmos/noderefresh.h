@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nmos/endpointresource.h"
 #include "nmos/endpointstatus.h"
 #include "nmos/listrequest.h"
 #include "nmos/subscriptionstatus.h"
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -17,7 +19,7 @@ class QNetworkAccessManager;
 struct HeldSenders
 {
     QString nodeAddress;
-    QJsonArray senders;
+    QVector<EndpointResource> senders;
 };
 
 // One refresh of the status lines of the rows that show one node: one GET of each list the
@@ -42,7 +44,7 @@ public:
     const EndpointStatus &transmitterStatus() const { return txStatus; }
     const EndpointStatus &receiverStatus() const { return rxStatus; }
     // The node's senders, when the transmitter row read them.
-    const std::optional<QJsonArray> &senders() const { return sendersRead; }
+    const std::optional<QVector<EndpointResource>> &senders() const { return sendersRead; }
 
 signals:
     void finished();
@@ -73,7 +75,7 @@ private:
     ListResult receiversList;
     QString sendingNode;
     ListResult sendingNodeSenders;
-    std::optional<QJsonArray> sendersRead;
+    std::optional<QVector<EndpointResource>> sendersRead;
     SubscriptionStatus::Receiving receiving;
 
     EndpointStatus txStatus;

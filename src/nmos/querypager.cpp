@@ -183,7 +183,7 @@ QUrl QueryPager::nextUrl(const QUrl &url, const NmosReply::Result &result, int p
 
     const QString target = linkTarget(result.header("Link"), QStringLiteral("next"));
     if (!target.isEmpty()) {
-        const QUrl next = url.resolved(QUrl(target));
+        const QUrl next = url.resolved(QUrl(target, QUrl::StrictMode));
         // The registry may only lead to its own pages.
         if (sameOrigin(next, baseUrl))
             return next;

@@ -1,28 +1,24 @@
 #include "nmos/queryresourcefields.h"
 
+#include "nmos/nmosfields.h"
+
 const QVector<QLatin1String> &queryResourceFieldNames(QueryResourceType type)
 {
+    using namespace NmosField;
     // "version" changes with every change of a resource's attributes (an outside patch's
-    // subscription among them): it tells a grain's change from a repetition.
-    static const QVector<QLatin1String> nodes {QLatin1String("id"), QLatin1String("version"),
-                                               QLatin1String("label"), QLatin1String("hostname"),
-                                               QLatin1String("api")};
-    static const QVector<QLatin1String> devices {QLatin1String("id"), QLatin1String("version"),
-                                                 QLatin1String("label"), QLatin1String("node_id"),
-                                                 QLatin1String("controls")};
-    static const QVector<QLatin1String> senders {
-        QLatin1String("id"),          QLatin1String("version"), QLatin1String("label"),
-        QLatin1String("device_id"),   QLatin1String("flow_id"), QLatin1String("manifest_href"),
-        QLatin1String("subscription")};
+    // subscription among them): it tells a grain's change from a repetition. "tags" hold
+    // the group hints, "subscription" what the status lines and the plant show; the plant
+    // holds receivers' "caps" against the flows' attributes.
+    static const QVector<QLatin1String> nodes {id, version, label, hostname, api};
+    static const QVector<QLatin1String> devices {id, version, label, nodeId, controls};
+    static const QVector<QLatin1String> senders {id,       version, label,        tags,
+                                                 deviceId, flowId,  manifestHref, subscription};
     static const QVector<QLatin1String> receivers {
-        QLatin1String("id"),        QLatin1String("version"), QLatin1String("label"),
-        QLatin1String("device_id"), QLatin1String("format"),  QLatin1String("subscription"),
-        QLatin1String("caps")};
-    // The plant view holds receivers' caps against these.
-    static const QVector<QLatin1String> flows {QLatin1String("id"),
-                                               QLatin1String("version"),
-                                               QLatin1String("label"),
-                                               QLatin1String("format"),
+        id, version, label, tags, deviceId, format, subscription, QLatin1String("caps")};
+    static const QVector<QLatin1String> flows {id,
+                                               version,
+                                               label,
+                                               format,
                                                QLatin1String("media_type"),
                                                QLatin1String("frame_width"),
                                                QLatin1String("frame_height"),

@@ -1,6 +1,7 @@
 #include "nmos/querysubscription.h"
 
 #include "nmos/grainparser.h"
+#include "nmos/nodetls.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +84,9 @@ void QuerySubscription::onCreated(const NmosReply::Result &result)
     connect(socket, &QWebSocket::disconnected, this, &QuerySubscription::onDisconnected);
     connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             &QuerySubscription::onDisconnected);
+    // wss is verified as every https request is, against the plant CA bundle too.
+    if (wsUrl.scheme() == QLatin1String("wss"))
+        socket->setSslConfiguration(NodeTls::configuration());
     openTimer->start(timeoutMs);
     socket->open(wsUrl);
 }

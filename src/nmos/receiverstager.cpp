@@ -70,9 +70,7 @@ void ReceiverStager::startNext()
 
 void ReceiverStager::postBulk(int device)
 {
-    // No trailing slash: the IS-05 controller rules for requests other than GET and HEAD.
-    const QUrl url(devices.at(device).connectionApi.toString() + QLatin1String("bulk/receivers"),
-                   QUrl::TolerantMode);
+    const QUrl url = ConnectionBase::bulkReceiversUrl(devices.at(device).connectionApi);
     ++requests;
     NmosReply *reply
         = NmosReply::post(manager, url, BulkAnswer::request(devices.at(device).entries),

@@ -1,12 +1,14 @@
 #include "nmos/registryplantdelta.h"
 
+#include "nmos/registryentries.h"
+
 namespace {
 
 void put(PlantDelta *delta, QueryResourceType type, const QJsonObject &resource)
 {
     switch (type) {
     case QueryResourceType::Nodes:
-        delta->nodes.append(plantNodeOf(resource, registryNodeAddress(resource)));
+        delta->nodes.append(plantNodeOf(resource, registryNodeEndpoint(resource).address));
         break;
     case QueryResourceType::Devices:
         delta->devices.append(plantDeviceOf(resource));
@@ -23,34 +25,15 @@ void put(PlantDelta *delta, QueryResourceType type, const QJsonObject &resource)
     }
 }
 
-const QHash<QString, QJsonObject> &listOf(const RegistryResources &resources,
-                                          QueryResourceType type)
-{
-    switch (type) {
-    case QueryResourceType::Nodes:
-        return resources.nodes;
-    case QueryResourceType::Devices:
-        return resources.devices;
-    case QueryResourceType::Senders:
-        return resources.senders;
-    case QueryResourceType::Receivers:
-        return resources.receivers;
-    case QueryResourceType::Flows:
-        break;
-    }
-    return resources.flows;
-}
-
 } // namespace
 
-PlantDelta registryPlantDelta(const RegistryResources &resources,
-                              const QSet<QueryResourceType> &types)
+PlantDelta registryPlantDelta(const QHash<QueryResourceType, QVector<QJsonObject>> &lists)
 {
     PlantDelta delta;
-    delta.replaced = types;
-    for (QueryResourceType type : types) {
-        for (const QJsonObject &resource : listOf(resources, type))
-            put(&delta, type, resource);
+    for (auto list = lists.cbegin(); list != lists.cend(); ++list) {
+        delta.replaced.insert(list.key());
+        for (const QJsonObject &resource : list.value())
+            put(&delta, list.key(), resource);
     }
     return delta;
 }

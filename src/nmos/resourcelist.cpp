@@ -1,6 +1,7 @@
 #include "nmos/resourcelist.h"
 
 #include "nmos/nmosapi.h"
+#include "nmos/nmosfields.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,7 +26,7 @@ QJsonArray jsonArrayOf(const QByteArray &body, QString *problem)
 ResourceList resourcesWithIds(const QJsonArray &list)
 {
     const auto idOf
-        = [&list](int i) { return list.at(i).toObject().value(QLatin1String("id")).toString(); };
+        = [&list](int i) { return list.at(i).toObject().value(NmosField::id).toString(); };
     ResourceList result;
     int i = 0;
     while (i < list.size() && NmosApi::isResourceId(idOf(i)))

@@ -1,6 +1,7 @@
 #include "nmos/resourcepage.h"
 
 #include "nmos/keptfields.h"
+#include "nmos/nmosfields.h"
 #include "nmos/strictjson.h"
 
 ResourcePage readResourcePage(const QByteArray &text, QueryResourceType type)
@@ -20,7 +21,7 @@ ResourcePage readResourcePage(const QByteArray &text, QueryResourceType type)
             continue;
         }
         const QJsonObject kept = keptResourceFields(type, resource);
-        const QJsonValue id = kept.value(QLatin1String("id"));
+        const QJsonValue id = kept.value(NmosField::id);
         if (!id.isString() || id.toString().isEmpty()) {
             ++page.unreadable;
             continue;

@@ -1,5 +1,8 @@
 #include "nmos/statusrefresher.h"
 
+#include "nmos/registrystate.h"
+#include "nmos/registrystatus.h"
+
 #include <optional>
 
 StatusRefresher::StatusRefresher(const KnownNodes *knownNodes, QObject *parent)
@@ -64,6 +67,18 @@ void StatusRefresher::refreshNode(const QString &nodeAddress)
         hold->asked = true;
         return;
     }
+    const QString registryNode = registry ? registry->nodeAt(nodeAddress) : QString();
+    if (!registryNode.isEmpty()) {
+        if (tx)
+            emit statusChanged(
+                Transmitter,
+                RegistryStatus::transmitter(*registry, registryNode, endpoints[Transmitter].id));
+        if (rx)
+            emit statusChanged(
+                Receiver,
+                RegistryStatus::receiver(*registry, registryNode, endpoints[Receiver].id));
+        return;
+    }
     const auto found = running.find(nodeAddress);
     if (found != running.end()) {
         found->again = true;
@@ -112,6 +127,11 @@ void StatusRefresher::releaseNode(const QString &nodeAddress)
     holds.erase(found);
     if (asked)
         refreshNode(nodeAddress);
+}
+
+void StatusRefresher::setRegistry(std::shared_ptr<const RegistryState> state)
+{
+    registry = std::move(state);
 }
 
 void StatusRefresher::setPeriod(int ms)

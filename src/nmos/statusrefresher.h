@@ -14,6 +14,7 @@
 #include <memory>
 
 class KnownNodes;
+class RegistryState;
 
 // Keeps the status lines and lights of the two endpoint rows current: it refreshes a row's
 // node when asked (after a patch, a probe or a change the node announces) and the rows'
@@ -21,7 +22,8 @@ class KnownNodes;
 // shows and a node that stops answering turns its light off. Refreshes are asynchronous, at most
 // one per node at a time; one asked for meanwhile runs once that ends. A result for a row whose
 // endpoint has changed since the refresh began is dropped. A node that a patch workflow holds is
-// not read until the workflow releases it.
+// not read until the workflow releases it. A node the registry in use lists is read from the
+// registry's resources at once, which its grains keep current.
 class StatusRefresher : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,10 @@ public:
     // made meanwhile run as one refresh at the last release.
     void holdNode(const QString &nodeAddress);
     void releaseNode(const QString &nodeAddress);
+
+    // The registry in use, or none: a node it lists is refreshed from its resources, never
+    // from the node's own Node API.
+    void setRegistry(std::shared_ptr<const RegistryState> state);
 
     void setPeriod(int ms);
     int period() const { return periodTimer.interval(); }
@@ -91,6 +97,7 @@ private:
     QHash<QString, Running> running;
     QHash<QString, Hold> holds;
     HeldSenders held;
+    std::shared_ptr<const RegistryState> registry;
     QTimer periodTimer;
 };
 

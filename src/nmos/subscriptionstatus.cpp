@@ -1,176 +1,107 @@
 #include "nmos/subscriptionstatus.h"
 
+#include "nmos/endpointrules.h"
+
 #include <QHash>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QStringList>
 
 #include <algorithm>
 
 namespace {
 
-enum Essence { Video = 0, Audio = 1, Data = 2 };
-
-const QString videoUrn = QStringLiteral("urn:x-nmos:format:video");
-const QString audioUrn = QStringLiteral("urn:x-nmos:format:audio");
-const QString dataUrn = QStringLiteral("urn:x-nmos:format:data");
-
-QString text(const QJsonValue &resource, const char *key)
-{
-    return resource.toObject().value(QLatin1String(key)).toString();
-}
-
-QJsonObject subscription(const QJsonValue &resource)
-{
-    return resource.toObject().value(QLatin1String("subscription")).toObject();
-}
-
-bool isActive(const QJsonValue &resource)
-{
-    return subscription(resource).value(QLatin1String("active")).toBool();
-}
-
-// -1 for a format that is none of the three.
-int essenceOf(const QString &formatUrn)
-{
-    if (formatUrn == videoUrn)
-        return Video;
-    if (formatUrn == audioUrn)
-        return Audio;
-    if (formatUrn == dataUrn)
-        return Data;
-    return -1;
-}
+using NmosFormat::Essence;
 
 QString essenceList(const QList<bool> &named)
 {
     static const char *const names[] = {"video", "audio", "data"};
     QStringList parts;
-    for (int essence = Video; essence <= Data; ++essence) {
+    for (int essence = 0; essence < named.size(); ++essence) {
         if (named.at(essence))
             parts.append(QLatin1String(names[essence]));
     }
     return parts.join(QLatin1String(", "));
 }
 
-// Two endpoints of one device; an endpoint that names no device has no siblings.
-bool sameDevice(const QJsonValue &resource, const QString &deviceId)
+bool isAudioOrData(Essence essence)
 {
-    return !deviceId.isEmpty() && text(resource, "device_id") == deviceId;
+    return essence == Essence::Audio || essence == Essence::Data;
 }
 
-QJsonValue withId(const QJsonArray &resources, const QString &id)
+// The endpoint of this id, else (for an empty id) the first video one.
+const EndpointResource *chosen(const QVector<EndpointResource> &endpoints, const QString &id)
 {
-    for (const QJsonValue &resource : resources) {
-        if (text(resource, "id") == id)
-            return resource;
-    }
-    return QJsonValue(QJsonValue::Undefined);
+    if (!id.isEmpty())
+        return EndpointResources::find(endpoints, id);
+    const auto video
+        = std::find_if(endpoints.cbegin(), endpoints.cend(), [](const EndpointResource &endpoint) {
+              return endpoint.essence == Essence::Video;
+          });
+    return video == endpoints.cend() ? nullptr : &*video;
 }
 
 } // namespace
 
 namespace SubscriptionStatus {
 
-QString sendingText(const QJsonArray &senders, const QJsonArray &flows, const QString &senderId)
+QString sendingText(const QVector<EndpointResource> &senders, const QString &senderId)
 {
-    QHash<QString, int> essenceOfFlow;
-    QString firstVideoFlow;
-    for (const QJsonValue &flow : flows) {
-        const int essence = essenceOf(text(flow, "format"));
-        essenceOfFlow.insert(text(flow, "id"), essence);
-        if (essence == Video && firstVideoFlow.isEmpty())
-            firstVideoFlow = text(flow, "id");
-    }
-
-    QJsonValue chosen(QJsonValue::Undefined);
-    for (const QJsonValue &sender : senders) {
-        const bool match = senderId.isEmpty()
-            ? !firstVideoFlow.isEmpty() && text(sender, "flow_id") == firstVideoFlow
-            : text(sender, "id") == senderId;
-        if (match) {
-            chosen = sender;
-            break;
-        }
-    }
-    if (chosen.isUndefined())
+    const EndpointResource *sender = chosen(senders, senderId);
+    if (!sender)
         return QStringLiteral("No video sender on this node");
 
-    QList<bool> named {isActive(chosen), false, false};
-    const QString deviceId = text(chosen, "device_id");
-    for (const QJsonValue &sender : senders) {
-        if (!sameDevice(sender, deviceId) || !isActive(sender))
-            continue;
-        const int essence = essenceOfFlow.value(text(sender, "flow_id"), -1);
-        if (essence == Audio || essence == Data)
-            named[essence] = true;
+    QList<bool> named {sender->active, false, false};
+    for (const EndpointResource &other : senders) {
+        if (EndpointRules::belongsWith(*sender, other) && other.active
+            && isAudioOrData(other.essence))
+            named[int(other.essence)] = true;
     }
     if (!named.contains(true))
         return QStringLiteral("Not sending");
     return QStringLiteral("Sending (%1)").arg(essenceList(named));
 }
 
-Receiving receiving(const QJsonArray &receivers, const QString &receiverId)
+Receiving receiving(const QVector<EndpointResource> &receivers, const QString &receiverId)
 {
-    // As for a patch, an id never overrides the format.
-    QJsonValue chosen(QJsonValue::Undefined);
-    for (const QJsonValue &receiver : receivers) {
-        if (essenceOf(text(receiver, "format")) == Video
-            && (receiverId.isEmpty() || text(receiver, "id") == receiverId)) {
-            chosen = receiver;
-            break;
-        }
-    }
     Receiving result;
-    if (chosen.isUndefined())
+    // As for a patch, an id never overrides the format.
+    const EndpointResource *receiver = chosen(receivers, receiverId);
+    if (!receiver || receiver->essence != Essence::Video)
         return result;
     result.hasVideoReceiver = true;
 
-    QList<QJsonValue> audioAndData;
-    const QString deviceId = text(chosen, "device_id");
-    for (const QJsonValue &receiver : receivers) {
-        const int essence = essenceOf(text(receiver, "format"));
-        if ((essence == Audio || essence == Data) && sameDevice(receiver, deviceId))
-            audioAndData.append(receiver);
+    QList<const EndpointResource *> device {receiver};
+    for (const Essence essence : {Essence::Audio, Essence::Data}) {
+        for (const EndpointResource &other : receivers) {
+            if (other.essence == essence && EndpointRules::belongsWith(*receiver, other))
+                device.append(&other);
+        }
     }
-    std::stable_sort(audioAndData.begin(), audioAndData.end(),
-                     [](const QJsonValue &a, const QJsonValue &b) {
-                         return essenceOf(text(a, "format")) < essenceOf(text(b, "format"));
-                     });
-    audioAndData.prepend(chosen);
-
-    for (const QJsonValue &receiver : qAsConst(audioAndData)) {
-        if (!isActive(receiver))
+    for (const EndpointResource *member : qAsConst(device)) {
+        if (!member->active)
             continue;
         result.active = true;
-        const QString sender = subscription(receiver).value(QLatin1String("sender_id")).toString();
-        result.essences.append({essenceOf(text(receiver, "format")), sender});
+        result.essences.append({int(member->essence), member->subscribedId});
         if (result.senderId.isEmpty())
-            result.senderId = sender;
+            result.senderId = member->subscribedId;
     }
     return result;
 }
 
-QString receivingText(const Receiving &receiving, const QJsonArray &senders,
+QString receivingText(const Receiving &receiving, const QVector<EndpointResource> &senders,
                       const QString &nodeLabel)
 {
-    const QJsonValue lead = withId(senders, receiving.senderId);
-    if (lead.isUndefined())
+    const EndpointResource *lead = EndpointResources::find(senders, receiving.senderId);
+    if (!lead)
         return receivingTextWithoutSender(receiving);
 
-    QHash<QString, QString> deviceOfSender;
-    for (const QJsonValue &sender : senders)
-        deviceOfSender.insert(text(sender, "id"), text(sender, "device_id"));
-    const QString deviceId = text(lead, "device_id");
     QList<bool> named {false, false, false};
     for (const auto &essence : receiving.essences) {
+        const EndpointResource *sender = EndpointResources::find(senders, essence.second);
         if (essence.second == receiving.senderId
-            || (!deviceId.isEmpty() && deviceOfSender.value(essence.second) == deviceId))
+            || (sender && EndpointRules::belongsWith(*lead, *sender)))
             named[essence.first] = true;
     }
-    QString label = text(lead, "label");
-    if (label.isEmpty())
-        label = receiving.senderId;
+    const QString label = lead->label.isEmpty() ? receiving.senderId : lead->label;
     return QStringLiteral("Receiving %1 from %2 (%3)").arg(label, nodeLabel, essenceList(named));
 }
 
@@ -188,11 +119,6 @@ QString receivingTextWithoutSender(const Receiving &receiving)
             .arg(essenceList(named));
     }
     return QStringLiteral("Receiving from an unknown sender %1").arg(receiving.senderId);
-}
-
-bool listsId(const QJsonArray &resources, const QString &id)
-{
-    return !withId(resources, id).isUndefined();
 }
 
 QString notAnsweringText(const QString &cause)

@@ -1,20 +1,25 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QList>
-#include <QString>
+#include "nmos/endpointresource.h"
 
-// The status lines of the endpoint rows, from the "subscription" objects of the Node API's
-// senders and receivers (IS-04 v1.3), which a node fills from its Connection API's active
-// parameters (IS-05 v1.1 "Interoperability: IS-04", Identifying Active Connections).
-// The chosen endpoint is found as the patch workflows find it: by its id, or else the node's
-// first video endpoint; audio and data count only from the chosen endpoint's device.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// The status lines of the endpoint rows, from the "subscription" objects of the senders and
+// receivers (IS-04 v1.3), which a node fills from its Connection API's active parameters
+// (IS-05 v1.1 "Interoperability: IS-04", Identifying Active Connections), whether a node's
+// own lists or a registry's resources tell them. The chosen endpoint is found as the patch
+// workflows find it: by its id, or else the node's first video endpoint; audio and data
+// count only where they go with the chosen endpoint (EndpointRules::belongsWith: its group,
+// else its device).
 namespace SubscriptionStatus {
 
-// The transmitter row, from the node's "/senders/" and "/flows/" (which give the formats).
-QString sendingText(const QJsonArray &senders, const QJsonArray &flows, const QString &senderId);
+// The transmitter row, from the node's senders.
+QString sendingText(const QVector<EndpointResource> &senders, const QString &senderId);
 
-// What the receiver row's device receives, from the node's "/receivers/".
+// What the receiver row's device receives, from the node's receivers.
 struct Receiving
 {
     bool hasVideoReceiver = false;
@@ -25,17 +30,14 @@ struct Receiving
     // The essences (0 video, 1 audio, 2 data) active, each with the sender it is taken from.
     QList<QPair<int, QString>> essences;
 };
-Receiving receiving(const QJsonArray &receivers, const QString &receiverId);
+Receiving receiving(const QVector<EndpointResource> &receivers, const QString &receiverId);
 
-// The receiver row once the sender is found: "senders" is its node's "/senders/" list, which
-// tells the sender's label and device.
-QString receivingText(const Receiving &receiving, const QJsonArray &senders,
+// The receiver row once the sender is found: "senders" are its node's, which tell the
+// sender's label and device.
+QString receivingText(const Receiving &receiving, const QVector<EndpointResource> &senders,
                       const QString &nodeLabel);
 // The receiver row when no list tells the sender, or none is needed.
 QString receivingTextWithoutSender(const Receiving &receiving);
-
-// Whether the list holds a resource with this id.
-bool listsId(const QJsonArray &resources, const QString &id);
 
 QString notAnsweringText(const QString &cause);
 // The line of a node whose Node API version reports no active subscriptions.

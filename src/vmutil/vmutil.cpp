@@ -2,10 +2,11 @@
 
 #include "feedsource.h"
 #include "updatefeed.h"
-#include "versionnumber.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QVersionNumber>
 
 Q_LOGGING_CATEGORY(lcVmUtil, "velmora.vmutil")
 
@@ -51,16 +52,23 @@ extern "C" int vmOSGetAppVersion(const char *appName, int major, int minor, int 
         return 0;
     }
     VmUtil::UpdateFeed feed;
-    QVector<int> newest;
     if (!VmUtil::parseUpdateFeed(document, &feed, &error)) {
         qCWarning(lcVmUtil) << "Update feed malformed:" << location << error;
         return 0;
     }
-    if (!VmUtil::parseVersionNumber(feed.version, &newest)) {
+    // Numbers and dots only. Checked by pattern, not by fromString's suffix index: Qt 5.15
+    // declares fromString a pure function, so GCC may keep the index's value from before the call.
+    static const QRegularExpression numbers(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    const QString versionText = feed.version.trimmed();
+    // A number past int's range ends the parse there.
+    const QVersionNumber newest = QVersionNumber::fromString(versionText);
+    if (!numbers.match(versionText).hasMatch()
+        || newest.segmentCount() != versionText.count(QLatin1Char('.')) + 1) {
         qCWarning(lcVmUtil) << "Update feed malformed:" << location << "version" << feed.version;
         return 0;
     }
-    if (VmUtil::compareVersionNumbers(newest, {major, minor, build}) <= 0) {
+    // Normalized: a missing part counts as 0, so 8.0.180.0 is no update to 8.0.180.
+    if (newest.normalized() <= QVersionNumber(major, minor, build).normalized()) {
         qCDebug(lcVmUtil) << "No update for" << appName << "beyond" << feed.version;
         return 0;
     }

@@ -78,7 +78,7 @@ void tst_ConnectWorkflow::connect_data()
     QTest::addColumn<QString>("expectedMessage");
 
     const QStringList all {"Mon1", "Mon Audio", "Mon Timecode"};
-    const QStringList cam1 {"Cam1", "Cam1 Audio 3-4", "Cam1 Timecode"};
+    const QStringList cam1 {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"};
     QTest::newRow("video_audio_data") << "Cam1"
                                       << "Mon1"
                                       << "" << all << cam1 << "";
@@ -91,11 +91,13 @@ void tst_ConnectWorkflow::connect_data()
         << "Mon1"
         << "receiver_without_audio" << QStringList {"Mon1", "Mon Timecode"}
         << QStringList {"Cam1", "Cam1 Timecode"} << "";
-    // The first video flow's sender and the first video receiver; Camera 2 has no audio or
-    // data, and another device's never stand in.
-    QTest::newRow("typed_addresses") << ""
-                                     << ""
-                                     << "" << QStringList {"Mon1"} << QStringList {"Cam2"} << "";
+    // The first video sender and the first video receiver by id, with their devices' audio
+    // and data.
+    QTest::newRow("typed_addresses")
+        << ""
+        << ""
+        << "" << QStringList {"Mon1", "Mon Audio", "Mon Timecode"}
+        << QStringList {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"} << "";
     // The multiviewer's device has only a video receiver; the monitor wall's audio and data
     // receivers on the same node stay as they are.
     QTest::newRow("receiver_device_video_only")
@@ -175,11 +177,11 @@ void tst_ConnectWorkflow::connect()
     if (variant.endsWith(QLatin1String("data_301")))
         bench.rx.respondJson("PATCH", dataPath, "{}", 301);
     if (variant == QLatin1String("audio_sdp_after_activation")) {
-        const QString audio = bench.txNode.id("senders", "Cam1 Audio 3-4");
+        const QString audio = bench.txNode.id("senders", "Cam1 Audio 1-2");
         bench.tx.respondInTurn(
             "GET", manifestPath(audio),
             {HttpResponse::json("{}", 404),
-             HttpResponse::text(bench.txNode.sdp("Cam1 Audio 3-4"), 200, "application/sdp")});
+             HttpResponse::text(bench.txNode.sdp("Cam1 Audio 1-2"), 200, "application/sdp")});
     }
     if (variant == QLatin1String("video_400"))
         bench.rx.respondJson("PATCH", videoPath, "{}", 400);
@@ -288,7 +290,8 @@ void tst_ConnectWorkflow::patchFollowsBoxText()
     ModalCapture modals;
     bench.access.connectButton()->click();
 
-    const QString senderId = bench.txNode.id("senders", expectOther ? "Cam1" : "Cam2");
+    // Either node's first video sender by id.
+    const QString senderId = bench.txNode.id("senders", "Cam1");
     const QStringList expected {
         QString::fromUtf8(stagedPath("receivers", rxIds.id("receivers", "Mon1"))) + ' ' + senderId};
     QCOMPARE(videoPatches(expectOther ? other : bench.rx, rxIds), expected);

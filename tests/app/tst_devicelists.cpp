@@ -1,5 +1,6 @@
 #include "app/devicelists.h"
 
+#include "app/endpointchoice.h"
 #include "nmos/devicecontrols.h"
 
 #include <QComboBox>
@@ -127,6 +128,11 @@ class tst_DeviceLists : public QObject
 private slots:
     void rules_data();
     void rules();
+    void chosenEntryLeavesAndComesBack_data();
+    void chosenEntryLeavesAndComesBack();
+    void oneNodeIdOneEntry();
+    void registryHoldsBackTheNodeAtAnyAddress_data();
+    void registryHoldsBackTheNodeAtAnyAddress();
     void recordsByText();
     void mergeSignalsNoChange();
     void completionIgnoresCase();
@@ -271,16 +277,134 @@ void tst_DeviceLists::rules_data()
                         "type 10.0.0.9", "registry n1 " + a + " s1=Cam0,s2=Cam2"}
         << QStringList {entry(a, "Cam0"), entry(a, "Cam2")} << "10.0.0.9" << entry(a, "Cam0")
         << QStringList();
+    // The chosen sender keeps being the choice under its new label, as a rename in place is.
     QTest::newRow("registry_labels_swapped")
         << QStringList {"registry n1 " + a + " s1=Cam1,s2=Cam2", "pick " + a + " Cam2",
                         "registry n1 " + a + " s1=Cam2,s2=Cam1"}
-        << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << entry(a, "Cam2") << ""
+        << QStringList {entry(a, "Cam1"), entry(a, "Cam2")} << entry(a, "Cam1") << entry(a, "Cam1")
         << QStringList();
     QTest::newRow("registry_text_of_another_source_not_taken")
         << QStringList {"sender " + b + " X", "registry n1 " + a + " s1=Cam1",
                         "registry n2 " + b + " s2=X", "unregistered"}
         << QStringList {entry(b, "X")} << ""
         << "" << QStringList();
+}
+
+void tst_DeviceLists::chosenEntryLeavesAndComesBack_data()
+{
+    QTest::addColumn<QString>("returningId"); // of the record listed again under the text
+    QTest::addColumn<bool>("chosenAgain");
+    QTest::newRow("same_sender") << "s1" << true;
+    QTest::newRow("other_sender_same_text") << "s2" << false;
+}
+
+// The box's text outlives its entry and names nothing; the same endpoint listed again is the
+// box's choice again, another one under the same text is not.
+void tst_DeviceLists::chosenEntryLeavesAndComesBack()
+{
+    QFETCH(QString, returningId);
+    QFETCH(bool, chosenAgain);
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    lists.addSenders({senderRecord(a, "Cam1", "s1"), senderRecord(a, "Cam2", "s3")});
+    QTRY_VERIFY(lists.isSettled());
+    tx.setCurrentIndex(tx.findText(entry(a, "Cam1")));
+    QSignalSpy left(&lists, &DeviceLists::chosenEntryLeft);
+    QSignalSpy back(&lists, &DeviceLists::chosenEntryBack);
+
+    lists.removeNode(a, QStringLiteral("it went"));
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(tx.count(), 0);
+    QCOMPARE(tx.currentText(), entry(a, "Cam1"));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().at(1).toString(), QStringLiteral("it went"));
+    EndpointChoice choice = EndpointChoice::of(&tx);
+    QVERIFY(choice.nodeAddress.isEmpty());
+    QVERIFY(choice.typedAddress.isEmpty());
+    QCOMPARE(choice.problem(), QStringLiteral("No longer listed: it went"));
+
+    lists.addSenders({senderRecord(a, "Cam1", returningId)});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(tx.currentText(), entry(a, "Cam1"));
+    QCOMPARE(back.size(), chosenAgain ? 1 : 0);
+    choice = EndpointChoice::of(&tx);
+    QCOMPARE(choice.resourceId, chosenAgain ? returningId : QString());
+    QCOMPARE(choice.problem().isEmpty(), chosenAgain);
+}
+
+// One node discovered at two addresses (two services, or one service's IPv4 and IPv6): the
+// first that answered is listed, the other is its fallback and takes over when it goes.
+void tst_DeviceLists::oneNodeIdOneEntry()
+{
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    const QString b = QStringLiteral("[fd00::1]:80");
+    lists.addDiscoveredAddress(a, "n1");
+    lists.addDiscoveredAddress(b, "n1");
+    lists.addSenders({senderRecord(b, "Cam1")});
+    lists.addSenders({senderRecord(a, "Cam1")});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), QStringList {entry(a, "Cam1")});
+
+    lists.removeDiscoveredAddress(a);
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), QStringList {entry(b, "Cam1")});
+}
+
+void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress_data()
+{
+    QTest::addColumn<bool>("manual"); // the other source: a manual device, else discovery
+    QTest::addColumn<bool>("sourceLosesIt"); // before the registry lets the node go
+    QTest::newRow("discovery_still_lists_it") << false << false;
+    QTest::newRow("discovery_lost_it") << false << true;
+    QTest::newRow("manual_still_lists_it") << true << false;
+    QTest::newRow("manual_removed") << true << true;
+}
+
+// A node both announced (or entered) and registered, under different addresses, is the
+// registry's one entry; when the registry expires it, the other source's entry comes back
+// only if that source still lists the node.
+void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress()
+{
+    QFETCH(bool, manual);
+    QFETCH(bool, sourceLosesIt);
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString other = QStringLiteral("10.0.0.1:80");
+    const QString registered = QStringLiteral("node-1.example:80");
+    if (manual) {
+        lists.addManualNode(other, true, {senderRecord(other, "Cam1")}, {}, "n1");
+    } else {
+        lists.addDiscoveredAddress(other, "n1");
+        lists.addSenders({senderRecord(other, "Cam1")});
+    }
+    QTRY_VERIFY(lists.isSettled());
+    tx.setCurrentIndex(0);
+    lists.setRegistryNodes({registryNode("registry n1 " + registered + " s=Cam1")});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), QStringList {entry(registered, "Cam1")});
+    // The chosen sender is the choice still, as the registry shows it.
+    QCOMPARE(tx.currentIndex(), 0);
+    QCOMPARE(tx.currentText(), entry(registered, "Cam1"));
+
+    if (sourceLosesIt && manual)
+        lists.removeNode(other, QStringLiteral("the manual device was removed"));
+    else if (sourceLosesIt)
+        lists.removeDiscoveredAddress(other);
+    lists.setRegistryNodes({registryNode("registry n1 " + registered)});
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), sourceLosesIt ? QStringList() : QStringList {entry(other, "Cam1")});
 }
 
 void tst_DeviceLists::rules()

@@ -7,6 +7,7 @@
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
+#include "support/nodefixture.h"
 #include "support/plantfixture.h"
 #include "widgets/lightindicator.h"
 
@@ -99,6 +100,8 @@ private slots:
 
     void discoveryStartsAfterFirstPaint_data();
     void discoveryStartsAfterFirstPaint();
+    void storedTextsCheckedAfterFirstPaint();
+    void storedEntryTextAwaitsItsEntry();
     void plantButtonOpensOneWindow();
     void plantCommandsWaitForTheWindows();
     void plantListsTheTypedNode();
@@ -450,6 +453,54 @@ void tst_MainWindow::discoveryStartsAfterFirstPaint()
     QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
     QCOMPARE(watch.painted, onScreen);
     QVERIFY(!watch.discoveryAtPaint);
+}
+
+// The boxes start with the texts that last answered; their checks wait for the first paint.
+void tst_MainWindow::storedTextsCheckedAfterFirstPaint()
+{
+    FakeNode tx;
+    FakeNode rx;
+    tx.respondJson("GET", sendersPath, R"([{"id":"a"}])");
+    rx.respondJson("GET", receiversPath, R"([{"id":"b"}])");
+    QSettings store(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"));
+    store.setValue("lastTxIp", tx.address());
+    store.setValue("lastRxIp", rx.address() + " studio B");
+    MainWindow window;
+    MainWindowAccess access(window);
+    FirstPaintWatch watch(&window);
+    QCOMPARE(access.txCombo()->currentText(), tx.address());
+    QCOMPARE(access.rxCombo()->currentText(), rx.address() + " studio B");
+    bool paintedBeforeCheck = false;
+    connect(&tx, &FakeNode::requestReceived, this, [&] { paintedBeforeCheck = watch.painted; });
+    window.show();
+    QTRY_VERIFY(tx.requestLines().contains("GET " + sendersPath)
+                && rx.requestLines().contains("GET " + receiversPath));
+    QVERIFY(paintedBeforeCheck);
+}
+
+// An entry's text is awaited as that entry, never read as an address; once discovery lists
+// the entry it is the box's choice.
+void tst_MainWindow::storedEntryTextAwaitsItsEntry()
+{
+    FakeNode tx;
+    NodeFixture("transmitter-node").serve(tx);
+    const QString entry = QStringLiteral("Studio Tx (%1-Cam2)").arg(tx.address());
+    QSettings(QStringLiteral("Velmora"), QStringLiteral("VelmoraPatchdeck"))
+        .setValue("lastTxIp", entry);
+    MainWindow window;
+    MainWindowAccess access(window);
+    QCOMPARE(access.txCombo()->currentText(), entry);
+    QCOMPARE(EndpointChoice::of(access.txCombo()).problem(), QStringLiteral("Not listed yet."));
+    QTRY_VERIFY(window.findChild<NMOSMdnsBrowser *>());
+    QVERIFY(!access.txLight()->isOn());
+
+    access.mdnsDeviceFound(QStringLiteral("Studio Tx"),
+                           QUrl(tx.url(QByteArray(nodeApiPath) + "/self")));
+    access.settleMerges();
+    QComboBox *box = access.txCombo();
+    QVERIFY(box->currentIndex() >= 0);
+    QCOMPARE(box->itemText(box->currentIndex()), entry);
+    QTRY_VERIFY(access.txLight()->isOn());
 }
 
 void tst_MainWindow::plantButtonOpensOneWindow()

@@ -9,6 +9,7 @@
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
+#include "support/testcertificates.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 
@@ -85,6 +86,7 @@ private slots:
     void outsidePatchOfAnnouncedNodeAtOnce();
     void nodeThatStopsAnsweringTurnsLightOff();
     void senderOfNoKnownNode();
+    void refusedCertificateShowsAtOnce();
     void hungNodeDelaysNoConnect();
     void refreshAskedDuringConnectWaitsForItsEnd();
 };
@@ -202,6 +204,34 @@ void tst_MainWindowLiveStatus::senderOfNoKnownNode()
     PatchBench::typeAddress(access.rxCombo(), rx->address());
     QTRY_COMPARE(statusLine(window, false)->fullText(),
                  QStringLiteral("Receiving from an unknown sender %1").arg(sender.id));
+}
+
+// An https node whose certificate the plant does not vouch for: the check's failure is the
+// row's line at once, not the next refresh's.
+void tst_MainWindowLiveStatus::refusedCertificateShowsAtOnce()
+{
+    TestCertificates certificates;
+    QVERIFY(certificates.make());
+    FakeNode node;
+    QVERIFY(certificates.serve(node, "node"));
+    MainWindow window;
+    MainWindowAccess access(window);
+    refresher(window)->setPeriod(60000);
+    ReceiverConnection record;
+    record.id = QStringLiteral("ec000000-0000-4000-8000-000000000002");
+    record.label = QStringLiteral("Mon1");
+    record.address = "https://" + node.address();
+    record.displayText = QStringLiteral("Secure Rx (%1-Mon1)").arg(node.address());
+    access.deviceLists()->addReceivers({record});
+    QTRY_COMPARE(access.rxCombo()->count(), 1);
+    access.rxCombo()->setCurrentIndex(0);
+    access.settleChecks();
+
+    QVERIFY(!access.rxLight()->isOn());
+    QCOMPARE(statusLine(window, false)->fullText(),
+             QStringLiteral("Node not answering: Certificate of 127.0.0.1 not accepted: The "
+                            "issuer certificate of a locally looked up certificate could not be "
+                            "found; No certificates could be verified"));
 }
 
 // The receiver row's device receives from a listed node that has hung; a connect between two

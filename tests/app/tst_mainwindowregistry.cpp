@@ -2,6 +2,10 @@
 
 #include "app/endpointchoice.h"
 #include "nmos/statusrefresher.h"
+#include "nodemodel.h"
+#include "simnode.h"
+#include "simregistry.h"
+#include "simulator.h"
 #include "support/fakenode.h"
 #include "support/fakeregistry.h"
 #include "support/mainwindowaccess.h"
@@ -22,6 +26,9 @@
 namespace {
 
 constexpr int listedTimeoutMs = 10000;
+// The fixture's transmitter has two senders labelled Cam1, each listed with its id's end.
+const QString cam1 = QStringLiteral("Cam1 [00000001]");
+const QString otherCam1 = QStringLiteral("Cam1 [00000007]");
 
 QJsonObject nodeResource(const QString &id, const QString &label, const FakeNode &api)
 {
@@ -157,6 +164,50 @@ void chooseRegistry(MainWindow &window, const QString &url, QString *errorShown 
     registryButton(window)->click();
 }
 
+// Two simulated nodes with two of each endpoint, listed by a simulated registry.
+SimOptions simulatedPlant(bool nodeApi, bool groupHints)
+{
+    SimOptions options;
+    options.nodes = 2;
+    options.firstPort = 0;
+    options.namePrefix = QStringLiteral("studio");
+    options.announce = false;
+    options.endpoints = {2, 2, 2, 2, 2, 2};
+    options.groupHints = groupHints;
+    options.registry.enabled = true;
+    options.registry.nodesWithoutNodeApi = !nodeApi;
+    return options;
+}
+
+QString idLabelled(const SimNode &node, ResourceKind kind, const QString &label)
+{
+    for (const QString &id : node.model().ids(kind)) {
+        if (node.model().label(kind, id) == label)
+            return id;
+    }
+    return {};
+}
+
+// The sender the receiver of this label is active from, as its node lists it.
+QString activeSender(const SimNode &rx, const QString &receiverLabel)
+{
+    const QJsonObject subscription
+        = rx.model()
+              .find(ResourceKind::Receiver, idLabelled(rx, ResourceKind::Receiver, receiverLabel),
+                    QUrl(QStringLiteral("http://") + rx.address()))
+              .value("subscription")
+              .toObject();
+    return subscription.value("active").toBool() ? subscription.value("sender_id").toString()
+                                                 : QString();
+}
+
+int sdpCount(const QList<ModalRecord> &seen)
+{
+    return seen.size() == 1 && seen.first().kind == QLatin1String("SdpDialog")
+        ? seen.first().text.count(QLatin1String("v=0"))
+        : -1;
+}
+
 } // namespace
 
 // The main window reading the plant from a registry: the Registry dialog and its setting,
@@ -171,6 +222,8 @@ private slots:
     void refusedUrlStoresNothing();
     void grainsKeepTheOperatorsChoice();
     void connectPatchesTheDevicesControls();
+    void simulatedPlantPatchedThroughTheRegistry_data();
+    void simulatedPlantPatchedThroughTheRegistry();
     void outsidePatchRefreshesTheStatusAtOnce();
     void failingRegistryFallsBackToPeerToPeer();
     void discoveredRegistryFailsOver();
@@ -191,7 +244,7 @@ void tst_MainWindowRegistry::dialogStoresTheUrl()
 
     chooseRegistry(window, url);
     QCOMPARE(access.settings()->value("registryUrl").toString(), url);
-    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry(cam1)) >= 0, true,
                               listedTimeoutMs);
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     QVERIFY2(status->fullText().contains(url), qPrintable(status->fullText()));
@@ -237,15 +290,14 @@ void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
     QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders") > 0
                                   && bench.registry.openSockets("/receivers") > 0,
                               true, listedTimeoutMs);
-    QTRY_VERIFY(tx->findText(bench.txEntry("Cam1")) >= 0
-                && rx->findText(bench.rxEntry("Mon1")) >= 0);
-    QTRY_COMPARE(
-        texts(tx),
-        sorted({bench.txEntry("Cam1"), bench.txEntry("Cam2"), bench.txEntry("Cam2 Clean")}));
+    QTRY_VERIFY(tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0);
+    QTRY_COMPARE(texts(tx),
+                 sorted({bench.txEntry(cam1), bench.txEntry(otherCam1), bench.txEntry("Cam2"),
+                         bench.txEntry("Cam2 Clean")}));
 
     // The operator picks a transmitter entry and types over the receiver box.
     const QString cam1Id = bench.sender("Cam1").value("id").toString();
-    tx->setCurrentIndex(tx->findText(bench.txEntry("Cam1")));
+    tx->setCurrentIndex(tx->findText(bench.txEntry(cam1)));
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     rx->setEditText(QStringLiteral("10.0.0.9"));
 
@@ -262,14 +314,16 @@ void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
         {{bench.receiver("Mon3"), {}},
          {bench.receiver("MV In"), withLabel(bench.receiver("MV In"), "Mon0")}});
     QTRY_COMPARE(texts(tx),
-                 sorted({bench.txEntry("Cam0 New"), bench.txEntry("Cam1"), bench.txEntry("Cam3")}));
-    QTRY_COMPARE(texts(rx), sorted({bench.rxEntry("Mon0"), bench.rxEntry("Mon1")}));
-    QCOMPARE(tx->currentText(), bench.txEntry("Cam1"));
+                 sorted({bench.txEntry("Cam0 New"), bench.txEntry(cam1), bench.txEntry(otherCam1),
+                         bench.txEntry("Cam3")}));
+    QTRY_COMPARE(texts(rx),
+                 sorted({bench.rxEntry("Mon0"), bench.rxEntry("Mon1"), bench.rxEntry("Mon2")}));
+    QCOMPARE(tx->currentText(), bench.txEntry(cam1));
     QCOMPARE(EndpointChoice::of(tx).resourceId, cam1Id);
     QCOMPARE(rx->currentText(), QStringLiteral("10.0.0.9"));
 
     // The chosen entry itself is relabelled: it stays chosen under its new text, and the other
-    // sender labelled "Cam1", hidden so far behind it, is listed under the old one.
+    // sender labelled "Cam1", the only one now, is listed by its label alone.
     bench.registry.sendGrain("/senders",
                              {{bench.sender("Cam1"), withLabel(bench.sender("Cam1"), "Cam9")}});
     QTRY_COMPARE(tx->currentText(), bench.txEntry("Cam9"));
@@ -288,10 +342,10 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
     chooseRegistry(window, bench.registry.baseUrl().toString());
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1)) >= 0
                                   && rx->findText(bench.rxEntry("Mon1")) >= 0,
                               true, listedTimeoutMs);
-    tx->setCurrentIndex(tx->findText(bench.txEntry("Cam1")));
+    tx->setCurrentIndex(tx->findText(bench.txEntry(cam1)));
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     bench.tx.clearRequests();
     bench.rx.clearRequests();
@@ -312,17 +366,103 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
              QList<QByteArray>({"PATCH " + stagedPath("receivers", mon1),
                                 "PATCH " + stagedPath("receivers", monAudio),
                                 "PATCH " + stagedPath("receivers", monTimecode)}));
-    // The nodes' own addresses are only read.
+    // The nodes' Node APIs are not asked: the registry told everything but the SDP.
     for (const FakeNode *node : {&bench.tx, &bench.rx}) {
         for (const QByteArray &line : node->requestLines())
-            QVERIFY2(line.startsWith("GET "), line.constData());
+            QVERIFY2(line.startsWith("GET ") && !line.contains("/x-nmos/node/"), line.constData());
     }
     QVERIFY2(modals.seen().isEmpty(),
              modals.seen().isEmpty() ? "" : toString(modals.seen().first()));
 }
 
-// With the refresh period far off, only the registry's grain can make the rows' nodes be
-// asked again: a receiver's subscription another controller patched shows at once.
+void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry_data()
+{
+    QTest::addColumn<bool>("nodeApi");
+    QTest::addColumn<bool>("groupHints");
+    QTest::newRow("nodes_with_node_api") << true << false;
+    QTest::newRow("nodes_without_node_api") << false << false;
+    QTest::newRow("group_hints") << true << true;
+    QTest::newRow("nodes_without_node_api_group_hints") << false << true;
+}
+
+// Connect, both Show SDP, Disconnect and the status lines with the registry and the devices'
+// Connection APIs alone: no node's Node API is asked, whether it has one or not. The second
+// video endpoints are chosen; with group hints every endpoint is on one device, and only the
+// hints pair "Video 2" with "Audio 2" and "ANC 2".
+void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry()
+{
+    QFETCH(bool, nodeApi);
+    QFETCH(bool, groupHints);
+    const SimOptions options = simulatedPlant(nodeApi, groupHints);
+    Simulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.start(&error), qPrintable(error));
+    SimRegistry registry(options.registry, QHostAddress(QHostAddress::LocalHost));
+    QList<QByteArray> nodeApiRequests;
+    for (SimNode *node : simulator.nodes()) {
+        registry.addNode(node);
+        connect(node, &SimNode::requestAnswered, this,
+                [&nodeApiRequests](const QByteArray &method, const QByteArray &target) {
+                    if (target.contains("/x-nmos/node/"))
+                        nodeApiRequests.append(method + ' ' + target);
+                });
+    }
+    QVERIFY2(registry.start(false, &error), qPrintable(error));
+    const SimNode &tx = *simulator.nodes().at(0);
+    const SimNode &rx = *simulator.nodes().at(1);
+
+    MainWindow window;
+    MainWindowAccess access(window);
+    chooseRegistry(window, registry.baseUrl());
+    const QString txEntry = QStringLiteral("studio-1 (%1-Video 2)").arg(tx.address());
+    const QString rxEntry = QStringLiteral("studio-2 (%1-Video 2)").arg(rx.address());
+    QComboBox *txBox = access.txCombo();
+    QComboBox *rxBox = access.rxCombo();
+    QTRY_COMPARE_WITH_TIMEOUT(txBox->findText(txEntry) >= 0 && rxBox->findText(rxEntry) >= 0, true,
+                              listedTimeoutMs);
+    txBox->setCurrentIndex(txBox->findText(txEntry));
+    rxBox->setCurrentIndex(rxBox->findText(rxEntry));
+    auto *txStatus = window.findChild<ElidedLabel *>(QStringLiteral("txStatus"));
+    auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Not receiving"));
+    QVERIFY(access.rxLight()->isOn());
+
+    {
+        ModalCapture modals;
+        access.connectButton()->click();
+        QCOMPARE(modals.seen(), QList<ModalRecord>());
+    }
+    for (const char *essence : {"Video 2", "Audio 2", "ANC 2"})
+        QCOMPARE(activeSender(rx, essence), idLabelled(tx, ResourceKind::Sender, essence));
+    QCOMPARE(activeSender(rx, "Audio 1"), QString());
+    // The lines follow the registry's grains.
+    QTRY_COMPARE(rxStatus->fullText(),
+                 QStringLiteral("Receiving Video 2 from studio-1 (video, audio, data)"));
+    QTRY_COMPARE(txStatus->fullText(), QStringLiteral("Sending (video, audio, data)"));
+
+    {
+        ModalCapture modals;
+        access.txSdpButton()->click();
+        QCOMPARE(sdpCount(modals.seen()), 3);
+    }
+    {
+        ModalCapture modals;
+        access.rxSdpButton()->click();
+        QCOMPARE(sdpCount(modals.seen()), 3);
+    }
+    {
+        ModalCapture modals;
+        access.disconnectButton()->click();
+        QCOMPARE(modals.seen(), QList<ModalRecord>());
+    }
+    for (const char *essence : {"Video 2", "Audio 2", "ANC 2"})
+        QCOMPARE(activeSender(rx, essence), QString());
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Not receiving"));
+    QCOMPARE(nodeApiRequests, QList<QByteArray>());
+}
+
+// With the refresh period far off, only the registry's grain can change the rows: a
+// receiver's subscription another controller patched shows at once, and no node is asked.
 void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
 {
     RegistryBench bench;
@@ -334,35 +474,30 @@ void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
     QComboBox *rx = access.rxCombo();
     QTRY_COMPARE_WITH_TIMEOUT(
         bench.registry.openSockets("/senders") > 0 && bench.registry.openSockets("/receivers") > 0
-            && tx->findText(bench.txEntry("Cam1")) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
+            && tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
         true, listedTimeoutMs);
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
-    QTRY_VERIFY(!rxStatus->fullText().isEmpty());
+    // From the registry's resources: no node is asked.
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Not receiving"));
     const auto asked = [&bench] {
-        for (const FakeNode *node : {&bench.rx, &bench.controls}) {
-            for (const QByteArray &line : node->requestLines()) {
-                if (line.startsWith("GET "))
-                    return true;
-            }
+        for (const FakeNode *node : {&bench.tx, &bench.rx, &bench.controls}) {
+            if (!node->requestLines().isEmpty())
+                return true;
         }
         return false;
     };
-    // The grains of another node's resources leave the row alone.
+    bench.tx.clearRequests();
     bench.rx.clearRequests();
     bench.controls.clearRequests();
-    bench.registry.sendGrain("/senders",
-                             {{bench.sender("Cam2"), withLabel(bench.sender("Cam2"), "Cam3")}});
-    QTRY_VERIFY(tx->findText(bench.txEntry("Cam3")) >= 0);
-    QVERIFY(!asked());
-
     // As every node does, the patch changes the receiver's version with its subscription.
     QJsonObject patched = bench.receiver("Mon1");
     patched.insert("subscription",
                    QJsonObject {{"sender_id", bench.sender("Cam1").value("id")}, {"active", true}});
     patched.insert("version", QStringLiteral("1798668777:1"));
     bench.registry.sendGrain("/receivers", {{bench.receiver("Mon1"), patched}});
-    QTRY_VERIFY(asked());
+    QTRY_COMPARE(rxStatus->fullText(), QStringLiteral("Receiving Cam1 from Tx (video)"));
+    QVERIFY(!asked());
 }
 
 void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
@@ -374,12 +509,12 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
     access.mdnsDeviceFound(QStringLiteral("Studio Tx"),
                            QUrl(bench.tx.url(QByteArray(nodeApiPath) + "/self")));
     access.settleMerges();
-    const QString discovered = QStringLiteral("Studio Tx (%1-Cam1)").arg(bench.tx.address());
+    const QString discovered = QStringLiteral("Studio Tx (%1-%2)").arg(bench.tx.address(), cam1);
     QCOMPARE(access.txCombo()->findText(discovered) >= 0, true);
 
     chooseRegistry(window, bench.registry.baseUrl().toString());
     // One node, one address: the registry's entries take the discovered ones' place.
-    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry(cam1)) >= 0, true,
                               listedTimeoutMs);
     QCOMPARE(access.txCombo()->findText(discovered), -1);
 
@@ -389,7 +524,7 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
     // The client lists again when a socket drops.
     bench.registry.closeSockets();
     QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(discovered) >= 0, true, listedTimeoutMs);
-    QCOMPARE(access.txCombo()->findText(bench.txEntry("Cam1")), -1);
+    QCOMPARE(access.txCombo()->findText(bench.txEntry(cam1)), -1);
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     const QString url = bench.registry.baseUrl().toString();
     QTRY_COMPARE(status->fullText(),
@@ -401,7 +536,7 @@ void tst_MainWindowRegistry::failingRegistryFallsBackToPeerToPeer()
 
     // It comes back: tried again after a second, and used again as soon as it answers.
     bench.registry.failWith(0);
-    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(access.txCombo()->findText(bench.txEntry(cam1)) >= 0, true,
                               listedTimeoutMs);
     QCOMPARE(access.txCombo()->findText(discovered), -1);
     QTRY_COMPARE(status->fullText(), QStringLiteral("Registry %1, set by hand").arg(url));
@@ -431,7 +566,7 @@ void tst_MainWindowRegistry::discoveredRegistryFailsOver()
     QComboBox *tx = access.txCombo();
     auto *status = window.findChild<ElidedLabel *>("registryStatus");
     // The lower pri first.
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1")) >= 0, true, listedTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1)) >= 0, true, listedTimeoutMs);
     const QString urlA = QStringLiteral("http://127.0.0.1:%1/x-nmos/query/v1.3")
                              .arg(bench.registry.baseUrl().port());
     const QString urlB
@@ -442,9 +577,9 @@ void tst_MainWindowRegistry::discoveredRegistryFailsOver()
     // It fails: the next one takes over, and the window says so.
     bench.registry.failWith(503);
     bench.registry.closeSockets();
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry("Cam1", "Tx B")) >= 0, true,
+    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1, "Tx B")) >= 0, true,
                               listedTimeoutMs);
-    QCOMPARE(tx->findText(bench.txEntry("Cam1")), -1);
+    QCOMPARE(tx->findText(bench.txEntry(cam1)), -1);
     QCOMPARE(status->fullText(),
              QStringLiteral("Registry %1, found by multicast DNS: registry %2 answered with a "
                             "server error")
@@ -474,7 +609,7 @@ void tst_MainWindowRegistry::closedWhileReading()
         MainWindowAccess access(window);
         chooseRegistry(window, bench.registry.baseUrl().toString());
         QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders"), 1, listedTimeoutMs);
-        QTRY_VERIFY(access.txCombo()->findText(bench.txEntry("Cam1")) >= 0);
+        QTRY_VERIFY(access.txCombo()->findText(bench.txEntry(cam1)) >= 0);
         bench.registry.sendGrain("/senders", {{bench.sender("Cam1"), {}}});
     }
     QTRY_COMPARE(bench.registry.openSockets("/senders"), 0);

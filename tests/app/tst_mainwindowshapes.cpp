@@ -150,8 +150,6 @@ void tst_MainWindowShapes::commands()
         return;
     }
     QVERIFY2(modals.seen().isEmpty(), qPrintable(modals.seen().value(0).text));
-    if (!shape.deviceArrays)
-        QEXPECT_FAIL("", "audio and data are found through the device arrays", Abort);
     // A typed node is not listed: the line names it by its address.
     QTRY_COMPARE(statusLine(window, false)->fullText(),
                  receiving.arg(typed ? tx->address() : tx->config().label));

@@ -1,12 +1,14 @@
 #include "app/mainwindow.h"
 
 #include "nmos/nmosclient.h"
+#include "nmos/nodetls.h"
 #include "support/fakenode.h"
 #include "support/logcapture.h"
 #include "support/mainwindowaccess.h"
 #include "support/manualdevicesettings.h"
 #include "support/modalcapture.h"
 #include "support/nodefixture.h"
+#include "support/testcertificates.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,6 +22,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -65,6 +68,9 @@ private slots:
     void addDialogLayout();
     void add_data();
     void add();
+    void addedDeviceThatListsNothingSaysWhy_data();
+    void addedDeviceThatListsNothingSaysWhy();
+    void addHttpsNode();
     void removeDialogLists();
     void removeTakesEveryEntryOfTheDevice();
     void removeWhileTheListChanges();
@@ -189,6 +195,11 @@ void tst_ManualDevices::addDialogLayout()
                  QStringLiteral("Address:"));
         auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("addressEdit"));
         QCOMPARE(address->placeholderText(), QStringLiteral("e.g. 10.0.0.5 or mydevice.local"));
+        // The placeholder is not clipped: it fits between the style sheet's paddings.
+        QVERIFY(address->width() - 2 * 6 - 2
+                >= address->fontMetrics().horizontalAdvance(address->placeholderText()));
+        QVERIFY(dialog->findChild<QSpinBox *>(QStringLiteral("portBox"))->buttonSymbols()
+                != QAbstractSpinBox::NoButtons);
         QVERIFY(address->text().isEmpty());
         auto *port = dialog->findChild<QSpinBox *>(QStringLiteral("portBox"));
         QCOMPARE(qobject_cast<QLabel *>(form->labelForField(port))->text(),
@@ -217,27 +228,48 @@ void tst_ManualDevices::add_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<bool>("duplicateMessage");
+    QTest::addColumn<QString>("message"); // "kind: text" of the message after the dialog
 
     const QList<ManualDevice> none;
     const QList<ManualDevice> one {{"10.0.0.5", 80}};
     const QList<ManualDevice> named {{"mydevice.local", 80}};
+    const QString duplicate
+        = QStringLiteral("information: This device is already in the manual device list.");
     QTest::newRow("trimmed") << none << "  10.0.0.5 \t" << 80 << true << QStringList {"10.0.0.5:80"}
-                             << false;
-    QTest::newRow("appended_at_end") << one << "10.0.0.7" << 9090 << true
-                                     << QStringList {"10.0.0.5:80", "10.0.0.7:9090"} << false;
+                             << "";
+    QTest::newRow("appended_at_end")
+        << one << "10.0.0.7" << 9090 << true << QStringList {"10.0.0.5:80", "10.0.0.7:9090"} << "";
     QTest::newRow("other_port") << one << "10.0.0.5" << 8080 << true
-                                << QStringList {"10.0.0.5:80", "10.0.0.5:8080"} << false;
+                                << QStringList {"10.0.0.5:80", "10.0.0.5:8080"} << "";
     QTest::newRow("other_letter_case")
         << named << "MyDevice.local" << 80 << true
-        << QStringList {"mydevice.local:80", "MyDevice.local:80"} << false;
+        << QStringList {"mydevice.local:80", "MyDevice.local:80"} << "";
+    QTest::newRow("https_url_port_replaces_box") << none << "https://10.0.0.9:8443" << 80 << true
+                                                 << QStringList {"https://10.0.0.9:8443"} << "";
+    QTest::newRow("https_url_without_port") << none << "HTTPS://mydevice.local/" << 443 << true
+                                            << QStringList {"https://mydevice.local:443"} << "";
+    QTest::newRow("http_url") << none << "http://10.0.0.9:8080" << 80 << true
+                              << QStringList {"10.0.0.9:8080"} << "";
+    QTest::newRow("https_ipv6") << none << "https://[fd00::7]:8443" << 80 << true
+                                << QStringList {"https://fd00::7:8443"} << "";
     QTest::newRow("duplicate") << one << "10.0.0.5" << 80 << true << QStringList {"10.0.0.5:80"}
-                               << true;
+                               << duplicate;
     QTest::newRow("duplicate_after_trimming")
-        << one << " 10.0.0.5  " << 80 << true << QStringList {"10.0.0.5:80"} << true;
-    QTest::newRow("blank_address")
-        << one << "   " << 80 << true << QStringList {"10.0.0.5:80"} << false;
-    QTest::newRow("cancelled") << none << "10.0.0.5" << 80 << false << QStringList {} << false;
+        << one << " 10.0.0.5  " << 80 << true << QStringList {"10.0.0.5:80"} << duplicate;
+    QTest::newRow("duplicate_as_url")
+        << one << "http://10.0.0.5:80" << 8080 << true << QStringList {"10.0.0.5:80"} << duplicate;
+    QTest::newRow("error_blank_address")
+        << one << "   " << 80 << true << QStringList {"10.0.0.5:80"}
+        << "warning: No address entered.";
+    QTest::newRow("error_path")
+        << none << "https://10.0.0.9/x-nmos" << 80 << true << QStringList {}
+        << "warning: \"https://10.0.0.9/x-nmos\" is not a node address (host, host:port, IPv6 "
+           "address or [IPv6]:port, optionally after http:// or https://).";
+    QTest::newRow("error_other_scheme")
+        << none << "ftp://10.0.0.9" << 80 << true << QStringList {}
+        << "warning: \"ftp://10.0.0.9\" is not a node address (host, host:port, IPv6 "
+           "address or [IPv6]:port, optionally after http:// or https://).";
+    QTest::newRow("cancelled") << none << "10.0.0.5" << 80 << false << QStringList {} << "";
 }
 
 void tst_ManualDevices::add()
@@ -247,7 +279,7 @@ void tst_ManualDevices::add()
     QFETCH(int, port);
     QFETCH(bool, accept);
     QFETCH(QStringList, expected);
-    QFETCH(bool, duplicateMessage);
+    QFETCH(QString, message);
     storeDevices(existing);
 
     MainWindow window;
@@ -258,10 +290,71 @@ void tst_ManualDevices::add()
     QCOMPARE(keysOf(access.manualDevices()), expected);
     QCOMPARE(storedKeys(), expected);
     QList<ModalRecord> expectedModals {{"QDialog", "Add Device", "", QMessageBox::NoButton}};
-    if (duplicateMessage)
-        expectedModals.append(messageBox("information", "Add Device",
-                                         "This device is already in the manual device list."));
+    if (!message.isEmpty())
+        expectedModals.append(
+            messageBox(message.section(": ", 0, 0), "Add Device", message.section(": ", 1)));
     QCOMPARE(modals.seen(), expectedModals);
+}
+
+// A device whose node lists nothing stays, and the operator is told why, without a wait: the
+// message opens once the node's answers are in.
+void tst_ManualDevices::addedDeviceThatListsNothingSaysWhy_data()
+{
+    QTest::addColumn<int>("status"); // of the node's lists; 0: nothing listens at the port
+    QTest::addColumn<QString>("expected"); // %1: the device key
+    QTest::newRow("refused") << 0 << "%1 listed nothing: Connection refused";
+    QTest::newRow("empty_lists") << 200 << "%1 lists no senders and no receivers.";
+}
+
+void tst_ManualDevices::addedDeviceThatListsNothingSaysWhy()
+{
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    auto node = std::make_unique<FakeNode>();
+    const QString key = node->address();
+    const quint16 port = node->port();
+    if (status == 0)
+        node.reset();
+    else
+        node->serveNodeLists(
+            QJsonDocument::fromJson(R"({"devices":[],"senders":[],"flows":[],"receivers":[]})"));
+    MainWindow window;
+    MainWindowAccess access(window);
+    ModalCapture modals({fillAddDialog("127.0.0.1", port, true), clickOnlyButton});
+    if (status == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to connect: "));
+    access.addDeviceButton()->click();
+    QTRY_COMPARE(modals.seen().size(), 2);
+    QCOMPARE(modals.seen().at(1),
+             messageBox("warning", "Add Device",
+                        expected.arg(key) + "\nThe device stays in the manual device list."));
+    QCOMPARE(keysOf(access.manualDevices()), QStringList {key});
+}
+
+// An https node, verified against the plant CA bundle, lists its entries under its address
+// without the scheme.
+void tst_ManualDevices::addHttpsNode()
+{
+    TestCertificates certificates;
+    QVERIFY(certificates.make());
+    qputenv(NodeTls::bundleVariable, certificates.file("plant-ca.pem").toUtf8());
+    FakeNode node;
+    QVERIFY(certificates.serve(node, "node"));
+    NodeFixture("transmitter-node").serve(node);
+    MainWindow window;
+    MainWindowAccess access(window);
+    ModalCapture modals({fillAddDialog("https://" + node.address(), 80, true)});
+    access.addDeviceButton()->click();
+    access.settleMerges();
+    qunsetenv(NodeTls::bundleVariable);
+
+    QCOMPARE(modals.seen().size(), 1);
+    QCOMPARE(keysOf(access.manualDevices()), QStringList {"https://" + node.address()});
+    QVERIFY(access.txCombo()->count() > 0);
+    const QString first = access.txCombo()->itemText(0);
+    QVERIFY2(first.startsWith("127.0.0.1 (" + node.address() + "-"), qPrintable(first));
+    QCOMPARE(access.txCombo()->itemData(0).value<SenderConnection>().address,
+             "https://" + node.address());
 }
 
 void tst_ManualDevices::removeDialogLists()

@@ -2,8 +2,8 @@
 
 #include "app/devicelists.h"
 #include "is05schemas.h"
-#include "jsonschemavalidator.h"
 #include "nmos/nmosclient.h"
+#include "schemavalidator.h"
 #include "simnode.h"
 #include "support/fakenode.h"
 #include "support/freeport.h"
@@ -49,8 +49,9 @@ QUrl selfUrl(const QString &host, quint16 port, const QString &version = QString
     return url;
 }
 
-const QStringList txLabels {"Cam1", "Cam2", "Cam2 Clean"};
-const QStringList rxLabels {"Mon1", "Mon3", "MV In"};
+// Both senders labelled Cam1 are listed, told apart by their ids' ends.
+const QStringList txLabels {"Cam1 [00000001]", "Cam1 [00000007]", "Cam2", "Cam2 Clean"};
+const QStringList rxLabels {"Mon1", "Mon2", "Mon3", "MV In"};
 
 // The two boxes as the main window builds them, their lists and the merge.
 struct Lists
@@ -98,6 +99,9 @@ private slots:
     void nodeListedInTheVersionDiscoveryChose();
     void caseSensitiveOrder();
     void ipv4AndIpv6AddressesListedSeparately();
+    void oneNodeIdAtTwoAddressesListedOnce();
+    void manualDeviceOfDiscoveredNodeIsOneEntry_data();
+    void manualDeviceOfDiscoveredNodeIsOneEntry();
     void manualDevice_data();
     void manualDevice();
     void manualEntriesReplacedByDiscovered();
@@ -180,7 +184,63 @@ void tst_NodeMerge::caseSensitiveOrder()
     QCOMPARE(texts(lists.tx), entries("Node", tx.address(), {"Beta", "Cam1", "Gamma", "alpha"}));
 }
 
-// The IPv4-mapped form reaches the fake node on 127.0.0.1 as an IPv6 address would.
+// The same node, by its self id, at its IPv4 and its IPv6 address: listed once, at the address
+// that answered first.
+void tst_NodeMerge::oneNodeIdAtTwoAddressesListedOnce()
+{
+    FakeNode tx;
+    NodeFixture("transmitter-node").serve(tx);
+    Lists lists;
+    const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
+
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("127.0.0.1", tx.port()), nodeId);
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("::ffff:127.0.0.1", tx.port()), nodeId);
+    lists.settle();
+
+    QStringList expected = entries("Studio Tx", tx.address(), txLabels);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(texts(lists.tx), expected);
+}
+
+void tst_NodeMerge::manualDeviceOfDiscoveredNodeIsOneEntry_data()
+{
+    QTest::addColumn<bool>("manualFirst");
+    QTest::newRow("discovered_first") << false;
+    QTest::newRow("manual_first") << true;
+}
+
+// A manual device whose node (by its self id) discovery reports under another address: the
+// discovered node's entries are the node's one entry, whichever came first.
+void tst_NodeMerge::manualDeviceOfDiscoveredNodeIsOneEntry()
+{
+    QFETCH(bool, manualFirst);
+    FakeNode tx;
+    NodeFixture("transmitter-node").serve(tx);
+    const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
+    tx.respondJson("GET", QByteArray(nodeApiPath) + "/self",
+                   QStringLiteral(R"({"id":"%1"})").arg(nodeId).toUtf8());
+    Lists lists;
+    const QString ip6Address = QStringLiteral("::ffff:127.0.0.1:%1").arg(tx.port());
+
+    if (manualFirst) {
+        lists.merge.mergeManual({"127.0.0.1", tx.port()});
+        lists.settle();
+        QVERIFY(lists.tx.count() > 0);
+    }
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("::ffff:127.0.0.1", tx.port()), nodeId);
+    lists.settle();
+    if (!manualFirst) {
+        lists.merge.mergeManual({"127.0.0.1", tx.port()});
+        lists.settle();
+    }
+
+    QStringList expected = entries("Studio Tx", ip6Address, txLabels);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(texts(lists.tx), expected);
+}
+
+// Without node ids (a self that was no JSON document) the addresses are told apart only by
+// address. The IPv4-mapped form reaches the fake node on 127.0.0.1 as an IPv6 address would.
 void tst_NodeMerge::ipv4AndIpv6AddressesListedSeparately()
 {
     FakeNode tx;
@@ -321,7 +381,7 @@ void tst_NodeMerge::plantListedInOrderWhileSlowNodeAnswers()
 {
     constexpr int nodeCount = 200;
     constexpr int slowMs = 4000;
-    const JsonSchemaValidator validator(is05SchemaDirectory());
+    const SchemaValidator validator(is05SchemaDirectory());
     std::vector<std::unique_ptr<SimNode>> nodes;
     for (int i = 0; i < nodeCount; ++i) {
         NodeConfig config;

@@ -66,19 +66,19 @@ void tst_SdpWorkflows::showTxSdp_data()
     QTest::addColumn<QStringList>("expectedActivations"); // labels of the senders activated
     QTest::addColumn<QString>("expectedMessage"); // "kind|title|text"; empty: the dialog
 
-    const QStringList cam1 {"Cam1", "Cam1 Audio 3-4", "Cam1 Timecode"};
+    const QStringList cam1 {"Cam1", "Cam1 Audio 1-2", "Cam1 Timecode"};
     const QStringList none;
     QTest::newRow("video_audio_data") << "Cam1" << QString() << cam1 << none << QString();
-    // Camera 2, the sender of the first video flow, has only video.
-    QTest::newRow("typed_address_video_only")
-        << QString() << QString() << QStringList {"Cam2"} << none << QString();
+    // The first video sender by id, with its device's audio and data.
+    QTest::newRow("typed_address_first_by_id")
+        << QString() << QString() << cam1 << none << QString();
     QTest::newRow("manifest_after_activation")
         << "Cam1"
         << "video_after_activation" << cam1 << QStringList {"Cam1"} << QString();
     QTest::newRow("audio_manifest_fails")
         << "Cam1"
         << "audio_manifest_404" << QStringList {"Cam1", "Cam1 Timecode"}
-        << QStringList {"Cam1 Audio 3-4"} << QString();
+        << QStringList {"Cam1 Audio 1-2"} << QString();
     QTest::newRow("error_video_manifest_fails")
         << "Cam1"
         << "video_manifest_404" << none << QStringList {"Cam1"}
@@ -112,7 +112,7 @@ void tst_SdpWorkflows::showTxSdp()
     else if (variant == QLatin1String("video_manifest_404"))
         bench.tx.respond("GET", cam1Manifest, notFound());
     else if (variant == QLatin1String("audio_manifest_404"))
-        bench.tx.respond("GET", manifestPath(node.id("senders", "Cam1 Audio 3-4")), notFound());
+        bench.tx.respond("GET", manifestPath(node.id("senders", "Cam1 Audio 1-2")), notFound());
     else if (variant == QLatin1String("tx_typed_receiver_node"))
         PatchBench::typeAddress(bench.access.txCombo(), bench.rx.address());
     const QString refusedAddress = QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());

@@ -148,6 +148,8 @@ void tst_UpdateCheck::offer_data()
     QTest::newRow("unsafe_program_scheme")
         << QByteArray("smb://server/share/setup.exe") << "Download" << false;
     QTest::newRow("unsafe_script") << QByteArray("javascript:alert(1)") << "Download" << false;
+    QTest::newRow("error_not_a_strict_url")
+        << QByteArray("https://www.velmora.example/dl page") << "Download" << false;
     QTest::newRow("unsafe_relative_path") << QByteArray("C:/Temp/setup.exe") << "Download" << false;
     QTest::newRow("no_address") << QByteArray() << "Download" << false;
 }

@@ -3,11 +3,11 @@
 
 #include "app/mainwindow.h"
 
-#include "discovery/selffetch.h"
 #include "discovery/servicemodel.h"
 #include "mdns/browser.h"
 #include "mdns/cache.h"
 #include "mdns/resolver.h"
+#include "nmos/nmosreply.h"
 #include "support/fakenode.h"
 #include "support/mainwindowaccess.h"
 
@@ -285,7 +285,7 @@ void tst_DiscoveryFloods::flood()
     QVERIFY(watch.maxDescriptors < descriptorBound);
     QVERIFY(watch.maxRssKb < rssBoundKb);
     if (discovery)
-        QVERIFY(watched->findChildren<SelfFetch *>().size() <= NMOSMdnsBrowser::MaximumOpenFetches);
+        QVERIFY(watched->findChildren<NmosReply *>().size() <= NMOSMdnsBrowser::MaximumOpenFetches);
     // The dead addresses wait behind the genuine node, not the other way round: it was
     // found before even a tenth of them had been given up.
     if (kind == "addresses")

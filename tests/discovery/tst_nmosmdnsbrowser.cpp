@@ -1,21 +1,18 @@
 #include "discovery/nmosmdnsbrowser.h"
 
-#include "discovery/selffetch.h"
 #include "mdns/browser.h"
 #include "mdns/fakeserver.h"
 #include "mdns/resolver.h"
 #include "mdns/timer.h"
+#include "nmos/nmosreply.h"
+#include "nmos/nodetls.h"
 #include "support/fakenode.h"
+#include "support/testcertificates.h"
+#include "support/unreachableport.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QtTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using QMdnsEngine::Message;
 
@@ -62,34 +59,6 @@ Message from(Message message, const char *source)
     return message;
 }
 
-// A port on 127.0.0.1 that never accepts a connection, as an address where no host is: its
-// listen queue holds one connection, and that is taken, so further attempts go unanswered.
-class UnreachablePort
-{
-public:
-    UnreachablePort() : fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
-        ::listen(fd, 0);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-        port = ntohs(address.sin_port);
-        filler.connectToHost(QHostAddress::LocalHost, port);
-        filler.waitForConnected(1000);
-    }
-    ~UnreachablePort() { ::close(fd); }
-    UnreachablePort(const UnreachablePort &) = delete;
-    UnreachablePort &operator=(const UnreachablePort &) = delete;
-
-    quint16 port = 0;
-
-private:
-    int fd;
-    QTcpSocket filler;
-};
 } // namespace
 
 // Discovery on the fake mDNS server; the nodes' HTTP APIs are fake nodes on 127.0.0.1.
@@ -106,6 +75,8 @@ private slots:
     void startAndStopAreIdempotent();
     void fetch_data();
     void fetch();
+    void httpsNode_data();
+    void httpsNode();
     void cachedThenFreshIsReportedOnce();
     void dualStackNodeIsReportedOnce();
     void failedAddressFallsBackToTheNext();
@@ -114,10 +85,14 @@ private slots:
     void silentNodeHoldsBackNoOne();
     void unreachableAddressIsHeldBack();
     void floodingSourceHoldsBackNoOtherSource();
+
+private:
+    TestCertificates certificates;
 };
 
 void tst_NMOSMdnsBrowser::initTestCase()
 {
+    QVERIFY(certificates.make());
     qRegisterMetaType<QMap<QString, QString>>();
     // Goodbyes take effect when the test moves the library's clock on.
     QMdnsEngine::Timer::setManualClock(true);
@@ -288,7 +263,7 @@ void tst_NMOSMdnsBrowser::fetch()
         settle();
         QVERIFY(selfReady.isEmpty());
         QVERIFY(errors.isEmpty());
-        QVERIFY(browser.findChildren<SelfFetch *>().isEmpty());
+        QVERIFY(browser.findChildren<NmosReply *>().isEmpty());
         QVERIFY(node.requests().isEmpty());
         return;
     }
@@ -304,6 +279,59 @@ void tst_NMOSMdnsBrowser::fetch()
                  qPrintable(errors.first().at(2).toString()));
         QVERIFY(selfReady.isEmpty());
     }
+}
+
+void tst_NMOSMdnsBrowser::httpsNode_data()
+{
+    QTest::addColumn<QString>("bundle"); // the plant CA bundle set; empty: none
+    QTest::addColumn<QString>("expectedError"); // empty: the self is reported
+
+    QTest::newRow("plant_ca_bundle") << "plant-ca" << QString();
+    QTest::newRow("error_no_bundle")
+        << QString()
+        << "Certificate of 127.0.0.1 not accepted: The issuer certificate of a locally looked up "
+           "certificate could not be found; No certificates could be verified";
+    QTest::newRow("error_other_ca")
+        << "other-ca"
+        << "Certificate of 127.0.0.1 not accepted: The issuer certificate of a locally looked up "
+           "certificate could not be found; No certificates could be verified";
+}
+
+// The self of a node announced with api_proto=https is fetched as every other request to a
+// node is: verified against the system's CAs and the plant CA bundle.
+void tst_NMOSMdnsBrowser::httpsNode()
+{
+    QFETCH(QString, bundle);
+    QFETCH(QString, expectedError);
+    if (bundle.isEmpty())
+        qunsetenv(NodeTls::bundleVariable);
+    else
+        qputenv(NodeTls::bundleVariable, certificates.file(bundle + ".pem").toUtf8());
+    FakeNode node;
+    QVERIFY(certificates.serve(node, "node"));
+    node.respondJson("GET", "/x-nmos/node/v1.3/self", R"({"id":"secure"})");
+    FakeServer server;
+    NMOSMdnsBrowser browser(&server);
+    QSignalSpy selfReady(&browser, &NMOSMdnsBrowser::nodeSelfReady);
+    QSignalSpy errors(&browser, &NMOSMdnsBrowser::nodeError);
+    browser.start();
+    if (!expectedError.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GET https://.* failed: "));
+    server.deliver(announce("secure", "secure.local.", node.port(),
+                            {{"api_proto", "https"}, {"api_ver", "v1.3"}}));
+    server.deliver(addresses("secure.local.", {"127.0.0.1"}));
+
+    QTRY_COMPARE(selfReady.size() + errors.size(), 1);
+    if (expectedError.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(2).toString()));
+        QCOMPARE(selfReady.first().at(1).toUrl().scheme(), QStringLiteral("https"));
+        QCOMPARE(selfReady.first().at(2).toJsonDocument().object().value("id").toString(),
+                 QStringLiteral("secure"));
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(2).toString(), expectedError);
+    }
+    qunsetenv(NodeTls::bundleVariable);
 }
 
 void tst_NMOSMdnsBrowser::cachedThenFreshIsReportedOnce()
@@ -325,7 +353,7 @@ void tst_NMOSMdnsBrowser::cachedThenFreshIsReportedOnce()
     QTRY_COMPARE(selfReady.size(), 2);
     server.deliver(addresses("studio.local.", {"127.0.0.1"}));
     settle();
-    QVERIFY(browser.findChildren<SelfFetch *>().isEmpty());
+    QVERIFY(browser.findChildren<NmosReply *>().isEmpty());
     QCOMPARE(selfReady.size(), 2);
     QCOMPARE(node.requests().size(), 2);
 }
@@ -343,7 +371,7 @@ void tst_NMOSMdnsBrowser::dualStackNodeIsReportedOnce()
     server.deliver(addresses("studio.local.", {"127.0.0.1", "::1", "2001:db8::7"}));
     QTRY_COMPARE(selfReady.size(), 1);
     settle();
-    QVERIFY(browser.findChildren<SelfFetch *>().isEmpty());
+    QVERIFY(browser.findChildren<NmosReply *>().isEmpty());
     QCOMPARE(selfReady.first().at(1).toUrl().host(), QStringLiteral("127.0.0.1"));
     QVERIFY(errors.isEmpty());
     QCOMPARE(node.requests().size(), 1);
@@ -413,9 +441,9 @@ void tst_NMOSMdnsBrowser::fetchesAreBounded()
         server.deliver(announce("node-" + QByteArray::number(i), host, node.port()));
         server.deliver(addresses(host, {"127.0.0.1"}));
     }
-    QCOMPARE(browser.findChildren<SelfFetch *>().size(), NMOSMdnsBrowser::MaximumConcurrentFetches);
+    QCOMPARE(browser.findChildren<NmosReply *>().size(), NMOSMdnsBrowser::MaximumConcurrentFetches);
     // Once those are slow, others start, up to the bound of open fetches.
-    QTRY_COMPARE(browser.findChildren<SelfFetch *>().size(), NMOSMdnsBrowser::MaximumOpenFetches);
+    QTRY_COMPARE(browser.findChildren<NmosReply *>().size(), NMOSMdnsBrowser::MaximumOpenFetches);
 }
 
 void tst_NMOSMdnsBrowser::silentNodeHoldsBackNoOne()
@@ -465,9 +493,9 @@ void tst_NMOSMdnsBrowser::unreachableAddressIsHeldBack()
     // Another service at that address and port waits until the address may be tried again.
     server.deliver(announce("far-2", "far-2.local.", far.port));
     server.deliver(addresses("far-2.local.", {"127.0.0.1"}));
-    QVERIFY(browser.findChildren<SelfFetch *>().isEmpty());
+    QVERIFY(browser.findChildren<NmosReply *>().isEmpty());
     QMdnsEngine::Timer::advance(NMOSMdnsBrowser::UnreachableHoldMs);
-    QCOMPARE(browser.findChildren<SelfFetch *>().size(), 1);
+    QCOMPARE(browser.findChildren<NmosReply *>().size(), 1);
 }
 
 void tst_NMOSMdnsBrowser::floodingSourceHoldsBackNoOtherSource()

@@ -160,6 +160,11 @@ void tst_ConnectionOperations::fetchSenderSdp_data()
         << "data:application/sdp,v=0" << sdpResponse() << "unchanged" << 0;
     QTest::newRow("error_qrc_scheme") << "qrc:/stream.sdp" << sdpResponse() << "unchanged" << 0;
     QTest::newRow("error_empty_href") << "" << sdpResponse() << "unchanged" << 0;
+    // An href is read as a URL is written, not as an operator's typing would be guessed at.
+    QTest::newRow("error_leading_blank") << " http://%1" << sdpResponse() << "unchanged" << 0;
+    QTest::newRow("error_no_scheme") << "%1" << sdpResponse() << "unchanged" << 0;
+    QTest::newRow("error_ip6_without_brackets")
+        << "http://::ffff:%1" << sdpResponse() << "unchanged" << 0;
 }
 
 void tst_ConnectionOperations::fetchSenderSdp()
@@ -603,9 +608,8 @@ void tst_ConnectionOperations::ipv6NodeAddress_data()
                                 << "GET " + activePath("receivers", receiverId);
 }
 
-// Discovery lists IPv6 nodes under a bare address ("::ffff:127.0.0.1:<port>"); the Connection
-// API must reach them as the Node API does. The IPv4-mapped form reaches the fake node on
-// 127.0.0.1.
+// Discovery lists IPv6 nodes as "[address]:port"; the Connection API must reach them as the
+// Node API does. The IPv4-mapped form reaches the fake node on 127.0.0.1.
 void tst_ConnectionOperations::ipv6NodeAddress()
 {
     QFETCH(QString, operation);
@@ -616,7 +620,7 @@ void tst_ConnectionOperations::ipv6NodeAddress()
     node.respondJson("PATCH", stagedPath("receivers", receiverId), "{}");
     node.respond("GET", manifestPath(senderId), sdpResponse());
     node.respondJson("GET", activePath("receivers", receiverId), stagedReceiver(senderId, sdpText));
-    const QString address = QStringLiteral("::ffff:127.0.0.1:%1").arg(node.port());
+    const QString address = QStringLiteral("[::ffff:127.0.0.1]:%1").arg(node.port());
 
     NmosClient client;
     QString error;

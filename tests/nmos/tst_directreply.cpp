@@ -89,6 +89,10 @@ void tst_DirectReply::answers_data()
     QTest::newRow("error_malformed_chunk")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << false
         << int(QNetworkReply::ProtocolFailure) << 200 << QByteArray();
+    // Fails on reading the head, not after a wait for more of the body.
+    QTest::newRow("error_negative_length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n{}") << false
+        << int(QNetworkReply::ProtocolFailure) << 200 << QByteArray();
     QTest::newRow("error_closed_mid_body")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{}") << true
         << int(QNetworkReply::RemoteHostClosedError) << 200 << QByteArray();
@@ -116,6 +120,8 @@ void tst_DirectReply::answers()
         QVERIFY2(reply.errorString().endsWith("server replied: Bad Request"),
                  qPrintable(reply.errorString()));
     QVERIFY(reply.isFinished());
+    if (expectedError == QNetworkReply::ProtocolFailure)
+        QVERIFY(!reply.errorString().isEmpty());
 }
 
 void tst_DirectReply::requestInOneMessage_data()

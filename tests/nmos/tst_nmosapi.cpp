@@ -29,9 +29,14 @@ void tst_NmosApi::urls_data()
     QTest::newRow("https") << "https://node.local:443"
                            << "https://node.local:443/x-nmos/node/v1.3/senders/"
                            << "node.local:443";
-    QTest::newRow("ip6_bare") << "fe80::1:8080"
-                              << "http://fe80::1:8080/x-nmos/node/v1.3/senders/"
-                              << "fe80::1:8080";
+    QTest::newRow("ip6_bare_is_a_host") << "fe80::1:8080"
+                                        << "http://[fe80::1:8080]/x-nmos/node/v1.3/senders/"
+                                        << "fe80::1:8080";
+    QTest::newRow("https_ip6_port") << "https://[fe80::1%eth0]:8443"
+                                    << "https://[fe80::1%25eth0]:8443/x-nmos/node/v1.3/senders/"
+                                    << "[fe80::1%eth0]:8443";
+    QTest::newRow("error_not_an_address") << "10.0.0.2/x" << QString() << "10.0.0.2/x";
+    QTest::newRow("error_http_prefix") << "http://10.0.0.2" << QString() << "http://10.0.0.2";
 }
 
 void tst_NmosApi::urls()
@@ -39,7 +44,8 @@ void tst_NmosApi::urls()
     QFETCH(QString, address);
     QFETCH(QString, nodeUrl);
     QFETCH(QString, display);
-    QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")), nodeUrl);
+    QCOMPARE(NmosApi::nodeUrl(address, QLatin1String("/senders/")).toString(QUrl::FullyEncoded),
+             nodeUrl);
     QCOMPARE(NmosApi::displayAddress(address), display);
 }
 

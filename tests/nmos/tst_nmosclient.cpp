@@ -19,10 +19,6 @@ class tst_NmosClient : public QObject
     Q_OBJECT
 
 private slots:
-    void normalizeUrl_data();
-    void normalizeUrl();
-    void normalizedZoneUrlKeepsScope();
-
     void fifthNestedExchangeIsRefused_data();
     void fifthNestedExchangeIsRefused();
 
@@ -48,60 +44,6 @@ private slots:
 private:
     QNetworkAccessManager manager;
 };
-
-void tst_NmosClient::normalizeUrl_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected");
-
-    const QString senders = QStringLiteral("/x-nmos/node/v1.3/senders/");
-    QTest::newRow("ip4_unchanged")
-        << "http://10.0.0.2:80" + senders << "http://10.0.0.2:80" + senders;
-    QTest::newRow("name_unchanged") << "http://node.local:80/x"
-                                    << "http://node.local:80/x";
-    QTest::newRow("no_scheme_unchanged") << "fe80::1:8080/x"
-                                         << "fe80::1:8080/x";
-    QTest::newRow("ip6_port") << "http://fe80::1:8080" + senders
-                              << "http://[fe80::1]:8080" + senders;
-    QTest::newRow("ip6_hex_last_group_no_port") << "http://fe80::abcd/x"
-                                                << "http://[fe80::abcd]/x";
-    QTest::newRow("ip6_bracketed_unchanged") << "http://[fe80::1]:8080/x"
-                                             << "http://[fe80::1]:8080/x";
-    QTest::newRow("ip6_without_double_colon_unchanged") << "http://2001:db8:1:2:3:4:5:6/x"
-                                                        << "http://2001:db8:1:2:3:4:5:6/x";
-    QTest::newRow("ip6_host_ends_at_query") << "http://fe80::1:80?a=b"
-                                            << "http://[fe80::1]:80?a=b";
-    QTest::newRow("ip6_host_ends_at_fragment") << "http://fe80::1:80#top"
-                                               << "http://[fe80::1]:80#top";
-    QTest::newRow("ip6_no_path") << "http://fe80::1:80"
-                                 << "http://[fe80::1]:80";
-    QTest::newRow("ip6_zone_port") << "http://fe80::1%eth0:8080/x"
-                                   << "http://[fe80::1%25eth0]:8080/x";
-    QTest::newRow("ip6_zone_numeric_port") << "http://fe80::1%2:80/x"
-                                           << "http://[fe80::1%252]:80/x";
-    QTest::newRow("ip6_zone_no_port") << "http://fe80::abcd%eth0/x"
-                                      << "http://[fe80::abcd%25eth0]/x";
-    // A decimal last group is no port when the rest would not be an address.
-    QTest::newRow("ip6_decimal_last_group_no_port") << "http://fe80::1234/x"
-                                                    << "http://[fe80::1234]/x";
-    QTest::newRow("ip6_loopback_no_port") << "http://::1/x"
-                                          << "http://[::1]/x";
-}
-
-void tst_NmosClient::normalizeUrl()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    QCOMPARE(NmosClient::normalizeUrl(input), expected);
-}
-
-void tst_NmosClient::normalizedZoneUrlKeepsScope()
-{
-    const QUrl url = QUrl::fromUserInput(NmosClient::normalizeUrl("http://fe80::1%eth0:8080/x"));
-    QVERIFY(url.isValid());
-    QCOMPARE(url.host(), QStringLiteral("fe80::1%eth0"));
-    QCOMPARE(url.port(), 8080);
-}
 
 void tst_NmosClient::fifthNestedExchangeIsRefused_data()
 {

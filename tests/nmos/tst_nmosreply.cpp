@@ -3,7 +3,9 @@
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
 #include "support/freeport.h"
+#include "support/unreachableport.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -47,6 +49,9 @@ private slots:
     void tooLargeText();
     void silentPeerTimesOut_data();
     void silentPeerTimesOut();
+    void connectTimeout();
+    void connectTimeoutOnlyBeforeConnection();
+    void slowOnce();
 
 private:
     QNetworkAccessManager manager;
@@ -366,6 +371,64 @@ void tst_NmosReply::silentPeerTimesOut()
     const NmosReply::Result result = resultOf(reply);
     QCOMPARE(result.error, QNetworkReply::TimeoutError);
     QCOMPARE(result.errorText, expected);
+}
+
+// Where nothing accepts the connection the exchange fails at the connect timeout, long before
+// the transfer timeout, and says the address is unreachable.
+void tst_NmosReply::connectTimeout()
+{
+    UnreachablePort far;
+    NmosReply *reply
+        = NmosReply::get(nullptr, QUrl(QStringLiteral("http://127.0.0.1:%1/self").arg(far.port)),
+                         NmosReply::documentLimit);
+    reply->setConnectTimeout(300);
+    QElapsedTimer clock;
+    clock.start();
+    const NmosReply::Result result = resultOf(reply);
+    QVERIFY(clock.elapsed() < NmosClient::transferTimeoutMs);
+    QCOMPARE(result.error, QNetworkReply::TimeoutError);
+    QCOMPARE(result.errorText, QStringLiteral("No connection to the node within 300 ms"));
+    QVERIFY(result.unreachable);
+}
+
+// A node that accepted the connection has the transfer timeout to answer.
+void tst_NmosReply::connectTimeoutOnlyBeforeConnection()
+{
+    FakeNode node;
+    HttpResponse late = HttpResponse::json("{}");
+    late.delayMs = 500;
+    node.respond("GET", "/late", late);
+    NmosReply *reply = NmosReply::get(nullptr, QUrl(node.url("/late")), NmosReply::documentLimit);
+    reply->setConnectTimeout(200);
+    const NmosReply::Result result = resultOf(reply);
+    QVERIFY2(result.ok(), qPrintable(result.errorText));
+    QVERIFY(!result.unreachable);
+}
+
+void tst_NmosReply::slowOnce()
+{
+    FakeNode node;
+    HttpResponse late = HttpResponse::json("{}");
+    late.delayMs = 300;
+    node.respond("GET", "/late", late);
+    node.respondJson("GET", "/prompt", "{}");
+
+    NmosReply *slowReply
+        = NmosReply::get(&manager, QUrl(node.url("/late")), NmosReply::documentLimit);
+    slowReply->setSlowAfter(50);
+    QSignalSpy slow(slowReply, &NmosReply::slow);
+    bool slowAtEnd = false;
+    connect(slowReply, &NmosReply::finished, this, [&] { slowAtEnd = slowReply->isSlow(); });
+    QVERIFY(resultOf(slowReply).ok());
+    QCOMPARE(slow.size(), 1);
+    QVERIFY(slowAtEnd);
+
+    NmosReply *prompt
+        = NmosReply::get(&manager, QUrl(node.url("/prompt")), NmosReply::documentLimit);
+    prompt->setSlowAfter(5000);
+    QSignalSpy promptSlow(prompt, &NmosReply::slow);
+    QVERIFY(resultOf(prompt).ok());
+    QVERIFY(promptSlow.isEmpty());
 }
 
 QTEST_MAIN(tst_NmosReply)

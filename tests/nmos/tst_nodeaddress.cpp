@@ -1,7 +1,6 @@
 #include "nmos/nodeaddress.h"
 
 #include "nmos/nmosapi.h"
-#include "nmos/nmosclient.h"
 
 #include <QUrl>
 #include <QtTest>
@@ -15,6 +14,7 @@ private slots:
     void fromText();
     void fromHostAndPort_data();
     void fromHostAndPort();
+    void zoneReachesTheSocket();
 };
 
 void tst_NodeAddress::fromText_data()
@@ -31,9 +31,16 @@ void tst_NodeAddress::fromText_data()
                           << "http://mydevice.local" + senders;
     QTest::newRow("name_port") << "node-7.studio.example:80"
                                << "http://node-7.studio.example:80" + senders;
-    // A whole IPv6 address has no port, even with a decimal last group.
+    // A whole IPv6 address has no port, even with a decimal last group: a port needs the
+    // brackets. Stored manual devices rely on it (an address and a port kept apart).
     QTest::newRow("ip6_decimal_last_group") << "fe80::1234"
                                             << "http://[fe80::1234]" + senders;
+    QTest::newRow("ip6_decimal_last_group_not_a_port") << "fe80::1:8080"
+                                                       << "http://[fe80::1:8080]" + senders;
+    QTest::newRow("ip6_eight_groups") << "2001:db8:1:2:3:4:5:6"
+                                      << "http://[2001:db8:1:2:3:4:5:6]" + senders;
+    QTest::newRow("ip6_mapped_ip4") << "::ffff:10.0.0.2"
+                                    << "http://[::ffff:10.0.0.2]" + senders;
     QTest::newRow("ip6_loopback") << "::1"
                                   << "http://[::1]" + senders;
     QTest::newRow("ip6_zone") << "fe80::1%eth0"
@@ -57,13 +64,14 @@ void tst_NodeAddress::fromText_data()
     QTest::newRow("error_two_ports") << "10.0.0.2:80:81" << QString();
     QTest::newRow("error_ip6_two_gaps") << "fe80::1::2" << QString();
     QTest::newRow("error_ip6_bracket_unclosed") << "[fe80::1:8080" << QString();
+    QTest::newRow("error_ip6_mapped_with_port") << "::ffff:10.0.0.2:80" << QString();
     QTest::newRow("error_ip6_after_bracket") << "[fe80::1]8080" << QString();
     QTest::newRow("error_ip6_zone_path") << "fe80::1%eth0/x" << QString();
     QTest::newRow("error_blank_inside") << "10.0.0.2 :80" << QString();
     QTest::newRow("error_empty") << "" << QString();
 }
 
-// The URL is the one the client sends: the address goes into the template unchanged.
+// The one rule for a node address, and the URL the client sends to it.
 void tst_NodeAddress::fromText()
 {
     QFETCH(QString, text);
@@ -75,9 +83,9 @@ void tst_NodeAddress::fromText()
         QCOMPARE(address.toString(), QString());
         return;
     }
-    const QString url = NmosApi::nodeUrl(address.toString(), QLatin1String("/senders/"));
-    QCOMPARE(QUrl::fromUserInput(NmosClient::normalizeUrl(url)).toString(QUrl::FullyEncoded),
-             expectedUrl);
+    const QUrl url = NmosApi::nodeUrl(address.toString(), QLatin1String("/senders/"));
+    QVERIFY2(url.isValid(), qPrintable(url.errorString()));
+    QCOMPARE(url.toString(QUrl::FullyEncoded), expectedUrl);
     QCOMPARE(NodeAddress::fromText(address.toString()).toString(), address.toString());
 }
 
@@ -102,6 +110,17 @@ void tst_NodeAddress::fromHostAndPort()
     QCOMPARE(NodeAddress(host, port).toString(), expected);
     QCOMPARE(NodeAddress::fromText(expected).host(), host);
     QCOMPARE(NodeAddress::fromText(expected).port(), port);
+}
+
+// The zone goes into the URL encoded and comes out whole for the socket to connect with.
+void tst_NodeAddress::zoneReachesTheSocket()
+{
+    const QUrl url = NodeAddress(QStringLiteral("fe80::1%eth0"), 8080)
+                         .url(QStringLiteral("http"), QStringLiteral("/x"));
+    QVERIFY(url.isValid());
+    QCOMPARE(url.host(), QStringLiteral("fe80::1%eth0"));
+    QCOMPARE(url.port(), 8080);
+    QVERIFY(NodeAddress().url(QStringLiteral("http"), QStringLiteral("/x")).isEmpty());
 }
 
 QTEST_MAIN(tst_NodeAddress)

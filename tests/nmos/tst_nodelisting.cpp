@@ -17,6 +17,15 @@
 
 namespace {
 
+QString labelOf(const QJsonArray &resources, const QString &id)
+{
+    for (const QJsonValue &resource : resources) {
+        if (resource.toObject().value("id").toString() == id)
+            return resource.toObject().value("label").toString();
+    }
+    return {};
+}
+
 const QByteArray flowsPath = "/x-nmos/node/v1.3/flows/";
 const QByteArray sendersPath = "/x-nmos/node/v1.3/senders/";
 const QByteArray receiversPath = "/x-nmos/node/v1.3/receivers/";
@@ -79,10 +88,11 @@ void tst_NodeListing::videoSenders_data()
     QTest::addColumn<QList<Override>>("overrides");
     QTest::addColumn<QStringList>("expectedLabels");
 
-    // The later sender labelled Cam1 is left out, the one without a manifest is listed, the
-    // unrouted one and those of audio and data flows are not.
-    QTest::newRow("first_of_a_label_wins")
-        << QList<Override>() << QStringList {"Cam1", "Cam2", "Cam2 Clean"};
+    // In id order: the two senders labelled Cam1 are told apart by their ids' ends, the one
+    // without a manifest is listed, the unrouted one and those of audio and data flows are not.
+    QTest::newRow("same_label_told_apart")
+        << QList<Override>()
+        << QStringList {"Cam1 [00000001]", "Cam2", "Cam2 Clean", "Cam1 [00000007]"};
     QTest::newRow("error_no_flows")
         << QList<Override> {{flowsPath, HttpResponse::json("[]")}} << QStringList();
     QTest::newRow("error_no_senders")
@@ -107,7 +117,7 @@ void tst_NodeListing::videoSenders()
     QStringList labels;
     for (const SenderConnection &sender : result.senders) {
         labels.append(sender.label);
-        QCOMPARE(sender.id, node.id("senders", sender.label));
+        QVERIFY(sender.label.startsWith(labelOf(node.list("senders"), sender.id)));
         QCOMPARE(sender.address, fake.address());
         QCOMPARE(sender.displayText,
                  QStringLiteral("Studio Tx (%1-%2)").arg(fake.address(), sender.label));
@@ -125,9 +135,9 @@ void tst_NodeListing::videoReceivers_data()
     QTest::addColumn<QList<Override>>("overrides");
     QTest::addColumn<QStringList>("expectedLabels");
 
-    // The audio receiver labelled Mon2 comes first and hides the video receiver Mon2.
-    QTest::newRow("label_test_before_format")
-        << false << QList<Override>() << QStringList {"Mon1", "Mon3", "MV In"};
+    // The audio receiver labelled Mon2 hides no video receiver Mon2: the format decides.
+    QTest::newRow("format_decides_the_list")
+        << false << QList<Override>() << QStringList {"Mon1", "Mon2", "Mon3", "MV In"};
     QTest::newRow("video_only") << true << QList<Override>()
                                 << QStringList {"Mon1", "Mon2", "Mon3", "MV In"};
     QTest::newRow("error_no_receivers")

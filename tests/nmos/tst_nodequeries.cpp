@@ -1,11 +1,14 @@
 #include "nmos/nmosclient.h"
 
 #include "nmos/nodeapiversion.h"
+#include "nmos/registrystate.h"
 
 #include "support/fakenode.h"
 #include "support/nodefixture.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -34,6 +37,16 @@ QJsonArray flowsWithMoved(const NodeFixture &node, const QString &moved, const Q
     return flows;
 }
 
+QJsonArray withoutDeviceIds(QJsonArray resources)
+{
+    for (QJsonValueRef resource : resources) {
+        QJsonObject object = resource.toObject();
+        object.remove("device_id");
+        resource = object;
+    }
+    return resources;
+}
+
 // Variants of a fixture node, named in the tables below.
 void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
 {
@@ -41,6 +54,10 @@ void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
         node.dropFormats({audioFormat, dataFormat});
     else if (variant == QLatin1String("flows_audio_data_audio"))
         node.setList("flows", flowsWithMoved(node, "Camera 1 audio 3-4", "Camera 1 timecode"));
+    else if (variant.startsWith(QLatin1String("no_device_ids"))) {
+        for (const QString list : {"senders", "receivers"})
+            node.setList(list, withoutDeviceIds(node.list(list)));
+    }
     node.serve(fake);
     if (variant == QLatin1String("no_flows"))
         fake.respondJson("GET", flowsPath, "[]");
@@ -50,7 +67,8 @@ void serveVariant(FakeNode &fake, NodeFixture node, const QString &variant)
         fake.respondJson("GET", sendersPath, "{}", 404);
     else if (variant == QLatin1String("no_receivers"))
         fake.respondJson("GET", receiversPath, "[]");
-    else if (variant == QLatin1String("no_devices"))
+    else if (variant == QLatin1String("no_devices")
+             || variant == QLatin1String("no_device_ids_no_devices"))
         fake.respondJson("GET", devicesPath, "[]");
 }
 
@@ -73,6 +91,47 @@ QList<QByteArray> gets(std::initializer_list<QByteArray> paths)
     return lines;
 }
 
+QueryListing listing(QueryResourceType type, const QVector<QJsonObject> &resources)
+{
+    QueryListing list;
+    list.type = type;
+    list.resources = resources;
+    list.complete = true;
+    return list;
+}
+
+// A registry's node at 127.0.0.1 and this port: a camera whose video sender names no manifest, and
+// a monitor, both controlled at their devices' Connection API.
+std::shared_ptr<RegistryState> registryNodeAt(quint16 port)
+{
+    auto state = std::make_shared<RegistryState>();
+    const QJsonObject endpoint {{"host", "127.0.0.1"}, {"port", port}, {"protocol", "http"}};
+    state->apply(listing(QueryResourceType::Nodes,
+                         {{{"id", "n"},
+                           {"label", "Cam"},
+                           {"api", QJsonObject {{"endpoints", QJsonArray {endpoint}}}}}}));
+    const QJsonArray controls {QJsonObject {{"href", "http://10.0.0.7/x-nmos/connection/v1.1"},
+                                            {"type", "urn:x-nmos:control:sr-ctrl/v1.1"}}};
+    state->apply(listing(QueryResourceType::Devices,
+                         {{{"id", "d"}, {"node_id", "n"}, {"controls", controls}}}));
+    state->apply(listing(QueryResourceType::Flows,
+                         {{{"id", "fv"}, {"format", "urn:x-nmos:format:video"}},
+                          {{"id", "fa"}, {"format", "urn:x-nmos:format:audio"}}}));
+    state->apply(listing(QueryResourceType::Senders,
+                         {{{"id", "s1"}, {"label", "Cam"}, {"device_id", "d"}, {"flow_id", "fv"}},
+                          {{"id", "s2"},
+                           {"label", "Cam Audio"},
+                           {"device_id", "d"},
+                           {"flow_id", "fa"},
+                           {"manifest_href", "http://10.0.0.7/s2.sdp"}}}));
+    state->apply(listing(QueryResourceType::Receivers,
+                         {{{"id", "r1"},
+                           {"label", "Mon"},
+                           {"device_id", "d"},
+                           {"format", "urn:x-nmos:format:video"}}}));
+    return state;
+}
+
 } // namespace
 
 class tst_NodeQueries : public QObject
@@ -85,6 +144,7 @@ private slots:
     void findReceiver_data();
     void findReceiver();
     void findKeepsFieldsWithoutMatch();
+    void registryAnswersForTheNodesItLists();
     void findTakesTheDevicesControl_data();
     void findTakesTheDevicesControl();
 
@@ -109,14 +169,14 @@ void tst_NodeQueries::findSender_data()
     const auto flowsThenSenders = gets({flowsPath, sendersPath, devicesPath});
     const auto sendersOnly = gets({sendersPath});
     const auto sendersThenDevices = gets({sendersPath, devicesPath});
-    // Camera 2's flow comes first in /flows/, Camera 1's sender first in /senders/.
-    QTest::newRow("video_first_flow_not_first_sender")
-        << "" << int(NmosClient::Video) << "" << true << "Cam2" << flowsThenSenders;
+    // The first of the format by id, whatever the order of /flows/ (Camera 2's flow first).
+    QTest::newRow("video_first_by_id")
+        << "" << int(NmosClient::Video) << "" << true << "Cam1" << flowsThenSenders;
     QTest::newRow("audio_first_audio_flow")
         << "" << int(NmosClient::Audio) << "" << true << "Cam1 Audio 1-2" << flowsThenSenders;
     QTest::newRow("data_first_data_flow")
         << "" << int(NmosClient::Data) << "" << true << "Cam1 Timecode" << flowsThenSenders;
-    QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam2" << flowsThenSenders;
+    QTest::newRow("unknown_kind_is_video") << "" << 7 << "" << true << "Cam1" << flowsThenSenders;
     QTest::newRow("preferred") << "" << int(NmosClient::Video) << "Cam1" << true << "Cam1"
                                << sendersThenDevices;
     QTest::newRow("preferred_overrides_format") << "" << int(NmosClient::Video) << "Cam1 Audio 3-4"
@@ -239,6 +299,42 @@ void tst_NodeQueries::findKeepsFieldsWithoutMatch()
     QCOMPARE(receiver.dataReceiverId, QStringLiteral("d"));
 }
 
+// A node the registry lists is looked up in the registry alone, its Node API never asked.
+void tst_NodeQueries::registryAnswersForTheNodesItLists()
+{
+    FakeNode fake;
+    NodeFixture("transmitter-node").serve(fake);
+    NmosClient client;
+    client.setRegistry(registryNodeAt(fake.port()));
+
+    QVERIFY(client.hasSenders(fake.address()));
+    QVERIFY(client.hasReceivers(fake.address()));
+    NmosClient::SenderInfo sender;
+    QVERIFY(client.findSender(fake.address(), NmosClient::Video, sender, {}));
+    QCOMPARE(sender.id, QStringLiteral("s1"));
+    QCOMPARE(sender.address, fake.address());
+    QCOMPARE(sender.connectionApi, QStringLiteral("http://10.0.0.7/x-nmos/connection/v1.1"));
+    // Without a manifest: the transport file the Connection API serves for every sender.
+    QCOMPARE(
+        sender.manifestHref,
+        QStringLiteral("http://10.0.0.7/x-nmos/connection/v1.1/single/senders/s1/transportfile"));
+    QVERIFY(client.findSenderSiblings(sender));
+    QCOMPARE(sender.audioSenderId, QStringLiteral("s2"));
+    QCOMPARE(sender.dataSenderId, QString());
+    NmosClient::SenderInfo audio;
+    QVERIFY(client.findSender(fake.address(), NmosClient::Audio, audio, sender.audioSenderId));
+    QCOMPARE(audio.manifestHref, QStringLiteral("http://10.0.0.7/s2.sdp"));
+    NmosClient::ReceiverInfo receiver;
+    QVERIFY(client.findReceiver(fake.address(), NmosClient::Video, receiver, "r1"));
+    QVERIFY(!client.findReceiver(fake.address(), NmosClient::Audio, receiver, "r1"));
+    QVERIFY(fake.requests().isEmpty());
+
+    // Without the registry, the node itself.
+    client.setRegistry(nullptr);
+    QVERIFY(client.findSender(fake.address(), NmosClient::Video, sender, {}));
+    QVERIFY(!fake.requests().isEmpty());
+}
+
 void tst_NodeQueries::findTakesTheDevicesControl_data()
 {
     QTest::addColumn<QJsonArray>("controls");
@@ -298,26 +394,34 @@ void tst_NodeQueries::findSenderSiblings_data()
     QTest::addColumn<QString>("expectedAudio"); // labels; "keep": the field was not written
     QTest::addColumn<QString>("expectedData");
 
-    // Flows A1, A2, D: the walk meets both audio flows before the data flow.
-    QTest::newRow("last_audio_before_data") << ""
-                                            << "Cam1" << true << "Cam1 Audio 3-4"
-                                            << "Cam1 Timecode";
-    // Flows A1, D, A2: the walk ends at D.
-    QTest::newRow("walk_ends_at_data") << "flows_audio_data_audio"
-                                       << "Cam1" << true << "Cam1 Audio 1-2"
-                                       << "Cam1 Timecode";
-    QTest::newRow("audio_sender_finds_its_siblings") << ""
-                                                     << "Cam1 Audio 1-2" << true << "Cam1 Audio 3-4"
-                                                     << "Cam1 Timecode";
+    // Of the device's two audio senders the first by label; the flows' order plays no part.
+    QTest::newRow("first_audio_by_label") << ""
+                                          << "Cam1" << true << "Cam1 Audio 1-2"
+                                          << "Cam1 Timecode";
+    QTest::newRow("flow_order_plays_no_part") << "flows_audio_data_audio"
+                                              << "Cam1" << true << "Cam1 Audio 1-2"
+                                              << "Cam1 Timecode";
+    QTest::newRow("audio_sender_names_its_devices_first")
+        << ""
+        << "Cam1 Audio 3-4" << true << "Cam1 Audio 1-2"
+        << "Cam1 Timecode";
     QTest::newRow("device_without_audio_or_data") << ""
                                                   << "Cam2" << true << ""
                                                   << "";
-    QTest::newRow("sender_on_no_device") << ""
-                                         << "unlisted" << true << ""
-                                         << "";
-    QTest::newRow("error_no_devices") << "no_devices"
-                                      << "Cam1" << false << "keep"
-                                      << "keep";
+    QTest::newRow("sender_not_listed") << ""
+                                       << "unlisted" << true << ""
+                                       << "";
+    // The senders name their devices: the deprecated device lists are not needed.
+    QTest::newRow("empty_device_lists") << "no_devices"
+                                        << "Cam1" << true << "Cam1 Audio 1-2"
+                                        << "Cam1 Timecode";
+    // Where the senders name none, the device lists tell.
+    QTest::newRow("device_lists_where_no_device_id") << "no_device_ids"
+                                                     << "Cam1" << true << "Cam1 Audio 1-2"
+                                                     << "Cam1 Timecode";
+    QTest::newRow("no_device_id_and_no_device_lists") << "no_device_ids_no_devices"
+                                                      << "Cam1" << true << ""
+                                                      << "";
     QTest::newRow("error_no_senders") << "no_senders"
                                       << "Cam1" << false << "keep"
                                       << "keep";
@@ -361,17 +465,19 @@ void tst_NodeQueries::findReceiverSiblings_data()
     QTest::addColumn<QString>("expectedAudio"); // "keep": the field was not written
     QTest::addColumn<QString>("expectedData");
 
-    // Two audio receivers on the device: the later one wins.
-    QTest::newRow("last_of_each_kind") << ""
-                                       << "Mon1" << true << "Mon Audio"
-                                       << "Mon Timecode";
-    // The fields are not cleared first.
+    // Two audio receivers on the device ("Mon2" and "Mon Audio"): the first by label.
+    QTest::newRow("first_of_each_kind_by_label") << ""
+                                                 << "Mon1" << true << "Mon Audio"
+                                                 << "Mon Timecode";
     QTest::newRow("device_without_audio_or_data") << ""
-                                                  << "MV In" << true << "keep"
-                                                  << "keep";
-    QTest::newRow("error_no_devices") << "no_devices"
-                                      << "Mon1" << false << "keep"
-                                      << "keep";
+                                                  << "MV In" << true << ""
+                                                  << "";
+    QTest::newRow("empty_device_lists") << "no_devices"
+                                        << "Mon1" << true << "Mon Audio"
+                                        << "Mon Timecode";
+    QTest::newRow("device_lists_where_no_device_id") << "no_device_ids"
+                                                     << "Mon1" << true << "Mon Audio"
+                                                     << "Mon Timecode";
     QTest::newRow("error_no_receivers") << "no_receivers"
                                         << "Mon1" << false << "keep"
                                         << "keep";
@@ -390,7 +496,9 @@ void tst_NodeQueries::findReceiverSiblings()
     const NodeFixture node("receiver-node");
     serveVariant(fake, node, variant);
     const auto resolve = [&](const QString &label) {
-        return label == QLatin1String("keep") ? label : node.id("receivers", label);
+        if (label == QLatin1String("keep"))
+            return label;
+        return idOf(node, "receivers", label);
     };
     NmosClient::ReceiverInfo info;
     info.id = node.id("receivers", receiverLabel);

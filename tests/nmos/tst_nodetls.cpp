@@ -3,14 +3,10 @@
 #include "nmos/nmosclient.h"
 #include "support/fakenode.h"
 #include "support/logcapture.h"
+#include "support/testcertificates.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
 #include <QSettings>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -33,60 +29,14 @@ private slots:
     void unreadableBundleIsLogged();
 
 private:
-    bool openssl(const QStringList &arguments);
-    bool makeCa(const QString &name);
-    bool makeNodeCertificate(const QString &name, const QString &ca, const QString &subjectAltName);
-    QString file(const QString &name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
+    TestCertificates certificates;
 };
-
-bool tst_NodeTls::openssl(const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        qWarning("openssl %s: %s", qPrintable(arguments.join(' ')),
-                 process.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
-bool tst_NodeTls::makeCa(const QString &name)
-{
-    return openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                    "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
-                    "-subj", "/CN=" + name, "-addext", "basicConstraints=critical,CA:TRUE",
-                    "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-}
-
-bool tst_NodeTls::makeNodeCertificate(const QString &name, const QString &ca,
-                                      const QString &subjectAltName)
-{
-    QFile extensions(file(name + ".ext"));
-    if (!extensions.open(QIODevice::WriteOnly))
-        return false;
-    extensions.write("basicConstraints=CA:FALSE\nsubjectAltName=" + subjectAltName.toUtf8()
-                     + "\nextendedKeyUsage=serverAuth\n");
-    extensions.close();
-    return openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name})
-        && openssl({"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
-                    "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile",
-                    name + ".ext"});
-}
 
 void tst_NodeTls::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("VelmoraPatchdeck"));
-    QVERIFY(dir.isValid());
-    QVERIFY(makeCa("plant-ca"));
-    QVERIFY(makeCa("other-ca"));
-    QVERIFY(makeNodeCertificate("node", "plant-ca", "IP:127.0.0.1"));
-    QVERIFY(makeNodeCertificate("elsewhere", "plant-ca", "DNS:node.example"));
+    QVERIFY(certificates.make());
 }
 
 void tst_NodeTls::init()
@@ -141,17 +91,12 @@ void tst_NodeTls::httpsNode()
     QFETCH(QString, expectedError);
 
     if (!settingBundle.isEmpty())
-        QSettings().setValue(NodeTls::bundleSetting, file(settingBundle + ".pem"));
+        QSettings().setValue(NodeTls::bundleSetting, certificates.file(settingBundle + ".pem"));
     if (!environmentBundle.isEmpty())
-        qputenv(NodeTls::bundleVariable, file(environmentBundle + ".pem").toUtf8());
+        qputenv(NodeTls::bundleVariable, certificates.file(environmentBundle + ".pem").toUtf8());
 
     FakeNode node;
-    QFile certificateFile(file(certificate + ".pem"));
-    QFile keyFile(file(certificate + ".key"));
-    QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslKey key(keyFile.readAll(), QSsl::Ec);
-    QVERIFY(!key.isNull());
-    node.useTls(QSslCertificate::fromData(certificateFile.readAll()), key);
+    QVERIFY(certificates.serve(node, certificate));
     node.respondJson("GET", QByteArray(nodeApiPath) + "/senders/", R"([{"id":"x"}])");
     node.respondJson("PATCH",
                      QByteArray(connectionApiPath) + "/single/receivers/" + receiverId.toUtf8()
@@ -190,11 +135,11 @@ void tst_NodeTls::httpsNode()
 
 void tst_NodeTls::unreadableBundleIsLogged()
 {
-    qputenv(NodeTls::bundleVariable, dir.path().toUtf8());
+    qputenv(NodeTls::bundleVariable, certificates.path().toUtf8());
     LogCapture log;
     NodeTls::configuration();
     QCOMPARE(log.messages(QtWarningMsg),
-             QStringList("Plant CA bundle " + dir.path()
+             QStringList("Plant CA bundle " + certificates.path()
                          + " not read: not a readable file of at most 4 MB"));
 }
 

@@ -1,7 +1,11 @@
 #include "nmos/registryentries.h"
 
+#include "nmos/registrystate.h"
+
 #include <QJsonArray>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -31,36 +35,61 @@ QJsonObject resource(const QString &id, const QString &label, const QString &dev
     return {{"id", id}, {"label", label}, {"device_id", deviceId}, {key, value}};
 }
 
+QueryListing listing(QueryResourceType type, const QVector<QJsonObject> &resources)
+{
+    QueryListing list;
+    list.type = type;
+    list.resources = resources;
+    list.complete = true;
+    return list;
+}
+
 // Studio A at 10.0.0.2:80 (its http endpoint after an https one) with video, audio and a
 // repeated label; Studio B reachable only over https; a device of a node the registry lacks.
-RegistryResources plant()
+std::shared_ptr<RegistryState> plant()
 {
-    RegistryResources r;
-    r.nodes.insert(
-        "na",
-        node("na", "Studio A", {endpoint("10.0.0.2", 443, "https"), endpoint("10.0.0.2", 80)}));
-    r.nodes.insert("nb", node("nb", "Studio B", {endpoint("10.0.0.3", 443, "https")}));
-    r.devices.insert("da",
-                     device("da", "na",
-                            {control("http://10.0.0.2/x-nmos/other/", "urn:x-nmos:control:other"),
-                             control("http://10.0.0.2:80/x-nmos/connection/v1.1/")}));
-    r.devices.insert("db",
-                     device("db", "nb",
-                            {control("https://10.0.0.3/x-nmos/connection/v1.0/",
-                                     "urn:x-nmos:control:sr-ctrl/v1.0")}));
-    r.devices.insert("dx", device("dx", "gone", {}));
-    r.flows.insert("fv", {{"id", "fv"}, {"format", "urn:x-nmos:format:video"}});
-    r.flows.insert("fa", {{"id", "fa"}, {"format", "urn:x-nmos:format:audio"}});
-    r.senders.insert("s1", resource("s1", "Cam2", "da", "flow_id", "fv"));
-    r.senders.insert("s2", resource("s2", "Cam1", "da", "flow_id", "fa"));
-    r.senders.insert("s3", resource("s3", "Cam1", "da", "flow_id", "fv"));
-    r.senders.insert("s4", resource("s4", "Cam1", "da", "flow_id", "fv"));
-    r.senders.insert("s5", resource("s5", "Cam9", "db", "flow_id", "fv"));
-    r.senders.insert("s6", resource("s6", "Cam8", "dx", "flow_id", "fv"));
-    r.receivers.insert("r1", resource("r1", "Mon1", "da", "format", "urn:x-nmos:format:audio"));
-    r.receivers.insert("r2", resource("r2", "Mon1", "da", "format", "urn:x-nmos:format:video"));
-    r.receivers.insert("r3", resource("r3", "Mon2", "da", "format", "urn:x-nmos:format:video"));
-    return r;
+    auto state = std::make_shared<RegistryState>();
+    state->apply(listing(
+        QueryResourceType::Nodes,
+        {node("na", "Studio A", {endpoint("10.0.0.2", 443, "https"), endpoint("10.0.0.2", 80)}),
+         node("nb", "Studio B", {endpoint("10.0.0.3", 443, "https")})}));
+    state->apply(
+        listing(QueryResourceType::Devices,
+                {device("da", "na",
+                        {control("http://10.0.0.2/x-nmos/other/", "urn:x-nmos:control:other"),
+                         control("http://10.0.0.2:80/x-nmos/connection/v1.1/")}),
+                 device("db", "nb",
+                        {control("https://10.0.0.3/x-nmos/connection/v1.0/",
+                                 "urn:x-nmos:control:sr-ctrl/v1.0")}),
+                 device("dx", "gone", {}),
+                 device("dn", "na",
+                        {control("http://10.0.0.2/x-nmos/other/", "urn:x-nmos:control:other")})}));
+    state->apply(listing(QueryResourceType::Flows,
+                         {{{"id", "fv"}, {"format", "urn:x-nmos:format:video"}},
+                          {{"id", "fa"}, {"format", "urn:x-nmos:format:audio"}}}));
+    state->apply(listing(QueryResourceType::Senders,
+                         {resource("s1", "Cam2", "da", "flow_id", "fv"),
+                          resource("s2", "Cam1", "da", "flow_id", "fa"),
+                          resource("s3", "Cam1", "da", "flow_id", "fv"),
+                          resource("s4", "Cam1", "da", "flow_id", "fv"),
+                          resource("s5", "Cam9", "db", "flow_id", "fv"),
+                          resource("s6", "Cam8", "dx", "flow_id", "fv")}));
+    state->apply(listing(QueryResourceType::Receivers,
+                         {resource("r1", "Mon1", "da", "format", "urn:x-nmos:format:audio"),
+                          resource("r2", "Mon1", "da", "format", "urn:x-nmos:format:video"),
+                          resource("r3", "Mon2", "da", "format", "urn:x-nmos:format:video"),
+                          resource("r4", "Mon4", "dn", "format", "urn:x-nmos:format:video")}));
+    return state;
+}
+
+QStringList texts(const RegistryState &state, const QStringList &nodes)
+{
+    QStringList list;
+    for (const QString &node : nodes) {
+        for (const RegistrySender &sender : state.entriesOf(node).senders)
+            list.append(sender.connection.displayText);
+    }
+    return list;
 }
 
 } // namespace
@@ -78,35 +107,39 @@ private slots:
 
 void tst_RegistryEntries::sendersAsPeerToPeer()
 {
-    const RegistryEntries entries = registryEntries(plant());
-    QStringList texts;
-    for (const RegistrySender &sender : entries.senders)
-        texts.append(sender.connection.displayText);
-    // The audio sender takes no label; the second video "Cam1" is hidden by the first.
-    QCOMPARE(texts,
-             (QStringList {"Studio A (10.0.0.2:80-Cam1)", "Studio A (10.0.0.2:80-Cam2)",
-                           "Studio B (10.0.0.3:443-Cam9)"}));
-    const RegistrySender &cam1 = entries.senders.first();
+    const auto state = plant();
+    // The audio sender is no entry; the two video senders "Cam1" are told apart by their ids.
+    QCOMPARE(texts(*state, {"na", "nb", "gone"}),
+             (QStringList {"Studio A (10.0.0.2:80-Cam2)", "Studio A (10.0.0.2:80-Cam1 [s3])",
+                           "Studio A (10.0.0.2:80-Cam1 [s4])", "Studio B (10.0.0.3:443-Cam9)"}));
+    const RegistrySender cam1 = state->entriesOf("na").senders.at(1);
     QCOMPARE(cam1.connection.id, QStringLiteral("s3"));
     QCOMPARE(cam1.connection.address, QStringLiteral("10.0.0.2:80"));
     QCOMPARE(cam1.nodeId, QStringLiteral("na"));
     QCOMPARE(cam1.connection.connectionApi,
              QStringLiteral("http://10.0.0.2:80/x-nmos/connection/v1.1/"));
     // A node reached only over https is spoken to over https.
-    QCOMPARE(entries.senders.last().connection.address, QStringLiteral("https://10.0.0.3:443"));
+    QCOMPARE(state->entriesOf("nb").senders.first().connection.address,
+             QStringLiteral("https://10.0.0.3:443"));
+    QCOMPARE(state->nodeAt("https://10.0.0.3:443"), QStringLiteral("nb"));
     // A device that names only a v1.0 Connection API is controlled there.
-    QCOMPARE(entries.senders.last().connection.connectionApi,
+    QCOMPARE(state->entriesOf("nb").senders.first().connection.connectionApi,
              QStringLiteral("https://10.0.0.3/x-nmos/connection/v1.0/"));
 }
 
 void tst_RegistryEntries::receiversAsPeerToPeer()
 {
-    const RegistryEntries entries = registryEntries(plant());
-    // The audio receiver "Mon1" uses up the label, as on the peer-to-peer path.
-    QCOMPARE(entries.receivers.size(), 1);
+    const RegistryEntries entries = plant()->entriesOf("na");
+    // The audio receiver "Mon1" hides no video receiver.
+    QCOMPARE(entries.receivers.size(), 3);
     QCOMPARE(entries.receivers.first().connection.displayText,
-             QStringLiteral("Studio A (10.0.0.2:80-Mon2)"));
-    QCOMPARE(entries.receivers.first().connection.id, QStringLiteral("r3"));
+             QStringLiteral("Studio A (10.0.0.2:80-Mon1)"));
+    QCOMPARE(entries.receivers.first().connection.id, QStringLiteral("r2"));
+    QCOMPARE(entries.receivers.at(1).connection.id, QStringLiteral("r3"));
+    // A device whose controls name no usable Connection API is marked, as on a node's lists.
+    QCOMPARE(entries.receivers.last().connection.displayText,
+             QStringLiteral("Studio A (10.0.0.2:80-Mon4) (not controllable)"));
+    QVERIFY(entries.receivers.last().connection.connectionApi.isEmpty());
 }
 
 void tst_RegistryEntries::nodeAddress_data()
@@ -129,7 +162,7 @@ void tst_RegistryEntries::nodeAddress()
 {
     QFETCH(QJsonArray, endpoints);
     QFETCH(QString, address);
-    QCOMPARE(registryNodeAddress(node("n", "N", endpoints)), address);
+    QCOMPARE(registryNodeEndpoint(node("n", "N", endpoints)).address, address);
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryEntries)

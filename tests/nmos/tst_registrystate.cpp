@@ -19,11 +19,14 @@ QueryListing senders(const QVector<QJsonObject> &resources, bool complete)
     return listing;
 }
 
+// The labels of the senders a to d the state holds.
 QStringList labels(const RegistryState &state)
 {
     QStringList list;
-    for (const QJsonObject &resource : state.resources().senders)
-        list.append(resource.value("label").toString());
+    for (const char *id : {"a", "b", "c", "d"}) {
+        if (const auto sender = state.sender(id))
+            list.append(sender->label);
+    }
     list.sort();
     return list;
 }
@@ -51,7 +54,7 @@ void tst_RegistryState::listings()
     // A complete one is the whole list.
     state.apply(senders({senderOf("c", "C")}, true));
     QCOMPARE(labels(state), QStringList {"C"});
-    QVERIFY(state.resources().nodes.isEmpty());
+    QVERIFY(!state.hasNode("a") && state.nodeOfSender("a").isEmpty());
 }
 
 void tst_RegistryState::listingsTakenUpPageByPage()

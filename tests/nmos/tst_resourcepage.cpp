@@ -7,14 +7,20 @@
 
 namespace {
 
-// The kept fields as read from the whole document.
+const QLatin1String groupHint("urn:x-nmos:tag:grouphint/v1.0");
+
+// The kept fields as read from the whole document: of the tags only the group hints.
 QJsonObject keptFieldsOf(QueryResourceType type, const QJsonObject &resource)
 {
     QJsonObject kept;
     for (const QLatin1String &field : queryResourceFieldNames(type)) {
         const auto value = resource.constFind(field);
-        if (value != resource.constEnd())
+        if (value == resource.constEnd())
+            continue;
+        if (field != QLatin1String("tags"))
             kept.insert(field, *value);
+        else if (value->toObject().contains(groupHint))
+            kept.insert(field, QJsonObject {{groupHint, value->toObject().value(groupHint)}});
     }
     return kept;
 }
@@ -50,6 +56,12 @@ void tst_ResourcePage::readsWhatTheDocumentHolds_data()
         << QueryResourceType::Devices
         << QByteArray("[\n\t{\"id\": \"d\", \"node_id\": \"n\", \"controls\": [{\"type\": "
                       "\"urn:x-nmos:control:sr-ctrl/v1.1\", \"href\": \"http://h/\"}]}\r\n]")
+        << 0;
+    QTest::newRow("group_hints_alone_of_the_tags")
+        << QueryResourceType::Senders
+        << QByteArray(
+               R"([{"id":"s1","tags":{"x:site":["A"],"urn:x-nmos:tag:grouphint/v1.0":)"
+               R"(["Cam:Video"]}},{"id":"s2","tags":{"x:site":["B"]}},{"id":"s3","tags":[]}])")
         << 0;
     // Escapes in kept and skipped texts and in keys; a key that an escape spells is the key.
     QTest::newRow("escapes")

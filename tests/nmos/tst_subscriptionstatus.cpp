@@ -1,5 +1,7 @@
 #include "nmos/subscriptionstatus.h"
 
+#include "nmos/endpointresource.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -73,6 +75,7 @@ private slots:
     void sendingText();
     void receivingText_data();
     void receivingText();
+    void groupHintsDecideWhatCounts();
 };
 
 void tst_SubscriptionStatus::sendingText_data()
@@ -102,7 +105,8 @@ void tst_SubscriptionStatus::sendingText()
     QFETCH(QStringList, active);
     QFETCH(QString, senderId);
     QFETCH(QString, expected);
-    QCOMPARE(SubscriptionStatus::sendingText(senderList(active), flows(), senderId), expected);
+    const auto senders = EndpointResources::fromNodeLists({}, senderList(active), flows(), {});
+    QCOMPARE(SubscriptionStatus::sendingText(senders.senders, senderId), expected);
 }
 
 void tst_SubscriptionStatus::receivingText_data()
@@ -149,10 +153,36 @@ void tst_SubscriptionStatus::receivingText()
     QFETCH(bool, sendingNodeRead);
     QFETCH(QString, expected);
 
-    const auto receiving = SubscriptionStatus::receiving(receiverList(subscriptions), receiverId);
+    const auto receiving = SubscriptionStatus::receiving(
+        EndpointResources::fromNodeLists({}, {}, {}, receiverList(subscriptions)).receivers,
+        receiverId);
     const QJsonArray sendingNode = sendingNodeRead ? senderList({}) : QJsonArray();
-    QCOMPARE(SubscriptionStatus::receivingText(receiving, sendingNode, QStringLiteral("Studio Tx")),
+    QCOMPARE(SubscriptionStatus::receivingText(
+                 receiving, EndpointResources::fromNodeLists({}, sendingNode, flows(), {}).senders,
+                 QStringLiteral("Studio Tx")),
              expected);
+}
+
+// One device, two BCP-002-01 groups: only the chosen endpoint's group counts.
+void tst_SubscriptionStatus::groupHintsDecideWhatCounts()
+{
+    const auto hinted = [](const QString &id, const QString &format, const QString &hint) {
+        return QJsonObject {
+            {"id", id},
+            {"device_id", "one"},
+            {"format", "urn:x-nmos:format:" + format},
+            {"tags", QJsonObject {{"urn:x-nmos:tag:grouphint/v1.0", QJsonArray {hint}}}},
+            {"subscription", QJsonObject {{"sender_id", "s-" + id}, {"active", true}}}};
+    };
+    const QJsonArray receivers {hinted("r1-video", "video", "A:Video"),
+                                hinted("r2-audio", "audio", "B:Audio"),
+                                hinted("r3-data", "data", "A:ANC")};
+    const SubscriptionStatus::Receiving receiving = SubscriptionStatus::receiving(
+        EndpointResources::fromNodeLists({}, {}, {}, receivers).receivers, "r1-video");
+    QCOMPARE(SubscriptionStatus::receivingTextWithoutSender(receiving),
+             QStringLiteral("Receiving from an unknown sender s-r1-video"));
+    QCOMPARE(receiving.essences.size(), 2);
+    QCOMPARE(receiving.essences.last(), qMakePair(2, QStringLiteral("s-r3-data")));
 }
 
 QTEST_GUILESS_MAIN(tst_SubscriptionStatus)

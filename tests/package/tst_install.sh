@@ -26,4 +26,11 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/256x256/apps/$icon.png" ] \
     || { echo "Icon=$icon has no hicolor icon" >&2; exit 1; }
+# Desktops match the window to its entry by the class of its WM_CLASS, which Qt takes from
+# the application name.
+app_name=$(sed -n 's/^constexpr char applicationName\[\] = "\(.*\)";$/\1/p' \
+    "$here/../../src/widgets/appidentity.h")
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ -n "$app_name" ] && [ "$wm_class" = "$app_name" ] \
+    || { echo "StartupWMClass=$wm_class is not the application name $app_name" >&2; exit 1; }
 echo "installed files, desktop entry and metainfo are valid"

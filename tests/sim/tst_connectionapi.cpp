@@ -2,9 +2,9 @@
 
 #include "connectionendpoint.h"
 #include "is05schemas.h"
-#include "jsonschemavalidator.h"
 #include "nmos/taitime.h"
 #include "nodemodel.h"
+#include "schemavalidator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,7 +53,7 @@ private:
     QByteArray connectBody(const QString &senderId);
     QString receiverPath(const QString &id, const QString &resource) const;
 
-    JsonSchemaValidator validator {is05SchemaDirectory()};
+    SchemaValidator validator {is05SchemaDirectory()};
     std::unique_ptr<NodeModel> model;
     std::unique_ptr<ConnectionApi> api;
     QString videoSender;

@@ -2,8 +2,8 @@
 
 #include "httpexchange.h"
 #include "is05schemas.h"
-#include "jsonschemavalidator.h"
 #include "nodemodel.h"
+#include "schemavalidator.h"
 #include "support/schemacheck.h"
 
 #include <QElapsedTimer>
@@ -100,13 +100,15 @@ private slots:
     void trickleSendsByteByByte();
     void neverAnswerHoldsTheReply();
     void delayHoldsEveryReply();
+    void nodeWithoutNodeApi();
+    void groupHintsTieEachNumber();
 
 private:
     QUrl url(const QString &path, const SimNode *target = nullptr) const;
     QString first(ResourceKind kind, MediaProfile::Format format) const;
 
     QNetworkAccessManager manager;
-    JsonSchemaValidator validator {is05SchemaDirectory()};
+    SchemaValidator validator {is05SchemaDirectory()};
     std::unique_ptr<SimNode> node;
 };
 
@@ -601,6 +603,53 @@ void tst_SimNode::delayHoldsEveryReply()
         timer.start();
         QCOMPARE(HttpExchange::run(manager, "GET", url(path, &slow)).status, 200);
         QVERIFY(timer.elapsed() >= 300);
+    }
+}
+
+// A registry's mock device: only its Connection API and transport files answer.
+void tst_SimNode::nodeWithoutNodeApi()
+{
+    NodeConfig config = loopbackNode();
+    config.nodeApi = false;
+    SimNode mock(config, validator);
+    QString error;
+    QVERIFY2(mock.start(&error), qPrintable(error));
+    QCOMPARE(HttpExchange::run(manager, "GET", url(nodeApi + "senders/", &mock)).status, 404);
+    QCOMPARE(HttpExchange::run(manager, "GET", url(QStringLiteral("/x-nmos/"), &mock)).json(),
+             QJsonDocument(QJsonArray {"connection/"}));
+    QCOMPARE(
+        HttpExchange::run(manager, "GET", url(connectionApi + "single/senders/", &mock)).status,
+        200);
+    const QString sender = mock.model().ids(ResourceKind::Sender).first();
+    QCOMPARE(
+        HttpExchange::run(manager, "GET",
+                          url(connectionApi + "single/senders/" + sender + "/transportfile", &mock))
+            .status,
+        200);
+}
+
+// One device holds every number's endpoints; the BCP-002-01 hints say which go together.
+void tst_SimNode::groupHintsTieEachNumber()
+{
+    NodeConfig config = loopbackNode();
+    config.groupHints = true;
+    config.endpoints = {2, 2, 2, 2, 2, 2};
+    SimNode grouped(config, validator);
+    QString error;
+    QVERIFY2(grouped.start(&error), qPrintable(error));
+    const QUrl base = url({}, &grouped);
+    const QJsonArray devices = grouped.model().list(ResourceKind::Device, base);
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices.first().toObject().value("senders").toArray().size(), 6);
+    for (const ResourceKind kind : {ResourceKind::Sender, ResourceKind::Receiver}) {
+        for (const QJsonValue &resource : grouped.model().list(kind, base)) {
+            const QString label = resource.toObject().value("label").toString();
+            const QString hint = QStringLiteral("Group %1:%2")
+                                     .arg(label.section(' ', 1), label.section(' ', 0, 0));
+            QCOMPARE(
+                resource.toObject().value("tags").toObject().value("urn:x-nmos:tag:grouphint/v1.0"),
+                QJsonValue(QJsonArray {hint}));
+        }
     }
 }
 

@@ -42,6 +42,7 @@ void tst_SimOptions::defaults()
     QCOMPARE(nodes.first().endpoints.videoSenders, 1);
     QCOMPARE(nodes.first().endpoints.dataReceivers, 1);
     QCOMPARE(nodes.first().fault, FaultMode::None);
+    QVERIFY(nodes.first().nodeApi && !nodes.first().groupHints);
     QCOMPARE(nodes.first().connection.version, QStringLiteral("v1.1"));
     QVERIFY(nodes.first().connection.bulk);
     QVERIFY(!nodes.first().connection.slashRedirects);
@@ -85,6 +86,10 @@ void tst_SimOptions::everyOption()
                     "requests.log",
                     "--control",
                     "0",
+                    "--group-hints",
+                    "--registry",
+                    "0",
+                    "--registry-nodes-without-node-api",
                     "--is05-version",
                     "v1.0",
                     "--no-bulk",
@@ -126,6 +131,8 @@ void tst_SimOptions::everyOption()
     QCOMPARE(options.requestLog, QStringLiteral("requests.log"));
     QCOMPARE(options.controlPort, 0);
     QVERIFY(!options.announce);
+    QVERIFY(nodes.at(1).groupHints);
+    QVERIFY(!nodes.at(1).nodeApi);
     // A node added while running follows the last one.
     QCOMPARE(options.nodeConfig(4).label, QStringLiteral("studio-4"));
     QCOMPARE(options.nodeConfig(4).port, quint16(9003));

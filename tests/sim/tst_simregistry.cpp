@@ -2,8 +2,8 @@
 
 #include "httpexchange.h"
 #include "is05schemas.h"
-#include "jsonschemavalidator.h"
 #include "nodemodel.h"
+#include "schemavalidator.h"
 #include "simnode.h"
 #include "support/schemacheck.h"
 
@@ -60,7 +60,7 @@ private:
     // The socket of a new subscription, its first (sync) grain already read into sync.
     std::unique_ptr<QWebSocket> subscribe(const QString &path, QJsonObject *sync);
 
-    JsonSchemaValidator validator {is05SchemaDirectory()};
+    SchemaValidator validator {is05SchemaDirectory()};
     QList<std::shared_ptr<SimNode>> nodes;
     std::unique_ptr<SimRegistry> registry;
     QNetworkAccessManager manager;

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <set>
 
 using QMdnsEngine::Record;
@@ -148,8 +150,12 @@ void tst_Simulator::clientConnectsEveryFormat()
     NmosClient client;
 
     // As the operator picks entries of the two lists and presses "Connect (Tx->Rx)".
-    const auto senders = listed(tx, QStringLiteral("studio-1")).senders;
-    const auto receivers = listed(rx, QStringLiteral("studio-2")).receivers;
+    // In the boxes' order, by text.
+    auto senders = listed(tx, QStringLiteral("studio-1")).senders;
+    auto receivers = listed(rx, QStringLiteral("studio-2")).receivers;
+    const auto byText = [](const auto &a, const auto &b) { return a.displayText < b.displayText; };
+    std::sort(senders.begin(), senders.end(), byText);
+    std::sort(receivers.begin(), receivers.end(), byText);
     QCOMPARE(senders.size(), 2);
     QCOMPARE(receivers.size(), 2);
     QCOMPARE(senders.at(entry).displayText,

@@ -19,8 +19,12 @@ void pick(QComboBox *combo, const FakeNode &node, const QString &label)
         PatchBench::typeAddress(combo, node.address());
         return;
     }
-    const int index = combo->findText(QLatin1Char('-') + label + QLatin1Char(')'),
-                                      Qt::MatchEndsWith | Qt::MatchCaseSensitive);
+    int index = combo->findText(QLatin1Char('-') + label + QLatin1Char(')'),
+                                Qt::MatchEndsWith | Qt::MatchCaseSensitive);
+    // Endpoints that share a label are listed by it and their ids' ends: the first of them.
+    if (index < 0)
+        index = combo->findText(QLatin1Char('-') + label + QLatin1String(" ["),
+                                Qt::MatchContains | Qt::MatchCaseSensitive);
     if (index < 0)
         qFatal("no entry labelled %s", qPrintable(label));
     combo->setCurrentIndex(index);

@@ -70,17 +70,16 @@ QJsonObject PlantFixture::nodeDocument(const QString &nodeLabel) const
 
 PlantDelta PlantFixture::delta() const
 {
-    RegistryResources resources;
-    const std::pair<const char *, QHash<QString, QJsonObject> *> lists[]
-        = {{"nodes", &resources.nodes},
-           {"devices", &resources.devices},
-           {"flows", &resources.flows},
-           {"senders", &resources.senders},
-           {"receivers", &resources.receivers}};
-    for (const auto &[name, into] : lists) {
+    const std::pair<QueryResourceType, const char *> kinds[]
+        = {{QueryResourceType::Nodes, "nodes"},
+           {QueryResourceType::Devices, "devices"},
+           {QueryResourceType::Flows, "flows"},
+           {QueryResourceType::Senders, "senders"},
+           {QueryResourceType::Receivers, "receivers"}};
+    QHash<QueryResourceType, QVector<QJsonObject>> lists;
+    for (const auto &[type, name] : kinds) {
         for (const QJsonValue &value : list(QLatin1String(name)))
-            into->insert(value.toObject().value(QLatin1String("id")).toString(), value.toObject());
+            lists[type].append(value.toObject());
     }
-    const QVector<QueryResourceType> &types = allQueryResourceTypes();
-    return registryPlantDelta(resources, QSet<QueryResourceType>(types.begin(), types.end()));
+    return registryPlantDelta(lists);
 }

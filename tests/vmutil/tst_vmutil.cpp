@@ -115,6 +115,9 @@ void tst_VmUtil::feedFile_data()
     QTest::newRow("error_version_letters") << feed("9.x.1") << 0 << true;
     QTest::newRow("error_version_sign") << feed("8.+1.0") << 0 << true;
     QTest::newRow("error_version_empty_part") << feed("9..1") << 0 << true;
+    QTest::newRow("error_version_suffix") << feed("9.0.0-beta") << 0 << true;
+    QTest::newRow("error_version_too_large") << feed("8.99999999999") << 0 << true;
+    QTest::newRow("error_version_leading_dot") << feed(".9") << 0 << true;
     QTest::newRow("error_empty_file") << QByteArray() << 0 << true;
 }
 

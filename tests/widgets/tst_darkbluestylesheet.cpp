@@ -70,6 +70,7 @@ private slots:
     void disabledPushButton();
     void focusedInputs_data();
     void focusedInputs();
+    void spinBoxArrows();
 };
 
 void tst_DarkBlueStyleSheet::initTestCase()
@@ -94,7 +95,7 @@ void tst_DarkBlueStyleSheet::groups()
     QVERIFY(!opening.trimmed().isEmpty());
 
     const QVector<QPair<QString, int>> expected = {{"Base", 3},
-                                                   {"Inputs", 7},
+                                                   {"Inputs", 13},
                                                    {"Buttons", 8},
                                                    {"Check / Radio", 6},
                                                    {"Menus / Toolbar", 8},
@@ -110,7 +111,7 @@ void tst_DarkBlueStyleSheet::groups()
         QCOMPARE(groups.at(i).selectors.size(), expected.at(i).second);
         rules += groups.at(i).selectors.size();
     }
-    QCOMPARE(rules, 58);
+    QCOMPARE(rules, 64);
 
     // The combo box's own padding comes after the shared inputs rule, so it wins.
     const QStringList inputs = groups.at(1).selectors;
@@ -177,6 +178,39 @@ void tst_DarkBlueStyleSheet::focusedInputs()
     input->setFocus();
     QTRY_VERIFY(input->hasFocus());
     QCOMPARE(borderPixel(input->grab().toImage()), QColor(0x3b, 0x82, 0xf6));
+}
+
+// Both arrows are drawn, in the arrow colour, as arrows: in the buttons' column at the right,
+// the up one in the upper half, narrowing upwards, the down one in the lower half, narrowing
+// downwards.
+void tst_DarkBlueStyleSheet::spinBoxArrows()
+{
+    QSpinBox box;
+    box.setRange(1, 65535);
+    box.resize(120, 30);
+    const QImage image = box.grab().toImage();
+    const QColor arrow(0xc9, 0xd1, 0xd9);
+    QVector<int> widths; // arrow-coloured pixels per row
+    for (int y = 0; y < image.height(); ++y) {
+        int width = 0;
+        for (int x = image.width() - 18; x < image.width(); ++x)
+            width += image.pixelColor(x, y) == arrow;
+        widths.append(width);
+    }
+    const auto rowsOf = [&widths](int from, int to) {
+        QVector<int> rows;
+        for (int y = from; y < to; ++y) {
+            if (widths.at(y) > 0)
+                rows.append(widths.at(y));
+        }
+        return rows;
+    };
+    const QVector<int> up = rowsOf(0, image.height() / 2);
+    const QVector<int> down = rowsOf(image.height() / 2, image.height());
+    QVERIFY2(up.size() >= 2 && down.size() >= 2,
+             qPrintable(QStringLiteral("%1 %2").arg(up.size()).arg(down.size())));
+    QVERIFY(up.first() < up.last());
+    QVERIFY(down.first() > down.last());
 }
 
 QTEST_MAIN(tst_DarkBlueStyleSheet)

@@ -153,13 +153,16 @@ FirstFrameTimes Bench::childStartup(const QString &program, const QStringList &a
 
 StartupResult Bench::runStartup(int runs)
 {
-    Watchdog::instance().arm(runs * 2 * slackS, QStringLiteral("start-up"));
+    Watchdog::instance().arm(runs * 3 * slackS, QStringLiteral("start-up"));
     QVector<FirstFrameTimes> window;
+    QVector<FirstFrameTimes> sameLook;
     QVector<FirstFrameTimes> minimal;
-    // Alternating, so that both see the same machine.
+    // Alternating, so that all see the same machine; the main window and its same-look
+    // yardstick from the same program, which they start alike.
     for (int i = 0; i < runs; ++i) {
         window.append(childStartup(config.self, {QStringLiteral("--startup-probe")}));
+        sameLook.append(childStartup(config.self, {QStringLiteral("--same-look-probe")}));
         minimal.append(childStartup(config.minimalWindow, {}));
     }
-    return {medians(window), medians(minimal), runs};
+    return {medians(window), medians(sameLook), medians(minimal), runs};
 }

@@ -76,4 +76,6 @@ void Bench::measurePlantWindow(QWidget *mainWindow, const QString &filterText,
     result->filterKeystrokeMs = slowest;
     filter->clear();
     window->repaint();
+    // The keystrokes' own stalls are timed above; the next phase starts clean.
+    monitor.takePhaseGapMs();
 }

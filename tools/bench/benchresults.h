@@ -1,6 +1,12 @@
 #pragma once
 
+#include <algorithm>
+
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 // One simulated plant: N nodes, each with E video senders and E video receivers (and as
 // many audio and data ones), optionally one of them slow.
@@ -113,7 +119,8 @@ struct FirstFrameTimes
 struct StartupResult
 {
     FirstFrameTimes window;
-    FirstFrameTimes minimal;
+    FirstFrameTimes sameLook; // the yardstick: the window's look without its logic
+    FirstFrameTimes minimal; // an empty QMainWindow, for information
     int runs = 0;
 };
 
@@ -150,6 +157,18 @@ struct SalvoResult
     QString note;
 };
 
+// The salvo's floor: the devices asked a few at a time, one request each, each answering
+// after the injected delay and a round trip.
+inline double salvoRoundTripMs(const SalvoLayout &layout, double roundTripMs)
+{
+    return layout.delayMs + roundTripMs;
+}
+inline double salvoFloorMs(const SalvoLayout &layout, const SalvoResult &result, double roundTripMs)
+{
+    return double(layout.receiverDevices) / std::max(1, result.concurrency)
+        * salvoRoundTripMs(layout, roundTripMs);
+}
+
 // A hostile registry: grains at full speed about a chosen node, and an endless page.
 struct HostileRegistryResult
 {
@@ -167,4 +186,17 @@ struct HostileRegistryResult
     double endlessMs = -1;
     QString endlessMessage;
     QString endlessNote;
+};
+
+// Everything one run measured; a part that was not run stays empty.
+struct RunResults
+{
+    double roundTripMs = 0;
+    int concurrency = 1;
+    std::optional<StartupResult> startup;
+    QList<QPair<PlantLayout, PlantResult>> plants;
+    QList<ConnectResult> connects;
+    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
+    std::optional<HostileRegistryResult> hostile;
+    std::optional<QPair<SalvoLayout, SalvoResult>> salvo;
 };

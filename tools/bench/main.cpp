@@ -3,12 +3,17 @@
 // measured in one run on this machine. Run it in a private network namespace
 // (scripts/bench.sh).
 #include "bench.h"
+#include "benchgoals.h"
 #include "firstpaint.h"
+#include "history.h"
 #include "report.h"
+#include "samelookwindow.h"
 #include "watchdog.h"
 
 #include "app/applicationsetup.h"
 #include "app/mainwindow.h"
+#include "nmos/nodelisting.h"
+#include "nmos/nodelistingqueue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,9 +23,9 @@
 
 namespace {
 
-int startupProbe(QApplication &app)
+template <typename Window> int startupProbe(QApplication &app)
 {
-    MainWindow window;
+    Window window;
     ApplicationSetup::setIconAfterFirstPaint(&window);
     new FirstPaint(&window);
     window.show();
@@ -71,11 +76,14 @@ int main(int argc, char *argv[])
         QStringLiteral("simulator"), QStringLiteral("The node simulator program."),
         QStringLiteral("path"),
         QDir(here).filePath(QStringLiteral("../nmos-node-sim/nmos-node-sim")));
+    // The application's own: its listing queue's nodes at once, each with its lists.
+    const int listingConcurrency = NodeListingQueue::maxRunning * NodeListing::requestsPerNode;
     const QCommandLineOption concurrency(
         QStringLiteral("concurrency"),
         QStringLiteral("Requests the application has in flight at once, for the floor "
-                       "(default 1)."),
-        QStringLiteral("count"), QStringLiteral("1"));
+                       "(default %1, the application's).")
+            .arg(listingConcurrency),
+        QStringLiteral("count"), QString::number(listingConcurrency));
     const QCommandLineOption quick(QStringLiteral("quick"),
                                    QStringLiteral("Only the 50-node plant, the idle connects and "
                                                   "a 500 x 8 registry plant."));
@@ -91,11 +99,25 @@ int main(int argc, char *argv[])
         QStringLiteral("count"), QStringLiteral("1000"));
     const QCommandLineOption probe(QStringLiteral("startup-probe"),
                                    QStringLiteral("Show the main window, print \"shown\" at its "
-                                                  "first paint and quit (used by the run)."));
-    parser.addOptions({simulator, concurrency, quick, only, pageLimit, probe});
+                                                  "first frame and quit (used by the run)."));
+    const QCommandLineOption sameLookProbe(
+        QStringLiteral("same-look-probe"),
+        QStringLiteral("The same for the same-look window (used by the run)."));
+    const QCommandLineOption history(
+        QStringLiteral("history"),
+        QStringLiteral("Append the run's line to this history file (scripts/bench.sh gives "
+                       "docs/benchmark-history.md)."),
+        QStringLiteral("file"));
+    const QCommandLineOption commit(QStringLiteral("commit"),
+                                    QStringLiteral("The commit measured, for the history."),
+                                    QStringLiteral("id"), QStringLiteral("unknown"));
+    parser.addOptions(
+        {simulator, concurrency, quick, only, pageLimit, probe, sameLookProbe, history, commit});
     parser.process(app);
     if (parser.isSet(probe))
-        return startupProbe(app);
+        return startupProbe<MainWindow>(app);
+    if (parser.isSet(sameLookProbe))
+        return startupProbe<SameLookWindow>(app);
     const QStringList parts = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         if (!allParts.contains(part)) {
@@ -119,24 +141,26 @@ int main(int argc, char *argv[])
     }
 
     Bench bench(config);
+    RunResults run;
+    run.concurrency = config.concurrency;
     const double rtt = bench.measureRoundTripMs();
+    run.roundTripMs = rtt;
     err << "Round trip " << rtt << " ms" << Qt::endl;
     // First, while this process is small: measured after the plants, both programs took some
     // 20 ms longer to start (the minimal one 33 ms instead of 13), which hid their difference.
-    StartupResult startup;
     if (runs("startup")) {
         err << "Start-up" << Qt::endl;
         // Each run takes some 40 ms; the machine's noise needs many for a steady median.
-        startup = bench.runStartup(31);
+        run.startup = bench.runStartup(31);
     }
-    QList<QPair<PlantLayout, PlantResult>> plants;
+    QList<QPair<PlantLayout, PlantResult>> &plants = run.plants;
     if (runs("discovery")) {
         for (const PlantLayout &layout : plantsToRun(parser.isSet(quick))) {
             err << "Plant " << layout.name << Qt::endl;
             plants.append({layout, bench.runPlant(layout)});
         }
     }
-    QList<ConnectResult> connects;
+    QList<ConnectResult> &connects = run.connects;
     if (runs("connect")) {
         for (const int delay : {0, 50}) {
             for (const bool bulk : {true, false}) {
@@ -154,26 +178,28 @@ int main(int argc, char *argv[])
                 bench.runConnect(QStringLiteral("during a 500 x 8 discovery"), 50, &background));
         }
     }
-    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
+    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> &registries = run.registries;
     if (runs("registry")) {
         const RegistryPlantLayout layout
             = registryPlant(parser.isSet(quick), std::max(1, parser.value(pageLimit).toInt()));
         err << "Registry plant " << layout.name << Qt::endl;
         registries.append({layout, bench.runRegistryPlant(layout)});
     }
-    HostileRegistryResult hostile;
     if (runs("hostile")) {
         err << "Hostile registry" << Qt::endl;
-        hostile = bench.runHostileRegistry();
+        run.hostile = bench.runHostileRegistry();
     }
 
-    const SalvoLayout salvoLayout {QStringLiteral("500 x 8")};
-    SalvoResult salvo;
     if (runs("salvo")) {
         err << "Salvo" << Qt::endl;
-        salvo = bench.runSalvo(salvoLayout);
+        const SalvoLayout layout {QStringLiteral("500 x 8")};
+        run.salvo = qMakePair(layout, bench.runSalvo(layout));
     }
 
+    const Goals goals = goalsOf(run);
+    Report::goals(out, goals);
+    if (runs("startup"))
+        Report::startup(out, *run.startup);
     if (runs("discovery"))
         Report::plants(out, config, rtt, plants);
     if (runs("connect"))
@@ -181,10 +207,24 @@ int main(int argc, char *argv[])
     if (runs("registry"))
         Report::registry(out, registries);
     if (runs("hostile"))
-        Report::hostileRegistry(out, hostile);
-    if (runs("startup"))
-        Report::startup(out, startup);
+        Report::hostileRegistry(out, *run.hostile);
     if (runs("salvo"))
-        Report::salvo(out, rtt, salvoLayout, salvo);
+        Report::salvo(out, rtt, run.salvo->first, run.salvo->second);
+
+    if (parser.isSet(history)) {
+        HistoryEntry entry;
+        entry.commit = parser.value(commit);
+        entry.cores = usableCores();
+        entry.run = parts.size() < allParts.size() ? parts.join(QLatin1Char(','))
+            : parser.isSet(quick)                  ? QStringLiteral("quick")
+                                                   : QStringLiteral("full");
+        if (parser.isSet(quick) && parts.size() < allParts.size())
+            entry.run += QStringLiteral(", quick");
+        QString error;
+        if (!appendHistory(parser.value(history), entry, goals, &error)) {
+            err << "History not written to " << parser.value(history) << ": " << error << '\n';
+            return 1;
+        }
+    }
     return 0;
 }

@@ -20,6 +20,21 @@ QString ratio(double part, double whole)
 
 namespace Report {
 
+void goals(QTextStream &out, const Goals &goals)
+{
+    out << "### Goals\n\n"
+        << goals.metCount() << " of " << goals.goalCount() << " goals met.\n\n"
+        << "| row | goal | latest | verdict |\n|---|---|---|---|\n";
+    for (const Goals::Row &row : goals.rows()) {
+        const QString verdict = row.goal.isEmpty() ? QStringLiteral("for information")
+            : row.met                              ? QStringLiteral("met")
+                                                   : QStringLiteral("**not met**");
+        out << "| " << row.name << " | " << (row.goal.isEmpty() ? QStringLiteral("-") : row.goal)
+            << " | " << row.latest << " | " << verdict << " |\n";
+    }
+    out << '\n';
+}
+
 void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
             const QList<QPair<PlantLayout, PlantResult>> &plants)
 {
@@ -114,17 +129,10 @@ void registry(QTextStream &out,
             << (r.nodeShownMs < 0 ? QStringLiteral("never") : number(r.nodeShownMs, 0) + " ms")
             << " | " << notes.join(QStringLiteral("; ")).simplified() << " |\n";
     }
-    for (const auto &plant : plants) {
-        const RegistryPlantResult &r = plant.second;
-        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+    for (const auto &plant : plants)
         out << "\n"
-            << plant.first.name << " (the simulator took " << number(r.startS, 1)
-            << " s to start): all listed within 3 s " << met(r.complete && r.lastEntryS <= 3)
-            << "; no GUI gap over 50 ms " << met(r.largestGapMs <= 50)
-            << "; an outside patch within 1 s "
-            << met(r.patchShownMs >= 0 && r.patchShownMs <= 1000) << "; a new node within 1 s "
-            << met(r.nodeShownMs >= 0 && r.nodeShownMs <= 1000) << ".\n";
-    }
+            << plant.first.name << ": the simulator took " << number(plant.second.startS, 1)
+            << " s to start.\n";
     out << "\n#### Plant window\n\n"
         << "Pressed once the window has settled, before the outside patch and the new node (so "
            "their GUI gaps above include it). Rows shown: from the press until both tables "
@@ -213,28 +221,32 @@ void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &
 void startup(QTextStream &out, const StartupResult &startup)
 {
     const FirstFrameTimes &window = startup.window;
+    const FirstFrameTimes &sameLook = startup.sameLook;
     const FirstFrameTimes &minimal = startup.minimal;
     out << "### Start-up\n\n"
         << "Process start to the window's first frame, medians of " << startup.runs
-        << " alternating runs. \"Shown\" is when that frame is done, children and all, and "
-           "goes to the screen; \"first paint\" is when the window's own paint event starts "
-           "it.\n\n"
+        << " alternating runs of each program. \"Shown\" is when that frame is done, children "
+           "and all, and goes to the screen; \"first paint\" is when the window's own paint "
+           "event starts it. Ratios are to the same-look window: the main window's widgets, "
+           "style sheet and artwork without its logic.\n\n"
         << "| program | shown | ratio | first paint | ratio |\n|---|---|---|---|---|\n"
-        << "| minimal QMainWindow program | " << number(minimal.shownMs, 1) << " ms | 1.00x | "
-        << number(minimal.paintingMs, 1) << " ms | 1.00x |\n"
+        << "| the same-look window | " << number(sameLook.shownMs, 1) << " ms | 1.00x | "
+        << number(sameLook.paintingMs, 1) << " ms | 1.00x |\n"
         << "| the main window | " << number(window.shownMs, 1) << " ms | "
-        << ratio(window.shownMs, minimal.shownMs) << " | " << number(window.paintingMs, 1)
-        << " ms | " << ratio(window.paintingMs, minimal.paintingMs) << " |\n\n";
+        << ratio(window.shownMs, sameLook.shownMs) << " | " << number(window.paintingMs, 1)
+        << " ms | " << ratio(window.paintingMs, sameLook.paintingMs) << " |\n"
+        << "| a minimal QMainWindow program (for information) | " << number(minimal.shownMs, 1)
+        << " ms | " << ratio(minimal.shownMs, sameLook.shownMs) << " | "
+        << number(minimal.paintingMs, 1) << " ms | "
+        << ratio(minimal.paintingMs, sameLook.paintingMs) << " |\n\n";
 }
 
 void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
            const SalvoResult &result)
 {
-    // The floor: the devices asked a few at a time, one request each, each answering after
-    // the injected delay and a round trip.
     const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
-    const double deviceRoundTripMs = layout.delayMs + roundTripMs;
-    const double floorMs = rounds * deviceRoundTripMs;
+    const double deviceRoundTripMs = salvoRoundTripMs(layout, roundTripMs);
+    const double floorMs = salvoFloorMs(layout, result, roundTripMs);
     out << "### Salvo\n\n"
         << "Take, at once, of a salvo of " << result.routes << " routes over "
         << layout.receiverDevices << " receiver devices of the " << layout.name

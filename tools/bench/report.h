@@ -1,6 +1,7 @@
 #pragma once
 
 #include "benchresults.h"
+#include "goals.h"
 
 #include <QList>
 #include <QPair>
@@ -10,6 +11,9 @@ struct BenchConfig;
 
 // The measurements as Markdown tables.
 namespace Report {
+
+// The run against every goal, met or not; first in the report.
+void goals(QTextStream &out, const Goals &goals);
 
 void plants(QTextStream &out, const BenchConfig &config, double roundTripMs,
             const QList<QPair<PlantLayout, PlantResult>> &plants);

@@ -2,9 +2,9 @@
 
 #include "apiresponse.h"
 #include "connectionendpoint.h"
-#include "jsonschemavalidator.h"
 #include "nodemodel.h"
 #include "rtpsetup.h"
+#include "schemavalidator.h"
 #include "sdpbuilder.h"
 
 #include <QJsonArray>
@@ -53,7 +53,7 @@ QString stageSchema(ConnectionEndpoint::Role role)
 
 } // namespace
 
-ConnectionApi::ConnectionApi(NodeModel &model, const JsonSchemaValidator &validator,
+ConnectionApi::ConnectionApi(NodeModel &model, const SchemaValidator &validator,
                              const ConnectionShape &shape, QObject *parent)
     : QObject(parent), model(model), validator(validator), shape(shape)
 {

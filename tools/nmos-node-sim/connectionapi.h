@@ -9,7 +9,7 @@
 #include <QStringList>
 
 class ConnectionEndpoint;
-class JsonSchemaValidator;
+class SchemaValidator;
 class NodeModel;
 
 // The IS-05 v1.1 (or v1.0) Connection API of one node: "/single/" and "/bulk/" for its senders
@@ -19,7 +19,7 @@ class ConnectionApi : public QObject
     Q_OBJECT
 
 public:
-    ConnectionApi(NodeModel &model, const JsonSchemaValidator &validator,
+    ConnectionApi(NodeModel &model, const SchemaValidator &validator,
                   const ConnectionShape &shape = {}, QObject *parent = nullptr);
 
     // segments: the path below /x-nmos/connection/<version>/, split at "/".
@@ -45,7 +45,7 @@ private:
     void onActivated(ConnectionEndpoint *endpoint);
 
     NodeModel &model;
-    const JsonSchemaValidator &validator;
+    const SchemaValidator &validator;
     const ConnectionShape shape;
     QHash<QString, ConnectionEndpoint *> senders;
     QHash<QString, ConnectionEndpoint *> receivers;

@@ -1,7 +1,7 @@
 #include "connectionendpoint.h"
 
 #include "apiresponse.h"
-#include "jsonschemavalidator.h"
+#include "schemavalidator.h"
 #include "sdptransport.h"
 #include "nmos/taitime.h"
 
@@ -45,7 +45,7 @@ void setFirstLeg(QJsonObject &state, const QJsonObject &leg)
 
 } // namespace
 
-ConnectionEndpoint::ConnectionEndpoint(const Setup &setup, const JsonSchemaValidator &validator,
+ConnectionEndpoint::ConnectionEndpoint(const Setup &setup, const SchemaValidator &validator,
                                        QObject *parent)
     : QObject(parent), setup(setup), validator(validator), stagedActivation(idleActivation())
 {

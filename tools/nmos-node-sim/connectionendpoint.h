@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTimer>
 
-class JsonSchemaValidator;
+class SchemaValidator;
 
 // The IS-05 state of one sender or receiver with a single RTP leg: staged and active
 // parameters, the constraints, and at most one scheduled activation.
@@ -33,7 +33,7 @@ public:
         bool masterEnable = false; // senders start transmitting
     };
 
-    ConnectionEndpoint(const Setup &setup, const JsonSchemaValidator &validator,
+    ConnectionEndpoint(const Setup &setup, const SchemaValidator &validator,
                        QObject *parent = nullptr);
 
     QString id() const { return setup.id; }
@@ -59,7 +59,7 @@ private:
     QJsonObject resolved() const;
 
     Setup setup;
-    const JsonSchemaValidator &validator;
+    const SchemaValidator &validator;
     QJsonObject stagedState; // without "activation"
     QJsonObject stagedActivation;
     QJsonObject activeState;

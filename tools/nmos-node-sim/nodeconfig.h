@@ -28,6 +28,12 @@ struct NodeConfig
     int delayMs = 0;
     FaultMode fault = FaultMode::None;
     int trickleIntervalMs = 20; // between the bytes of a trickled reply
+    // False: only the Connection API and the transport files answer, as for the mock devices
+    // of a test registry, which a controller knows from the registry alone.
+    bool nodeApi = true;
+    // One device holds every sender and receiver, and BCP-002-01 group hints ("Group <n>")
+    // tie each number's video, audio and data together.
+    bool groupHints = false;
     ConnectionShape connection;
     NodeShape shape; // its connectionPort this node's own
 };

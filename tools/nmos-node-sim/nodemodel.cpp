@@ -87,6 +87,15 @@ QString NodeModel::mediaInterfaceIp() const
     return QStringLiteral("10.%1.%2.10").arg(port >> 8).arg(port & 0xff);
 }
 
+// BCP-002-01: "<group name>:<role in group>", scoped to the device.
+QJsonObject NodeModel::groupHint(MediaProfile::Format format, int number) const
+{
+    if (!config.groupHints)
+        return {};
+    return {{QStringLiteral("urn:x-nmos:tag:grouphint/v1.0"),
+             QJsonArray {QStringLiteral("Group %1:%2").arg(number).arg(formatLabel(format))}}};
+}
+
 QString NodeModel::nextVersion()
 {
     // Versions only ever grow, even when two changes fall into one clock tick.
@@ -130,10 +139,12 @@ void NodeModel::build()
                                 config.endpoints.dataSenders};
     const int receiverCounts[] = {config.endpoints.videoReceivers, config.endpoints.audioReceivers,
                                   config.endpoints.dataReceivers};
-    const int deviceCount = std::max({senderCounts[0], senderCounts[1], senderCounts[2],
-                                      receiverCounts[0], receiverCounts[1], receiverCounts[2]});
+    const int numbers = std::max({senderCounts[0], senderCounts[1], senderCounts[2],
+                                  receiverCounts[0], receiverCounts[1], receiverCounts[2]});
     const MediaProfile::Format formats[]
         = {MediaProfile::Format::Video, MediaProfile::Format::Audio, MediaProfile::Format::Data};
+    // With group hints one device holds every number's endpoints.
+    const int deviceCount = config.groupHints ? std::min(numbers, 1) : numbers;
     for (int number = 1; number <= deviceCount; ++number) {
         Resource device;
         device.json
@@ -142,13 +153,16 @@ void NodeModel::build()
         const QString deviceId = device.json.value(QStringLiteral("id")).toString();
         QJsonArray senderIds;
         QJsonArray receiverIds;
-        for (int f = 0; f < 3; ++f) {
-            if (number <= senderCounts[f])
-                senderIds.append(addSender(formats[f], number, deviceId));
-        }
-        for (int f = 0; f < 3; ++f) {
-            if (number <= receiverCounts[f])
-                receiverIds.append(addReceiver(formats[f], number, deviceId));
+        const int last = config.groupHints ? numbers : number;
+        for (int member = number; member <= last; ++member) {
+            for (int f = 0; f < 3; ++f) {
+                if (member <= senderCounts[f])
+                    senderIds.append(addSender(formats[f], member, deviceId));
+            }
+            for (int f = 0; f < 3; ++f) {
+                if (member <= receiverCounts[f])
+                    receiverIds.append(addReceiver(formats[f], member, deviceId));
+            }
         }
         device.json.insert(QStringLiteral("type"), QStringLiteral("urn:x-nmos:device:generic"));
         device.json.insert(QStringLiteral("node_id"), node.value(QStringLiteral("id")));
@@ -227,6 +241,7 @@ QString NodeModel::addSender(MediaProfile::Format format, int number, const QStr
                        .arg(port & 0xff)
                        .arg(number);
     sender.json = core(kind + QStringLiteral("-sender"), number, label, description);
+    sender.json.insert(QStringLiteral("tags"), groupHint(format, number));
     sender.json.insert(QStringLiteral("flow_id"), flow.json.value(QStringLiteral("id")));
     sender.json.insert(QStringLiteral("transport"), transport);
     sender.json.insert(QStringLiteral("device_id"), deviceId);
@@ -246,6 +261,7 @@ QString NodeModel::addReceiver(MediaProfile::Format format, int number, const QS
     receiver.json = core(kind + QStringLiteral("-receiver"), number,
                          QStringLiteral("%1 %2").arg(formatLabel(format)).arg(number),
                          formatDescription(format));
+    receiver.json.insert(QStringLiteral("tags"), groupHint(format, number));
     receiver.json.insert(QStringLiteral("format"), MediaProfile::formatUrn(format));
     receiver.json.insert(QStringLiteral("caps"),
                          QJsonObject {{QStringLiteral("media_types"),

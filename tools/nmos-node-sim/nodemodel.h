@@ -12,9 +12,10 @@
 #include <QVector>
 
 // The IS-04 resources of one simulated node: the node, one device per index that groups
-// that index's video, audio and data senders and receivers, and a source and a flow behind
-// every sender. Ids are name-based UUIDs (RFC 4122 version 5) of the label and port, so a
-// node started again under the same name and port keeps them.
+// that index's video, audio and data senders and receivers (or one device for all, grouped
+// by group hints), and a source and a flow behind every sender. Ids are name-based UUIDs
+// (RFC 4122 version 5) of the label and port, so a node started again under the same name
+// and port keeps them.
 class NodeModel
 {
 public:
@@ -63,6 +64,7 @@ private:
     QJsonObject core(const QString &kind, int number, const QString &label,
                      const QString &description);
     QString nextVersion();
+    QJsonObject groupHint(MediaProfile::Format format, int number) const;
     const QVector<Resource> &resources(ResourceKind kind) const;
     const Resource *resource(ResourceKind kind, const QString &id) const;
     Resource *mutableResource(ResourceKind kind, const QString &id);

@@ -45,6 +45,10 @@ void addRegistryOptions(QCommandLineParser *parser)
                        QStringLiteral("The registry stops answering after this many seconds "
                                       "(0: from the start), to show failover."),
                        QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("registry-nodes-without-node-api"),
+                       QStringLiteral("The nodes serve no Node API and are not announced: only "
+                                      "the registry tells of them, and only their Connection "
+                                      "API and SDP files answer.")});
     parser->addOption({QStringLiteral("registry-grain-storm"),
                        QStringLiteral("Each /receivers subscription's socket gets grains that "
                                       "change the first receiver's version, as fast as it takes "
@@ -59,6 +63,7 @@ bool readRegistryOptions(const QCommandLineParser &parser, RegistryOptions *opti
 {
     RegistryOptions result;
     result.enabled = parser.isSet(QStringLiteral("registry"));
+    result.nodesWithoutNodeApi = parser.isSet(QStringLiteral("registry-nodes-without-node-api"));
     int port = 0;
     if (!readNumber(parser, QStringLiteral("registry"), 0, 65535, &port, message)
         || !readNumber(parser, QStringLiteral("registry-pri"), 0, 65535, &result.priority, message)

@@ -13,6 +13,8 @@ struct RegistryOptions
     int pageLimit = 100;
     // Seconds after which the registry stops answering; negative: never.
     int stopAfterSeconds = -1;
+    // The nodes have no Node API: the registry is the only way to know them.
+    bool nodesWithoutNodeApi = false;
     // A hostile registry: grains about the first receiver as fast as a /receivers socket
     // takes them, and lists that never end.
     bool grainStorm = false;

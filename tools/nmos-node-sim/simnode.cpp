@@ -38,7 +38,7 @@ void addCorsHeaders(HttpResponse &response)
 
 } // namespace
 
-SimNode::SimNode(const NodeConfig &config, const JsonSchemaValidator &validator, QObject *parent)
+SimNode::SimNode(const NodeConfig &config, const SchemaValidator &validator, QObject *parent)
     : QObject(parent), nodeConfig(config), validator(validator),
       server([this](const HttpRequest &request) {
           return answer(request, connectionServer ? Served::NodeApi : Served::Both);
@@ -170,7 +170,7 @@ HttpResponse SimNode::route(const HttpRequest &request, Served served) const
         return listing(request, {QStringLiteral("x-nmos/")});
     if (segments.first() != QLatin1String("x-nmos"))
         return ApiResponse::error(404, QStringLiteral("Not found"));
-    const bool servesNode = served != Served::ConnectionApi;
+    const bool servesNode = served != Served::ConnectionApi && nodeConfig.nodeApi;
     const bool servesConnection = served != Served::NodeApi;
     if (segments.size() == 1) {
         QJsonArray apis;

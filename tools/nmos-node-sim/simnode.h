@@ -10,7 +10,7 @@
 #include <memory>
 
 class ConnectionApi;
-class JsonSchemaValidator;
+class SchemaValidator;
 class NodeApi;
 class NodeModel;
 
@@ -21,8 +21,7 @@ class SimNode : public QObject
     Q_OBJECT
 
 public:
-    SimNode(const NodeConfig &config, const JsonSchemaValidator &validator,
-            QObject *parent = nullptr);
+    SimNode(const NodeConfig &config, const SchemaValidator &validator, QObject *parent = nullptr);
     ~SimNode() override;
 
     // Listens and builds the resources (their ids depend on the port).
@@ -51,7 +50,7 @@ private:
     QUrl baseUrl(const HttpRequest &request) const;
 
     NodeConfig nodeConfig;
-    const JsonSchemaValidator &validator;
+    const SchemaValidator &validator;
     HttpServer server;
     std::unique_ptr<HttpServer> connectionServer;
     std::unique_ptr<NodeModel> resources;

@@ -93,6 +93,8 @@ NodeConfig SimOptions::nodeConfig(int number) const
     config.port = port > 65535 ? 0 : static_cast<quint16>(port);
     config.delayMs = delaysMs.value(number, delaysMs.value(0, 0));
     config.fault = faults.value(number, faults.value(0, FaultMode::None));
+    config.nodeApi = !registry.nodesWithoutNodeApi;
+    config.groupHints = groupHints;
     config.shape = shape;
     if (shape.connectionPort > 0) {
         const int connectionPort = shape.connectionPort + number - 1;
@@ -111,7 +113,8 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
         "IS-05 v1.1 (or v1.0) Connection API "
         "and the senders' SDP files over HTTP, each node announced over multicast DNS as "
         "_nmos-node._tcp.\nEvery node has one device per number that groups that number's "
-        "video, audio and data senders and receivers."));
+        "video, audio and data senders and receivers (with --group-hints, one device for all, "
+        "the numbers told apart by group hints)."));
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOption({QStringLiteral("nodes"), QStringLiteral("How many nodes (default 1)."),
                       QStringLiteral("count")});
@@ -169,6 +172,9 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
                                      "picks a free one): POST /nodes adds a node while the "
                                      "simulator runs."),
                       QStringLiteral("port")});
+    parser.addOption({QStringLiteral("group-hints"),
+                      QStringLiteral("Put every sender and receiver of a node on one device, "
+                                     "grouped by number with BCP-002-01 group hints.")});
     addRegistryOptions(&parser);
     addConnectionShapeOptions(&parser);
     addNodeShapeOptions(&parser);
@@ -258,6 +264,7 @@ SimOptions::Outcome SimOptions::parse(const QStringList &arguments, SimOptions *
     result.announce = !parser.isSet(QStringLiteral("no-announce"));
     result.hostNames = parser.isSet(QStringLiteral("host-names"));
     result.countChanges = !parser.isSet(QStringLiteral("fixed-counters"));
+    result.groupHints = parser.isSet(QStringLiteral("group-hints"));
     result.requestLog = parser.value(QStringLiteral("request-log"));
     if (!readRegistryOptions(parser, &result.registry, message)
         || !readConnectionShapeOptions(parser, &result.connection, message)

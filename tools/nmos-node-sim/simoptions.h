@@ -31,6 +31,7 @@ struct SimOptions
     int priority = 100;
     QString requestLog; // file that gets a line per request answered; empty: none
     int controlPort = -1; // of the control endpoint; 0: any free port; -1: none
+    bool groupHints = false; // see NodeConfig
     RegistryOptions registry;
     ConnectionShape connection; // the same for every node
     NodeShape shape; // the same for every node, but for the Connection API's port

@@ -55,7 +55,8 @@ bool Simulator::start(QString *errorText)
         if (!startNode(config, errorText))
             return false;
     }
-    if (options.announce)
+    // A node without a Node API has nothing to announce.
+    if (options.announce && !options.registry.nodesWithoutNodeApi)
         announce();
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jsonschemavalidator.h"
 #include "requestlog.h"
+#include "schemavalidator.h"
 #include "simoptions.h"
 
 #include <QList>
@@ -45,7 +45,7 @@ private:
     QList<QHostAddress> announcedAddresses() const;
 
     SimOptions options;
-    JsonSchemaValidator validator;
+    SchemaValidator validator;
     RequestLog requestLog;
     QList<SimNode *> simNodes;
     QMdnsEngine::AbstractServer *mdnsServer = nullptr;

@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
         qFatal("cannot listen: %s", qPrintable(node.errorString()));
 
     const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(node.port());
-    const QString list = origin + "/x-nmos/node/v1.3/receivers/";
+    const QUrl list(origin + "/x-nmos/node/v1.3/receivers/");
     const QUrl staged(origin + "/x-nmos/connection/v1.1/single/receivers/r/staged");
     // About the size of a receiver patch with a small SDP.
     const QJsonObject body {{"transport_file", QJsonObject {{"data", QString(900, 'a')}}}};

@@ -1,4 +1,4 @@
-#include "jsonschemavalidator.h"
+#include "schemavalidator.h"
 
 #include "is05schemas.h"
 
@@ -42,8 +42,8 @@ QJsonValue parse(const QByteArray &json)
 } // namespace
 
 // The checker of staged requests must accept what the AMWA examples show and reject what
-// the schemas forbid, keyword by keyword.
-class tst_JsonSchemaValidator : public QObject
+// the schemas forbid, keyword by keyword, naming the field at fault.
+class tst_SchemaValidator : public QObject
 {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ private slots:
     void missingSchemaIsAnError();
 };
 
-void tst_JsonSchemaValidator::officialExamples_data()
+void tst_SchemaValidator::officialExamples_data()
 {
     QTest::addColumn<QString>("example");
     QTest::addColumn<QString>("schema");
@@ -70,18 +70,18 @@ void tst_JsonSchemaValidator::officialExamples_data()
     }
 }
 
-void tst_JsonSchemaValidator::officialExamples()
+void tst_SchemaValidator::officialExamples()
 {
     QFETCH(QString, example);
     QFETCH(QString, schema);
     QFile file(is05Examples + QLatin1Char('/') + example);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString error
-        = JsonSchemaValidator(is05SchemaDirectory()).validate(parse(file.readAll()), schema);
+        = SchemaValidator(is05SchemaDirectory()).validate(parse(file.readAll()), schema);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
-void tst_JsonSchemaValidator::verdicts_data()
+void tst_SchemaValidator::verdicts_data()
 {
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("schema");
@@ -98,44 +98,71 @@ void tst_JsonSchemaValidator::verdicts_data()
     QTest::newRow("ip6_interface")
         << is05 << stage << QByteArray(R"({"transport_params":[{"interface_ip":"fd00::2"}]})")
         << QString();
+    QTest::newRow("ip6_full")
+        << is05 << stage
+        << QByteArray(R"({"transport_params":[{"interface_ip":"2001:db8:1:2:3:4:5:6"}]})")
+        << QString();
+    QTest::newRow("ip6_unspecified")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"interface_ip":"::"}]})")
+        << QString();
+    QTest::newRow("ip6_mapped_ip4")
+        << is05 << stage
+        << QByteArray(R"({"transport_params":[{"interface_ip":"::ffff:192.0.2.1"}]})") << QString();
+    QTest::newRow("ip6_gap_in_middle")
+        << is05 << stage
+        << QByteArray(R"({"transport_params":[{"interface_ip":"2001:db8::8:800:200c:417a"}]})")
+        << QString();
+    QTest::newRow("error_ipv6_two_gaps")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"interface_ip":"1::2::3"}]})")
+        << "/transport_params/0/interface_ip: Failed to match regex";
+    QTest::newRow("error_ipv6_long_group")
+        << is05 << stage << QByteArray(R"({"transport_params":[{"interface_ip":"12345::1"}]})")
+        << "/transport_params/0/interface_ip: Failed to match regex";
+    QTest::newRow("error_ipv6_nine_groups")
+        << is05 << stage
+        << QByteArray(R"({"transport_params":[{"interface_ip":"1:2:3:4:5:6:7:8:9"}]})")
+        << "/transport_params/0/interface_ip: Failed to match regex";
     QTest::newRow("error_type") << is05 << stage << QByteArray(R"({"master_enable":1})")
-                                << "/master_enable: wrong type";
+                                << "/master_enable: Value type not permitted";
     QTest::newRow("error_additional")
-        << is05 << stage << QByteArray(R"({"extra":null})") << "/extra: is not an allowed member";
+        << is05 << stage << QByteArray(R"({"extra":null})")
+        << "(root): Object contains a property that could not be validated";
     QTest::newRow("error_required")
         << is05 << stage << QByteArray(R"({"transport_file":{"data":null}})")
-        << "/transport_file: lacks \"type\"";
+        << "/transport_file: Missing required property 'type'";
     QTest::newRow("error_pattern")
         << is05 << stage << QByteArray(R"({"sender_id":"6D7F0A50-0000-4000-8000-000000000000"})")
-        << "/sender_id: does not match";
+        << "/sender_id: Failed to match regex";
     QTest::newRow("error_enum") << is05 << stage
                                 << QByteArray(R"({"activation":{"mode":"activate_later"}})")
-                                << "/activation/mode: no alternative matches";
+                                << "/activation/mode: Failed to match against any enum values";
     QTest::newRow("error_ipv4_range")
         << is05 << stage << QByteArray(R"({"transport_params":[{"multicast_ip":"239.1.1.256"}]})")
-        << "/transport_params: no alternative matches";
+        << "/transport_params/0/multicast_ip: Failed to match regex";
     QTest::newRow("error_ipv6_zone")
         << is05 << stage << QByteArray(R"({"transport_params":[{"source_ip":"fe80::1%eth0"}]})")
-        << "/transport_params: no alternative matches";
+        << "/transport_params/0/source_ip: Failed to match regex";
     QTest::newRow("error_integer")
         << is05 << stage << QByteArray(R"({"transport_params":[{"destination_port":5004.5}]})")
-        << "/transport_params: no alternative matches";
+        << "/transport_params/0/destination_port: Value type not permitted";
     QTest::newRow("error_maximum")
         << is05 << stage << QByteArray(R"({"transport_params":[{"destination_port":65536}]})")
-        << "/transport_params: no alternative matches";
+        << "/transport_params/0/destination_port: Expected number less than or equal to 65535";
     QTest::newRow("error_pointer_ref")
         << is05 << QStringLiteral("constraints-schema.json")
         << QByteArray(R"([{"source_ip":{},"destination_port":{"min":1},"rtp_enabled":{}}])")
-        << "(root): no alternative matches";
+        << "/0/destination_port: Object contains a property that could not be validated";
     QTest::newRow("error_one_of_none")
         << is05 << QStringLiteral("transporttype-response-schema.json")
         << QByteArray(R"("urn:x-nmos:transport:carrier-pigeon")")
-        << "(root): matches 0 alternatives";
+        << "(root): Failed to match against any enum values";
     QTest::newRow("error_unique_items")
         << is05 << QStringLiteral("connectionapi-single.json")
-        << QByteArray(R"(["senders/","senders/"])") << "(root): items are not unique";
-    QTest::newRow("error_min_items") << is05 << QStringLiteral("connectionapi-single.json")
-                                     << QByteArray(R"(["senders/"])") << "(root): too few items";
+        << QByteArray(R"(["senders/","senders/"])")
+        << "(root): Elements at indexes #0 and #1 violate uniqueness";
+    QTest::newRow("error_min_items")
+        << is05 << QStringLiteral("connectionapi-single.json") << QByteArray(R"(["senders/"])")
+        << "(root): Array should contain no fewer than 2 elements";
     QTest::newRow("is04_flow_sdianc")
         << is04Schemas << QStringLiteral("flow.json")
         << QByteArray(
@@ -151,30 +178,30 @@ void tst_JsonSchemaValidator::verdicts_data()
                R"("label":"","description":"","tags":{},"format":"urn:x-nmos:format:data",)"
                R"("media_type":"video/smpte291","source_id":"6d7f0a50-0000-4000-8000-000000000001",)"
                R"("device_id":"6d7f0a50-0000-4000-8000-000000000002","parents":[]})")
-        << "/media_type: matches a form that is not allowed";
+        << "/media_type: Target should not validate against schema specified in 'not'";
 }
 
-void tst_JsonSchemaValidator::verdicts()
+void tst_SchemaValidator::verdicts()
 {
     QFETCH(QString, directory);
     QFETCH(QString, schema);
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
 
-    const QString found = JsonSchemaValidator(directory).validate(parse(json), schema);
+    const QString found = SchemaValidator(directory).validate(parse(json), schema);
     if (error.isEmpty())
         QVERIFY2(found.isEmpty(), qPrintable(found));
     else
         QVERIFY2(found.startsWith(error), qPrintable(found));
 }
 
-void tst_JsonSchemaValidator::missingSchemaIsAnError()
+void tst_SchemaValidator::missingSchemaIsAnError()
 {
-    const JsonSchemaValidator validator(is05SchemaDirectory());
+    const SchemaValidator validator(is05SchemaDirectory());
     QVERIFY(!validator.validate(QJsonValue(true), QStringLiteral("no-such-schema.json")).isEmpty());
     const QJsonObject brokenRef {{"$ref", "no-such-schema.json"}};
     QVERIFY(!validator.validate(QJsonValue(true), brokenRef).isEmpty());
 }
 
-QTEST_MAIN(tst_JsonSchemaValidator)
-#include "tst_jsonschemavalidator.moc"
+QTEST_MAIN(tst_SchemaValidator)
+#include "tst_schemavalidator.moc"

@@ -1,0 +1,88 @@
+#include "nmos/querysubscription.h"
+
+#include "nmos/nodetls.h"
+#include "support/fakenode.h"
+#include "support/testcertificates.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+// The subscription's WebSocket against a wss server with certificates made for this run.
+class tst_QuerySubscription : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void secureSocketVerified_data();
+    void secureSocketVerified();
+
+private:
+    TestCertificates certificates;
+};
+
+void tst_QuerySubscription::initTestCase()
+{
+    QVERIFY(certificates.make());
+}
+
+void tst_QuerySubscription::secureSocketVerified_data()
+{
+    QTest::addColumn<QString>("bundle"); // the plant CA bundle set; empty: none
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("plant_ca_bundle") << "plant-ca" << true;
+    QTest::newRow("error_no_bundle") << "" << false;
+}
+
+// A wss subscription socket is verified as https requests are: against the plant CA bundle.
+void tst_QuerySubscription::secureSocketVerified()
+{
+    QFETCH(QString, bundle);
+    QFETCH(bool, opens);
+    if (bundle.isEmpty())
+        qunsetenv(NodeTls::bundleVariable);
+    else
+        qputenv(NodeTls::bundleVariable, certificates.file(bundle + ".pem").toUtf8());
+
+    QWebSocketServer server(QStringLiteral("registry"), QWebSocketServer::SecureMode);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QFile certificate(certificates.file("node.pem"));
+    QFile key(certificates.file("node.key"));
+    QVERIFY(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    tls.setLocalCertificate(QSslCertificate(&certificate));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QList<QWebSocket *> accepted;
+    connect(&server, &QWebSocketServer::newConnection, this,
+            [&] { accepted.append(server.nextPendingConnection()); });
+
+    FakeNode registry;
+    registry.respondJson("POST", "/x-nmos/query/v1.3/subscriptions",
+                         QStringLiteral(R"({"id":"s","ws_href":"wss://127.0.0.1:%1/ws"})")
+                             .arg(server.serverPort())
+                             .toUtf8(),
+                         201);
+    QNetworkAccessManager manager;
+    QuerySubscription subscription(&manager, QUrl(registry.url("/x-nmos/query/v1.3")),
+                                   QueryResourceType::Senders, 5000, 1024 * 1024);
+    QSignalSpy connected(&subscription, &QuerySubscription::connected);
+    QSignalSpy dropped(&subscription, &QuerySubscription::dropped);
+    subscription.start();
+
+    QTRY_COMPARE(connected.size() + dropped.size(), 1);
+    QCOMPARE(connected.size(), opens ? 1 : 0);
+    qunsetenv(NodeTls::bundleVariable);
+    qDeleteAll(accepted);
+}
+
+QTEST_MAIN(tst_QuerySubscription)
+#include "tst_querysubscription.moc"
