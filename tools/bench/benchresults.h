@@ -137,6 +137,7 @@ struct SalvoLayout
     // own handling, without which the one simulator process answering every node on one
     // thread sets the pace instead of the devices answering side by side.
     int delayMs = 10;
+    int processes = 4; // simulator processes, the nodes dealt out among them
 };
 
 struct SalvoResult

@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -31,11 +33,16 @@ constexpr int listedTimeoutMs = 120000;
 constexpr int takeTimeoutMs = 60000;
 constexpr int bulkSamples = 5;
 
-// The label's number: "salvo-12" is node 12.
-int nodeNumberOf(const PlantSnapshot &plant, const QString &deviceId)
+// The node's number in the whole plant: process p's node n ("salvo<p>-<n>") is node
+// (n - 1) x processes + p + 1, so that every process holds some of the receiver devices.
+int nodeNumberOf(const PlantSnapshot &plant, const QString &deviceId, int processes)
 {
     const PlantNode *node = plant.nodeOfDevice(deviceId);
-    return node ? node->label.section(QLatin1Char('-'), -1).toInt() : 0;
+    if (!node)
+        return 0;
+    const int process = node->label.section(QLatin1Char('-'), 0, 0).mid(5).toInt();
+    const int number = node->label.section(QLatin1Char('-'), -1).toInt();
+    return (number - 1) * processes + process + 1;
 }
 
 // Receiver node d's video receivers each take a video sender of one of the sender nodes,
@@ -45,12 +52,12 @@ Salvo salvoOf(const PlantSnapshot &plant, const SalvoLayout &layout)
     QHash<int, QStringList> videoReceivers;
     QHash<int, QStringList> videoSenders;
     for (const PlantReceiver &receiver : plant.receivers()) {
-        const int node = nodeNumberOf(plant, receiver.deviceId);
+        const int node = nodeNumberOf(plant, receiver.deviceId, layout.processes);
         if (receiver.format.endsWith(QLatin1String(":video")) && node <= layout.receiverDevices)
             videoReceivers[node].append(receiver.id);
     }
     for (const PlantSender &sender : plant.senders()) {
-        const int node = nodeNumberOf(plant, sender.deviceId);
+        const int node = nodeNumberOf(plant, sender.deviceId, layout.processes);
         if (plant.flows().value(sender.flowId).format.endsWith(QLatin1String(":video"))
             && node > layout.receiverDevices && node <= layout.receiverDevices + layout.senderNodes)
             videoSenders[node].append(sender.id);
@@ -93,19 +100,32 @@ SalvoResult Bench::runSalvo(const SalvoLayout &layout)
     Watchdog::instance().arm((listedTimeoutMs + takeTimeoutMs) / 1000 + 2 * slackS,
                              QStringLiteral("salvo"));
     SalvoResult result;
-    SimProcess plant(config.simulator, logPath(QStringLiteral("salvo")));
-    QStringList arguments {QStringLiteral("--nodes"),       QString::number(layout.nodes),
-                           QStringLiteral("--port"),        QStringLiteral("0"),
-                           QStringLiteral("--name"),        QStringLiteral("salvo"),
-                           QStringLiteral("--no-announce"), QStringLiteral("--delay"),
-                           QString::number(layout.delayMs)};
-    arguments << endpointArguments(layout.endpoints);
-    QString error;
-    if (!plant.start(arguments, layout.nodes, &error)) {
-        result.note = error;
-        return result;
+    // Several simulator processes, so that devices answer side by side on both cores.
+    std::vector<std::unique_ptr<SimProcess>> plant;
+    QStringList addresses;
+    for (int process = 0; process < layout.processes; ++process) {
+        const QString name = QStringLiteral("salvo%1").arg(process);
+        plant.push_back(std::make_unique<SimProcess>(config.simulator, logPath(name)));
+        const int nodes = layout.nodes / layout.processes;
+        QStringList arguments {QStringLiteral("--nodes"),       QString::number(nodes),
+                               QStringLiteral("--port"),        QStringLiteral("0"),
+                               QStringLiteral("--name"),        name,
+                               QStringLiteral("--no-announce"), QStringLiteral("--delay"),
+                               QString::number(layout.delayMs)};
+        arguments << endpointArguments(layout.endpoints);
+        QString error;
+        if (!plant.back()->start(arguments, nodes, &error)) {
+            result.note = error;
+            return result;
+        }
+        addresses += plant.back()->addresses();
     }
-    const QStringList addresses = plant.addresses();
+    const auto simulatorCpuMs = [&plant] {
+        double sum = 0;
+        for (const std::unique_ptr<SimProcess> &process : plant)
+            sum += cpuMs(process->processId());
+        return sum;
+    };
     NodePlantSource source([addresses] { return addresses; });
     PlantWindow window(&source);
     window.show();
@@ -172,7 +192,7 @@ SalvoResult Bench::runSalvo(const SalvoLayout &layout)
     });
     closer.start(100);
     monitor.takePhaseGapMs();
-    const double simCpuBefore = cpuMs(plant.processId());
+    const double simCpuBefore = simulatorCpuMs();
     const double ownCpuBefore = cpuMs(getpid());
     const qint64 pressUs = SimLog::nowUs();
     take->click();
@@ -181,21 +201,23 @@ SalvoResult Bench::runSalvo(const SalvoLayout &layout)
             = QStringLiteral("the take did not finish within %1 s").arg(takeTimeoutMs / 1000);
         return result;
     }
-    result.simulatorCpuMs = cpuMs(plant.processId()) - simCpuBefore;
+    result.simulatorCpuMs = simulatorCpuMs() - simCpuBefore;
     result.applicationCpuMs = cpuMs(getpid()) - ownCpuBefore;
     result.recallMs = (doneUs - pressUs) / 1e3;
     result.guiGapMs = monitor.takePhaseGapMs();
     result.failedRoutes = taken->failureLines().size();
     if (result.failedRoutes > 0)
         result.note = taken->failureLines().constFirst();
-    for (const SimLogLine &line : plant.log()) {
-        if (line.us < pressUs || line.us > doneUs || !line.isRequest())
-            continue;
-        if (line.method == "POST" || line.method == "PATCH")
-            ++result.stagingRequests;
-        else if (line.target.endsWith("/transportfile") || line.target.contains("/sdp")) {
-            ++result.sdpRequests;
-            result.sdpReadMs = std::max(result.sdpReadMs, (line.us - pressUs) / 1e3);
+    for (const std::unique_ptr<SimProcess> &process : plant) {
+        for (const SimLogLine &line : process->log()) {
+            if (line.us < pressUs || line.us > doneUs || !line.isRequest())
+                continue;
+            if (line.method == "POST" || line.method == "PATCH")
+                ++result.stagingRequests;
+            else if (line.target.endsWith("/transportfile") || line.target.contains("/sdp")) {
+                ++result.sdpRequests;
+                result.sdpReadMs = std::max(result.sdpReadMs, (line.us - pressUs) / 1e3);
+            }
         }
     }
     return result;
