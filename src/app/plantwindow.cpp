@@ -202,6 +202,7 @@ void PlantWindow::lockCommands()
     if (otherButtons)
         buttons += otherButtons();
     lock = std::make_unique<ButtonLock>(buttons);
+    emit commandStarted();
 }
 
 void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
@@ -211,6 +212,7 @@ void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
             [this, patcher, plan, title](const PlantPatcher::Outcome &outcome) {
                 patcher->deleteLater();
                 lock.reset();
+                emit commandEnded();
                 receivers->clearNotes();
                 QSet<QString> nodes;
                 for (const PlantPatchPlan::Route &route : plan.routes) {

@@ -65,6 +65,12 @@ void registry(Goals &goals, const RegistryPlantLayout &layout, const RegistryPla
                  QStringLiteral("ms"), 0);
     goals.atMost(plant + QStringLiteral("new node shown"), r.nodeShownMs, 1000,
                  QStringLiteral("ms"), 0);
+    if (layout.nodes == 5000) {
+        goals.atMost(plant + QStringLiteral("peak RSS until settled"), r.settledPeakRssMb, 300,
+                     QStringLiteral("MB"), 0);
+        goals.atMost(plant + QStringLiteral("settled RSS"), r.settledRssMb, 200,
+                     QStringLiteral("MB"), 0);
+    }
     // The plant window, opened once the window has settled.
     goals.atMost(plant + QStringLiteral("plant window rows shown"), r.plantShownMs, 300,
                  QStringLiteral("ms"), 0);

@@ -78,6 +78,13 @@ struct RegistryPlantResult
     double nodeGapMs = 0;
     double largestGapMs = 0; // over the whole plant
     double peakRssMb = 0;
+    // Before the window was made, and once it had settled; the peak until then (before the
+    // plant window is opened).
+    double startRssMb = 0;
+    double settledRssMb = -1;
+    double settledPeakRssMb = -1;
+    // What the window reads of the registry: nodes, devices, senders, receivers and flows.
+    qint64 resources = 0;
     int peakDescriptors = 0;
     // A receiver patched through its node's Connection API, not through the window.
     double patchShownMs = -1;
