@@ -54,7 +54,8 @@ RegistryPlantLayout registryPlant(bool quick, int pageLimit)
 
 const QStringList allParts {QStringLiteral("discovery"), QStringLiteral("connect"),
                             QStringLiteral("registry"),  QStringLiteral("memory"),
-                            QStringLiteral("hostile"),   QStringLiteral("startup")};
+                            QStringLiteral("hostile"),   QStringLiteral("startup"),
+                            QStringLiteral("salvo")};
 
 } // namespace
 
@@ -204,6 +205,12 @@ int main(int argc, char *argv[])
         run.hostile = bench.runHostileRegistry();
     }
 
+    if (runs("salvo")) {
+        err << "Salvo" << Qt::endl;
+        const SalvoLayout layout {QStringLiteral("500 x 8")};
+        run.salvo = qMakePair(layout, bench.runSalvo(layout));
+    }
+
     const Goals goals = goalsOf(run);
     Report::goals(out, goals);
     if (runs("startup"))
@@ -218,6 +225,8 @@ int main(int argc, char *argv[])
         Report::registryMemory(out, memory);
     if (runs("hostile"))
         Report::hostileRegistry(out, *run.hostile);
+    if (runs("salvo"))
+        Report::salvo(out, rtt, run.salvo->first, run.salvo->second);
 
     if (parser.isSet(history)) {
         HistoryEntry entry;

@@ -2,6 +2,8 @@
 
 #include "bench.h"
 
+#include <algorithm>
+
 namespace {
 
 QString number(double value, int decimals = 2)
@@ -278,6 +280,42 @@ void startup(QTextStream &out, const StartupResult &startup)
         << " ms | " << ratio(minimal.shownMs, sameLook.shownMs) << " | "
         << number(minimal.paintingMs, 1) << " ms | "
         << ratio(minimal.paintingMs, sameLook.paintingMs) << " |\n\n";
+}
+
+void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
+           const SalvoResult &result)
+{
+    const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
+    const double deviceRoundTripMs = salvoRoundTripMs(layout, roundTripMs);
+    const double floorMs = salvoFloorMs(layout, result, roundTripMs);
+    out << "### Salvo\n\n"
+        << "Take, at once, of a salvo of " << result.routes << " routes over "
+        << layout.receiverDevices << " receiver devices of the " << layout.name
+        << " plant, from the plant window over the nodes' own Node APIs, every node answering "
+           "after "
+        << layout.delayMs
+        << " ms. Recall: from the press until every device has answered, the senders' SDP "
+           "reads included. Round trip: that delay plus a node's /self ("
+        << number(roundTripMs, 3) << " ms); floor: devices / concurrency x round trip ("
+        << layout.receiverDevices << " / " << result.concurrency << " x "
+        << number(deviceRoundTripMs, 2)
+        << " ms); goal: recall at most 1.2x the floor. Also "
+           "against one device's bulk request of as many entries alone, the delay included ("
+        << number(result.bulkRoundTripMs, 2) << " ms).\n\n"
+        << "| salvo | round trip | floor | recall | recall / floor | recall / (devices / "
+           "concurrency x bulk round trip) | staging requests (goal at most) | SDP reads "
+           "(distinct senders) | SDPs read after | CPU: simulator, window | GUI gap | failed "
+           "routes | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n"
+        << "| " << result.routes << " routes | " << number(deviceRoundTripMs, 2) << " ms | "
+        << number(floorMs, 1) << " ms | " << number(result.recallMs, 1) << " ms | "
+        << ratio(result.recallMs, floorMs) << " | "
+        << ratio(result.recallMs, rounds * result.bulkRoundTripMs) << " | "
+        << result.stagingRequests << " (" << layout.receiverDevices << ") | " << result.sdpRequests
+        << " (" << result.distinctSenders << ") | " << number(result.sdpReadMs, 1) << " ms | "
+        << number(result.simulatorCpuMs, 0) << " ms, " << number(result.applicationCpuMs, 0)
+        << " ms | " << number(result.guiGapMs, 1) << " ms | " << result.failedRoutes << " | "
+        << result.note << " |\n\n";
 }
 
 } // namespace Report

@@ -25,5 +25,7 @@ void registryMemory(QTextStream &out,
 void hostileRegistry(QTextStream &out, const HostileRegistryResult &result);
 void connects(QTextStream &out, double roundTripMs, const QList<ConnectResult> &connects);
 void startup(QTextStream &out, const StartupResult &startup);
+void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
+           const SalvoResult &result);
 
 } // namespace Report
