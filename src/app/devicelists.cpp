@@ -182,16 +182,35 @@ void DeviceLists::nodeNotAnswering(const QString &address)
         || takeOvers.value(nodeId) >= addresses->size() - 1)
         return;
     ++takeOvers[nodeId];
-    HeldBack &held = fallbacks[address];
-    for (const SenderConnection &record : transmitterEntries.recordsAt(address))
-        held.senders.insert(record.displayText, record);
-    for (const ReceiverConnection &record : receiverEntries.recordsAt(address))
-        held.receivers.insert(record.displayText, record);
     addresses->removeFirst();
     addresses->append(address);
-    const QString why = tr("the node does not answer at %1").arg(NmosApi::displayAddress(address));
-    transmitterEntries.removeAddress(address, why);
-    receiverEntries.removeAddress(address, why);
+    moveListing(nodeId, address,
+                tr("the node does not answer at %1").arg(NmosApi::displayAddress(address)));
+}
+
+void DeviceLists::nodeMoved(const QString &address)
+{
+    const QString nodeId = discoveredNodeIds.value(address);
+    const auto addresses = addressesOfNode.find(nodeId);
+    if (nodeId.isEmpty() || addresses == addressesOfNode.end() || addresses->first() == address
+        || registryNodes.contains(nodeId))
+        return;
+    const QString listed = addresses->first();
+    addresses->removeAll(address);
+    addresses->prepend(address);
+    takeOvers.remove(nodeId);
+    moveListing(nodeId, listed, tr("the node moved to %1").arg(NmosApi::displayAddress(address)));
+}
+
+void DeviceLists::moveListing(const QString &nodeId, const QString &from, const QString &why)
+{
+    HeldBack &held = fallbacks[from];
+    for (const SenderConnection &record : transmitterEntries.recordsAt(from))
+        held.senders.insert(record.displayText, record);
+    for (const ReceiverConnection &record : receiverEntries.recordsAt(from))
+        held.receivers.insert(record.displayText, record);
+    transmitterEntries.removeAddress(from, why);
+    receiverEntries.removeAddress(from, why);
     finishRemovals();
     listFallbacksOf(nodeId);
 }

@@ -30,7 +30,7 @@ class QComboBox;
 //
 // One node is one entry: of the addresses discovery reports for one node id, the first that
 // answered is listed, and the others are held as that node's fallbacks, to be listed when it
-// leaves.
+// leaves; a node its source reports at a new address is listed there (see nodeMoved()).
 class DeviceLists : public QObject, public KnownNodes
 {
     Q_OBJECT
@@ -70,6 +70,9 @@ public:
     // until the node answers again (answered()).
     void nodeNotAnswering(const QString &address);
     void nodeAnswered(const QString &address);
+    // The source that listed the node reports it at this address now: it takes the node's
+    // entries over (a chosen entry follows), and the address listed so far becomes a fallback.
+    void nodeMoved(const QString &address);
     // A manual device's entries; answered: the node has senders or receivers; nodeId: its
     // "self" id, empty when unknown. Nothing is added once discovery has reported the address
     // or the node id.
@@ -146,6 +149,8 @@ private:
     // The fallbacks' entries, which the listed address's leaving brings in.
     void listFallbacksOf(const QString &nodeId);
     void releaseAddress(const QString &address);
+    // The entries at from become fallbacks, and the node's first address is listed instead.
+    void moveListing(const QString &nodeId, const QString &from, const QString &why);
     void releaseRegistryNode(const QString &nodeId);
     template <typename Record>
     QList<Record> withoutHeldBack(const QList<Record> &records,

@@ -148,6 +148,7 @@ private:
     // The texts the boxes started with, until their first check.
     QString presetTx;
     QString presetRx;
+    // Commands of this window and of the plant window that are running.
     int commandsRunning = 0;
     bool txCheckWaiting = false;
     bool rxCheckWaiting = false;

@@ -31,6 +31,12 @@ void MainWindow::openPlantWindow()
         plantWindow = new PlantWindow(plant);
         plantWindow->setObjectName(QStringLiteral("plantWindow"));
         plantWindow->setOtherCommandButtons([this] { return windowButtons(); });
+        // The boxes' checks wait for the plant's commands as for the window's own.
+        connect(plantWindow, &PlantWindow::commandStarted, this, [this] { ++commandsRunning; });
+        connect(plantWindow, &PlantWindow::commandEnded, this, [this] {
+            if (--commandsRunning == 0)
+                runWaitingChecks();
+        });
     }
     plantWindow->show();
     plantWindow->raise();

@@ -38,6 +38,8 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url, con
     const QString shown
         = url.host(QUrl::FullyDecoded) + QLatin1Char(':') + QString::number(url.port());
     QSet<QString> &addresses = serviceAddresses[serviceName];
+    // The service reported again, elsewhere: its node's address changed.
+    const bool moved = !addresses.isEmpty() && !addresses.contains(address);
     if (!addresses.contains(address)) {
         addresses.insert(address);
         ++servicesAt[address];
@@ -45,12 +47,14 @@ void NodeMerge::mergeDiscovered(const QString &serviceName, const QUrl &url, con
     // Discovery's entries take the place of a manual device's at the same address.
     lists->addDiscoveredAddress(address, nodeId);
     queue.list({address, serviceName, shown, version},
-               [this, serviceName, address](const NodeListing::Result &result) {
+               [this, serviceName, address, moved](const NodeListing::Result &result) {
                    // A service that went while its node was asked lists nothing.
                    if (!serviceAddresses.value(serviceName).contains(address))
                        return;
                    lists->addSenders(result.senders);
                    lists->addReceivers(result.receivers);
+                   if (moved)
+                       lists->nodeMoved(address);
                });
 }
 

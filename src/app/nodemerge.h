@@ -24,7 +24,8 @@ public:
     explicit NodeMerge(DeviceLists *lists, QObject *parent = nullptr);
 
     // A node whose Node API answered at this URL of its "self", whose id that was (empty when
-    // unknown): one node id is one entry, at the first address that answered.
+    // unknown): one node id is one entry, at the first address that answered. A service
+    // reported again at another address has moved: its node is listed there from then on.
     void mergeDiscovered(const QString &serviceName, const QUrl &url, const QString &nodeId = {});
     // The service went away (a goodbye, or its records expired): its node's entries leave
     // the lists, unless another service still announces that node address.

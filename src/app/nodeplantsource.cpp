@@ -2,6 +2,7 @@
 
 #include "nmos/nmosapi.h"
 #include "nmos/nmosreply.h"
+#include "nmos/nodeapiversion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,6 +98,33 @@ void NodePlantSource::startRead(const QString &address)
     node.lastRead.start();
     ++reads;
     auto read = std::make_shared<Read>();
+    if (NodeApiVersion::isKnown(address)) {
+        readLists(address, read);
+        return;
+    }
+    // A node nothing has told the version of says it first, as its lists are read in it.
+    NmosReply *reply = NmosReply::get(manager, QUrl(NmosApi::nodeVersionsUrl(address)),
+                                      NmosReply::documentLimit, this);
+    connect(reply, &NmosReply::finished, this,
+            [this, address, read](const NmosReply::Result &result) {
+                const QString version = result.httpStatus == 0
+                    ? QString()
+                    : NodeApiVersion::ofListing(result.httpStatus, result.body);
+                if (!version.isEmpty()) {
+                    NodeApiVersion::learn(address, version);
+                    readLists(address, read);
+                    return;
+                }
+                read->problem = result.httpStatus == 0
+                    ? result.errorText
+                    : tr("offers no Node API of %1")
+                          .arg(NodeApiVersion::spoken().join(QLatin1Char(',')));
+                finishRead(address, *read);
+            });
+}
+
+void NodePlantSource::readLists(const QString &address, const std::shared_ptr<Read> &read)
+{
     for (int list = 0; list < ListCount; ++list) {
         const QUrl url(NmosApi::nodeUrl(address, listPaths[list]));
         NmosReply *reply = NmosReply::get(manager, url, NmosReply::listLimit, this);

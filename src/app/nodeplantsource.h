@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QTimer;
@@ -47,6 +48,7 @@ private:
     struct Read;
 
     void startRead(const QString &address);
+    void readLists(const QString &address, const std::shared_ptr<Read> &read);
     void finishRead(const QString &address, const Read &read);
     void apply(const PlantDelta &delta);
 

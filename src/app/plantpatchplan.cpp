@@ -9,7 +9,7 @@ namespace {
 // Where the receiver's device is controlled, or why it cannot be.
 PlantPatchPlan::Route routeOf(const PlantSnapshot &plant, const PlantReceiver &receiver)
 {
-    PlantPatchPlan::Route route {receiver.id, receiver.label, {}, {}, {}, {}};
+    PlantPatchPlan::Route route {receiver.id, plant.listedLabel(receiver), {}, {}, {}, {}};
     const auto device = plant.devices().constFind(receiver.deviceId);
     const PlantNode *node = plant.nodeOfDevice(receiver.deviceId);
     if (device == plant.devices().constEnd() || !node) {
@@ -49,11 +49,11 @@ PlantPatchPlan PlantPatchPlan::connect(const PlantSnapshot &plant, const QString
         return plan;
     }
     if (receiverIds.isEmpty()) {
-        plan.problem = tr("Select the receivers to patch %1 to.").arg(sender->label);
+        plan.problem = tr("Select the receivers to patch %1 to.").arg(plant.listedLabel(*sender));
         return plan;
     }
     plan.senderId = sender->id;
-    plan.senderLabel = sender->label;
+    plan.senderLabel = plant.listedLabel(*sender);
     plan.manifestHref = sender->manifestHref;
     const PlantFlow flow = plant.flows().value(sender->flowId);
     for (const QString &id : receiverIds) {

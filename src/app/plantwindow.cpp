@@ -3,9 +3,11 @@
 #include "app/buttonlock.h"
 #include "app/plantrows.h"
 #include "app/receivertablemodel.h"
+#include "app/salvopanel.h"
 #include "app/sendertablemodel.h"
 #include "app/tabletext.h"
 #include "nmos/plantsource.h"
+#include "widgets/appidentity.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -50,7 +53,19 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     tables->addWidget(senderTable);
     tables->setStretchFactor(0, 3);
     tables->setStretchFactor(1, 2);
-    layout->addWidget(tables, 1);
+    auto *tablesAndSalvos = new QSplitter(Qt::Vertical, this);
+    tablesAndSalvos->addWidget(tables);
+    auto *settings = new QSettings(QString::fromLatin1(AppIdentity::organisationName),
+                                   QString::fromLatin1(AppIdentity::applicationName), this);
+    tablesAndSalvos->addWidget(new SalvoPanel(
+        source, manager, settings,
+        [this] {
+            return SalvoPanel::Selection {selectedIds(receiverTable), selectedIds(senderTable)};
+        },
+        this));
+    tablesAndSalvos->setStretchFactor(0, 3);
+    tablesAndSalvos->setStretchFactor(1, 2);
+    layout->addWidget(tablesAndSalvos, 1);
     auto *bottom = new QHBoxLayout;
     counts = new QLabel(this);
     commandStatus = new QLabel(this);
@@ -89,7 +104,7 @@ PlantWindow::PlantWindow(PlantSource *source, QWidget *parent)
     };
     for (const auto &[part, name] : parts)
         part->setObjectName(QLatin1String(name));
-    resize(1200, 700);
+    resize(1200, 900);
 }
 
 PlantWindow::~PlantWindow() = default;
@@ -187,6 +202,7 @@ void PlantWindow::lockCommands()
     if (otherButtons)
         buttons += otherButtons();
     lock = std::make_unique<ButtonLock>(buttons);
+    emit commandStarted();
 }
 
 void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
@@ -196,6 +212,7 @@ void PlantWindow::run(const PlantPatchPlan &plan, const QString &title)
             [this, patcher, plan, title](const PlantPatcher::Outcome &outcome) {
                 patcher->deleteLater();
                 lock.reset();
+                emit commandEnded();
                 receivers->clearNotes();
                 QSet<QString> nodes;
                 for (const PlantPatchPlan::Route &route : plan.routes) {

@@ -39,6 +39,11 @@ public:
     QTableView *receiverView() const { return receiverTable; }
     QTableView *senderView() const { return senderTable; }
 
+signals:
+    // One of this window's commands holds the lock from the first until the second.
+    void commandStarted();
+    void commandEnded();
+
 private:
     QTableView *buildTable(PlantRows *rows);
     // The table the operator last worked in, the receivers' at first.

@@ -55,7 +55,8 @@ QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const Plan
     if (sender == plant.senders().constEnd())
         return tr("Unknown sender %1").arg(receiver.senderId);
     const PlantNode *senderNode = plant.nodeOfDevice(sender->deviceId);
-    return senderNode ? tr("%1 @ %2").arg(sender->label, senderNode->label) : sender->label;
+    const QString label = plant.listedLabel(*sender);
+    return senderNode ? tr("%1 @ %2").arg(label, senderNode->label) : label;
 }
 
 bool ReceiverTableModel::textsOf(const QString &id, QStringList *texts) const
@@ -66,7 +67,7 @@ bool ReceiverTableModel::textsOf(const QString &id, QStringList *texts) const
         return false;
     const auto device = plant.devices().constFind(receiver->deviceId);
     const PlantNode *node = plant.nodeOfDevice(receiver->deviceId);
-    *texts = QStringList {receiver->label, formatName(receiver->format),
+    *texts = QStringList {plant.listedLabel(*receiver), formatName(receiver->format),
                           device == plant.devices().constEnd() ? QString() : device->label,
                           node ? node->label : QString(), receivingText(plant, *receiver)};
     return true;
@@ -76,6 +77,11 @@ QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
 {
     const PlantSnapshot &plant = source()->snapshot();
     QSet<QString> touched = change.receivers;
+    for (const QString &id : change.receivers) {
+        const auto receiver = plant.receivers().constFind(id);
+        if (receiver != plant.receivers().constEnd())
+            touched.unite(plant.sameLabelled(*receiver));
+    }
     QSet<QString> devices = change.devices;
     for (const QString &node : change.nodes)
         devices.unite(plant.devicesOfNode(node));

@@ -1,6 +1,7 @@
 #include "app/registryreader.h"
 
 #include "app/applogging.h"
+#include "app/heaptrim.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
 #include "nmos/registryplantdelta.h"
@@ -41,6 +42,7 @@ RegistryReader::~RegistryReader() = default;
 void RegistryReader::start()
 {
     client = new QueryApiClient(baseUrl, this);
+    heapTrim = new HeapTrim(this);
     connect(client, &QueryApiClient::listed, this, &RegistryReader::onListed);
     connect(client, &QueryApiClient::changed, this, &RegistryReader::onChanged);
     connect(client, &QueryApiClient::exchangeFailed, this, &RegistryReader::exchangeFailed);
@@ -106,6 +108,7 @@ void RegistryReader::buildTouched()
     const ReadRegistryNodes nodes = QtConcurrent::blockingMapped<ReadRegistryNodes>(nodeIds, build);
     nodesOut = true;
     emit nodesRead(nodes);
+    heapTrim->request();
 }
 
 void RegistryReader::nodesShown()

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class HeapTrim;
 class QueryApiClient;
 struct QueryListing;
 
@@ -77,6 +78,7 @@ private:
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
     std::shared_ptr<RegistryState> state = std::make_shared<RegistryState>();
+    HeapTrim *heapTrim = nullptr;
     QSet<QString> touched;
     bool buildScheduled = false;
     bool holdingSubscriptions = false;

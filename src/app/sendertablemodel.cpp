@@ -29,7 +29,7 @@ bool SenderTableModel::textsOf(const QString &id, QStringList *texts) const
         return false;
     const auto device = plant.devices().constFind(sender->deviceId);
     const PlantNode *node = plant.nodeOfDevice(sender->deviceId);
-    *texts = QStringList {sender->label,
+    *texts = QStringList {plant.listedLabel(*sender),
                           formatName(formatOf(plant, *sender)),
                           device == plant.devices().constEnd() ? QString() : device->label,
                           node ? node->label : QString(),
@@ -49,6 +49,11 @@ QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
         touched.unite(plant.sendersOfDevice(device));
     for (const QString &flow : change.flows)
         touched.unite(plant.sendersOfFlow(flow));
+    for (const QString &id : change.senders) {
+        const auto sender = plant.senders().constFind(id);
+        if (sender != plant.senders().constEnd())
+            touched.unite(plant.sameLabelled(*sender));
+    }
     for (const QString &id : change.receivers) {
         const QString before = taken.value(id);
         if (!before.isEmpty())

@@ -38,30 +38,49 @@ QString firstOf(const QVector<EndpointResource> &endpoints, const EndpointResour
 
 namespace EndpointRules {
 
+QString listedLabel(const QString &id, const QString &label)
+{
+    return label.isEmpty() ? id : label;
+}
+
+QStringList listedLabels(const QStringList &ids, const QStringList &labels)
+{
+    QStringList listed;
+    QHash<QString, int> uses;
+    for (int i = 0; i < ids.size(); ++i) {
+        listed.append(listedLabel(ids.at(i), labels.at(i)));
+        ++uses[listed.last()];
+    }
+    QHash<QString, int> shortUses;
+    for (int i = 0; i < listed.size(); ++i) {
+        if (uses.value(listed.at(i)) > 1) {
+            listed[i] += QLatin1String(" [") + ids.at(i).right(shortIdLength) + QLatin1Char(']');
+            ++shortUses[listed.at(i)];
+        }
+    }
+    for (int i = 0; i < listed.size(); ++i) {
+        if (shortUses.value(listed.at(i)) > 1)
+            listed[i] = listed.at(i).left(listed.at(i).size() - shortIdLength - 1) + ids.at(i)
+                + QLatin1Char(']');
+    }
+    return listed;
+}
+
 QVector<Entry> videoEntries(const QVector<EndpointResource> &endpoints)
 {
     QVector<Entry> entries;
-    QHash<QString, int> uses;
+    QStringList ids;
+    QStringList labels;
     for (const EndpointResource &endpoint : endpoints) {
         if (endpoint.essence != NmosFormat::Essence::Video)
             continue;
-        const QString label = endpoint.label.isEmpty() ? endpoint.id : endpoint.label;
-        entries.append({&endpoint, label});
-        ++uses[label];
+        entries.append(Entry {&endpoint, QString()});
+        ids.append(endpoint.id);
+        labels.append(endpoint.label);
     }
-    QHash<QString, int> shortUses;
-    for (Entry &entry : entries) {
-        if (uses.value(entry.label) > 1) {
-            entry.label
-                += QLatin1String(" [") + entry.endpoint->id.right(shortIdLength) + QLatin1Char(']');
-            ++shortUses[entry.label];
-        }
-    }
-    for (Entry &entry : entries) {
-        if (shortUses.value(entry.label) > 1)
-            entry.label = entry.label.left(entry.label.size() - shortIdLength - 1)
-                + entry.endpoint->id + QLatin1Char(']');
-    }
+    const QStringList listed = listedLabels(ids, labels);
+    for (int i = 0; i < entries.size(); ++i)
+        entries[i].label = listed.at(i);
     return entries;
 }
 

@@ -3,6 +3,7 @@
 #include "nmos/endpointresource.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // Which of a node's senders and receivers the operator is offered, under which label, and
@@ -10,13 +11,19 @@
 // node gives and those a registry gives.
 namespace EndpointRules {
 
+// What a resource is listed by: its label, or its id where the label is empty.
+QString listedLabel(const QString &id, const QString &label);
+
+// What each of the resources listed together is listed by, in their order (ids and labels
+// alike): its listedLabel(), and where several share one their id's last eight characters
+// after it in brackets, all of their ids where even those are shared (ids are often made
+// from a common stem), so that every path lists one node alike.
+QStringList listedLabels(const QStringList &ids, const QStringList &labels);
+
 struct Entry
 {
     const EndpointResource *endpoint;
-    // What the entry is listed by: the label, or the id where the label is empty. Endpoints
-    // that share one have their id's last eight characters after it in brackets, all of
-    // their ids where even those are shared (ids are often made from a common stem), so
-    // that every path lists one node alike.
+    // What the entry is listed by, by listedLabels() over the list's video endpoints.
     QString label;
 };
 

@@ -1,5 +1,6 @@
 #include "nmos/plantsnapshot.h"
 
+#include "nmos/endpointrules.h"
 #include "nmos/registryentries.h"
 
 #include <QJsonArray>
@@ -11,11 +12,36 @@ QString text(const QJsonObject &resource, const char *key)
     return resource.value(QLatin1String(key)).toString();
 }
 
-// An empty label is listed by the id.
-QString labelOf(const QJsonObject &resource)
+template <typename Record>
+QSet<QString> sameLabelledIn(const Record &record, const QSet<QString> &ofDevice,
+                             const QHash<QString, Record> &records)
 {
-    const QString label = text(resource, "label");
-    return label.isEmpty() ? text(resource, "id") : label;
+    QSet<QString> same;
+    const QString label = EndpointRules::listedLabel(record.id, record.label);
+    for (const QString &id : ofDevice) {
+        const auto other = records.constFind(id);
+        if (id != record.id && other != records.constEnd()
+            && EndpointRules::listedLabel(other->id, other->label) == label)
+            same.insert(id);
+    }
+    return same;
+}
+
+// The rules run over the same-labelled ones only: the others' brackets cannot change this
+// one's label.
+template <typename Record>
+QString listedAmong(const Record &record, const QSet<QString> &same,
+                    const QHash<QString, Record> &records)
+{
+    if (same.isEmpty())
+        return EndpointRules::listedLabel(record.id, record.label);
+    QStringList ids(same.cbegin(), same.cend());
+    ids.append(record.id);
+    ids.sort();
+    QStringList labels;
+    for (const QString &id : qAsConst(ids))
+        labels.append(id == record.id ? record.label : records.value(id).label);
+    return EndpointRules::listedLabels(ids, labels).at(ids.indexOf(record.id));
 }
 
 void link(QHash<QString, QSet<QString>> &index, const QString &key, const QString &id, bool in)
@@ -44,7 +70,8 @@ PlantNode plantNodeOf(const QJsonObject &node, const QString &address)
 
 PlantDevice plantDeviceOf(const QJsonObject &device)
 {
-    return {text(device, "id"), labelOf(device), text(device, "node_id"),
+    const QString id = text(device, "id");
+    return {id, EndpointRules::listedLabel(id, text(device, "label")), text(device, "node_id"),
             connectionControlOf(device.value(QLatin1String("controls")).toArray())};
 }
 
@@ -59,7 +86,7 @@ PlantSender plantSenderOf(const QJsonObject &sender)
 {
     const QJsonObject subscription = sender.value(QLatin1String("subscription")).toObject();
     return {text(sender, "id"),
-            labelOf(sender),
+            text(sender, "label"),
             text(sender, "device_id"),
             text(sender, "flow_id"),
             text(sender, "manifest_href"),
@@ -70,7 +97,7 @@ PlantReceiver plantReceiverOf(const QJsonObject &receiver)
 {
     const QJsonObject subscription = receiver.value(QLatin1String("subscription")).toObject();
     return {text(receiver, "id"),
-            labelOf(receiver),
+            text(receiver, "label"),
             text(receiver, "device_id"),
             text(receiver, "format"),
             text(subscription, "sender_id"),
@@ -207,6 +234,26 @@ const PlantNode *PlantSnapshot::nodeOfDevice(const QString &deviceId) const
         return nullptr;
     const auto node = nodeRecords.constFind(device->nodeId);
     return node == nodeRecords.constEnd() ? nullptr : &*node;
+}
+
+QString PlantSnapshot::listedLabel(const PlantSender &sender) const
+{
+    return listedAmong(sender, sameLabelled(sender), senderRecords);
+}
+
+QString PlantSnapshot::listedLabel(const PlantReceiver &receiver) const
+{
+    return listedAmong(receiver, sameLabelled(receiver), receiverRecords);
+}
+
+QSet<QString> PlantSnapshot::sameLabelled(const PlantSender &sender) const
+{
+    return sameLabelledIn(sender, sendersByDevice.value(sender.deviceId), senderRecords);
+}
+
+QSet<QString> PlantSnapshot::sameLabelled(const PlantReceiver &receiver) const
+{
+    return sameLabelledIn(receiver, receiversByDevice.value(receiver.deviceId), receiverRecords);
 }
 
 void PlantSnapshot::index(const PlantDevice &device, bool in)

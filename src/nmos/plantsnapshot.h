@@ -42,7 +42,7 @@ struct PlantFlow
 struct PlantSender
 {
     QString id;
-    QString label;
+    QString label; // as read: listedLabel() says what it is listed by
     QString deviceId;
     QString flowId;
     QString manifestHref;
@@ -52,7 +52,7 @@ struct PlantSender
 struct PlantReceiver
 {
     QString id;
-    QString label;
+    QString label; // as read: listedLabel() says what it is listed by
     QString deviceId;
     QString format;
     QString senderId; // subscription.sender_id; empty for null
@@ -126,6 +126,15 @@ public:
 
     // Null when not known.
     const PlantNode *nodeOfDevice(const QString &deviceId) const;
+
+    // What an endpoint is listed by: the endpoint rules' label among its device's endpoints
+    // of its kind, so that two of one label are told apart.
+    QString listedLabel(const PlantSender &sender) const;
+    QString listedLabel(const PlantReceiver &receiver) const;
+    // The other endpoints of its device listed by the same label as it, whose rows change
+    // with it; empty when none.
+    QSet<QString> sameLabelled(const PlantSender &sender) const;
+    QSet<QString> sameLabelled(const PlantReceiver &receiver) const;
 
 private:
     template <typename Record>

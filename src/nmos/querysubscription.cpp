@@ -6,13 +6,32 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr qint64 maxSubscriptionBytes = 64 * 1024;
+// A registry's start-up sync is the whole plant in grains of a thousand events or so: held
+// beyond a few, five lists' queues were the largest part of the window's peak.
+constexpr qint64 maxQueuedBytes = 4 * 1024 * 1024;
+
+// One message's tree at a time, whichever list it is of: the five lists' syncs, parsed at
+// once, held five trees each several times its message's size.
+QThreadPool *grainParsing()
+{
+    static QThreadPool *const pool = [] {
+        static QThreadPool single;
+        single.setMaxThreadCount(1);
+        return &single;
+    }();
+    return pool;
+}
 
 } // namespace
 
@@ -99,9 +118,10 @@ void QuerySubscription::onMessage(const QString &message)
     queuedChars += message.size();
     if (!parsing)
         parseNext();
-    // Held as text, at most about one largest message: past that the oldest are parsed and
-    // given out now, which also leaves the socket unread meanwhile.
-    while (parsing && queuedChars * qint64(sizeof(QChar)) > maxMessageBytes) {
+    // Held as text, at most a few megabytes or one largest message: past that the oldest are
+    // parsed and given out now, which also leaves the socket unread meanwhile.
+    while (parsing
+           && queuedChars * qint64(sizeof(QChar)) > std::min(maxMessageBytes, maxQueuedBytes)) {
         parser->waitForFinished();
         onParsed();
     }
@@ -109,12 +129,15 @@ void QuerySubscription::onMessage(const QString &message)
 
 void QuerySubscription::parseNext()
 {
-    const QString message = messages.dequeue();
+    QString message = messages.dequeue();
     queuedChars -= message.size();
     parsing = true;
     const QueryResourceType expected = type;
+    // The text goes as soon as its UTF-8 copy is made: it is twice that copy's size.
     parser->setFuture(
-        QtConcurrent::run([message, expected] { return parseGrain(message.toUtf8(), expected); }));
+        QtConcurrent::run(grainParsing(), [message = std::move(message), expected]() mutable {
+            return parseGrain(std::exchange(message, QString()).toUtf8(), expected);
+        }));
 }
 
 void QuerySubscription::onParsed()

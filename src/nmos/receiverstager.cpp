@@ -20,29 +20,41 @@ void ReceiverStager::setConcurrency(int devices)
     concurrency = std::max(1, devices);
 }
 
-void ReceiverStager::start(const QList<Device> &toStage)
+void ReceiverStager::begin()
 {
     Q_ASSERT(!running);
-    devices = toStage;
+    devices.clear();
     nextDevice = 0;
     devicesOpen = 0;
     requests = 0;
     failed.clear();
     running = true;
-    const bool none = std::all_of(devices.cbegin(), devices.cend(),
-                                  [](const Device &device) { return device.entries.isEmpty(); });
-    if (none) {
-        // finished() comes from the event loop, as it does after requests.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                running = false;
-                emit finished();
-            },
-            Qt::QueuedConnection);
-        return;
-    }
+    ended = false;
+}
+
+void ReceiverStager::add(const Device &device)
+{
+    Q_ASSERT(running && !ended);
+    devices.append(device);
     startNext();
+}
+
+void ReceiverStager::end()
+{
+    Q_ASSERT(running && !ended);
+    ended = true;
+    if (devicesOpen == 0) {
+        // finished() comes from the event loop, as it does after requests.
+        QMetaObject::invokeMethod(this, &ReceiverStager::finishIfDone, Qt::QueuedConnection);
+    }
+}
+
+void ReceiverStager::start(const QList<Device> &toStage)
+{
+    begin();
+    for (const Device &device : toStage)
+        add(device);
+    end();
 }
 
 void ReceiverStager::startNext()
@@ -125,8 +137,13 @@ void ReceiverStager::deviceDone()
 {
     --devicesOpen;
     startNext();
-    if (devicesOpen == 0 && nextDevice >= devices.size()) {
-        running = false;
-        emit finished();
-    }
+    finishIfDone();
+}
+
+void ReceiverStager::finishIfDone()
+{
+    if (!running || !ended || devicesOpen > 0 || nextDevice < devices.size())
+        return;
+    running = false;
+    emit finished();
 }

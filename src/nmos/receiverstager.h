@@ -32,8 +32,13 @@ public:
 
     // Devices asked at once; at least one.
     void setConcurrency(int devices);
-    // Starts staging; finished() follows once every receiver has an outcome. One run at a
-    // time.
+    // A run: begin(), then devices as they are ready (asked at once while fewer than the
+    // concurrency are open), then end(); finished() follows once every receiver has an
+    // outcome. One run at a time.
+    void begin();
+    void add(const Device &device);
+    void end();
+    // A run of devices all known at once.
     void start(const QList<Device> &devices);
     bool isRunning() const { return running; }
 
@@ -53,6 +58,7 @@ private:
     void patchSingly(int device);
     void settle(const QString &receiverId, const QString &failure);
     void deviceDone();
+    void finishIfDone();
 
     QNetworkAccessManager *manager;
     int concurrency = defaultConcurrency;
@@ -61,5 +67,6 @@ private:
     int devicesOpen = 0;
     int requests = 0;
     bool running = false;
+    bool ended = false;
     QHash<QString, QString> failed;
 };

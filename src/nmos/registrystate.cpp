@@ -23,61 +23,94 @@ void unlink(QHash<QString, QSet<QString>> &index, const QString &key, const QStr
 
 } // namespace
 
-QHash<QString, QJsonObject> &RegistryState::list(QueryResourceType type)
+QStringList RegistryState::ids(QueryResourceType type) const
 {
     switch (type) {
     case QueryResourceType::Nodes:
-        return nodes;
+        return nodes.keys();
     case QueryResourceType::Devices:
-        return devices;
+        return devices.keys();
     case QueryResourceType::Senders:
-        return senders;
+        return senders.keys();
     case QueryResourceType::Receivers:
-        return receivers;
+        return receivers.keys();
     case QueryResourceType::Flows:
         break;
     }
-    return flows;
+    return flows.keys();
 }
+
+int RegistryState::count(QueryResourceType type) const
+{
+    switch (type) {
+    case QueryResourceType::Nodes:
+        return nodes.size();
+    case QueryResourceType::Devices:
+        return devices.size();
+    case QueryResourceType::Senders:
+        return senders.size();
+    case QueryResourceType::Receivers:
+        return receivers.size();
+    case QueryResourceType::Flows:
+        break;
+    }
+    return flows.size();
+}
+
+namespace {
+
+template <typename Record> QVector<QJsonObject> byId(const QHash<QString, Record> &records)
+{
+    QVector<QJsonObject> resources;
+    resources.reserve(records.size());
+    for (auto record = records.cbegin(); record != records.cend(); ++record)
+        resources.append(RegistryRecords::json(record.key(), *record));
+    return resources;
+}
+
+template <typename Record> QVector<QJsonObject> whole(const QHash<QString, Record> &records)
+{
+    QVector<QJsonObject> resources;
+    resources.reserve(records.size());
+    for (const Record &record : records)
+        resources.append(RegistryRecords::json(record));
+    return resources;
+}
+
+} // namespace
 
 QVector<QJsonObject> RegistryState::allOf(QueryResourceType type) const
 {
     const QReadLocker reading(&lock);
-    const QHash<QString, QJsonObject> *resources = &flows;
     switch (type) {
     case QueryResourceType::Nodes:
-        resources = &nodes;
-        break;
+        return byId(nodes);
     case QueryResourceType::Devices:
-        resources = &devices;
-        break;
+        return byId(devices);
     case QueryResourceType::Senders:
-        resources = &senders;
-        break;
+        return whole(senders);
     case QueryResourceType::Receivers:
-        resources = &receivers;
-        break;
+        return whole(receivers);
     case QueryResourceType::Flows:
         break;
     }
-    return QVector<QJsonObject>(resources->cbegin(), resources->cend());
+    return whole(flows);
 }
 
 QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     const QWriteLocker writing(&lock);
     QSet<QString> touched;
-    QHash<QString, QJsonObject> &resources = list(listing.type);
     for (int i = listing.alreadyRead; i < listing.resources.size(); ++i)
         put(listing.type, text(listing.resources.at(i), NmosField::id), &listing.resources.at(i),
             &touched);
     // Every listed resource is now known: when the list holds no more, nothing left it, and a
     // plant's lists need no pass over each of their resources once more.
-    if (listing.complete && resources.size() != listing.resources.size()) {
+    if (listing.complete && count(listing.type) != listing.resources.size()) {
         QSet<QString> listed;
         for (const QJsonObject &resource : listing.resources)
             listed.insert(text(resource, NmosField::id));
-        const QStringList known = resources.keys();
+        const QStringList known = ids(listing.type);
         for (const QString &id : known) {
             if (!listed.contains(id))
                 put(listing.type, id, nullptr, &touched);
@@ -106,15 +139,15 @@ RegistryEntries RegistryState::entriesOf(const QString &nodeId) const
 {
     const QReadLocker reading(&lock);
     RegistryEntries entries;
-    const QJsonObject node = nodes.value(nodeId);
-    const RegistryNodeEndpoint endpoint = registryNodeEndpoint(node);
-    if (endpoint.address.isEmpty())
+    const auto node = nodes.constFind(nodeId);
+    if (node == nodes.constEnd() || node->endpoint.address.isEmpty())
         return entries;
+    const RegistryNodeEndpoint &endpoint = node->endpoint;
     NodeEntries::DeviceControls controls;
     // The entries are the video endpoints alone: the others are not built.
     const NodeResources resources = nodeResources(nodeId, &controls, true);
-    const NodeEntries::Listed listed = NodeEntries::entries(
-        resources, endpoint.address, registryNodeName(node, nodeId), endpoint.shown, controls);
+    const NodeEntries::Listed listed
+        = NodeEntries::entries(resources, endpoint.address, node->name, endpoint.shown, controls);
     entries.senders.reserve(listed.senders.size());
     for (const SenderConnection &sender : listed.senders)
         entries.senders.append({sender, nodeId});
@@ -140,13 +173,14 @@ bool RegistryState::hasNode(const QString &nodeId) const
 QString RegistryState::nodeName(const QString &nodeId) const
 {
     const QReadLocker reading(&lock);
-    return registryNodeName(nodes.value(nodeId), nodeId);
+    const auto node = nodes.constFind(nodeId);
+    return node == nodes.constEnd() ? nodeId : node->name;
 }
 
 RegistryNodeEndpoint RegistryState::nodeEndpoint(const QString &nodeId) const
 {
     const QReadLocker reading(&lock);
-    return registryNodeEndpoint(nodes.value(nodeId));
+    return nodes.value(nodeId).endpoint;
 }
 
 QString RegistryState::nodeAt(const QString &address) const
@@ -162,8 +196,7 @@ QString RegistryState::nodeOfSender(const QString &senderId) const
 {
     const QReadLocker reading(&lock);
     const auto found = senders.constFind(senderId);
-    return found == senders.constEnd() ? QString()
-                                       : nodeOfDevice(text(*found, NmosField::deviceId));
+    return found == senders.constEnd() ? QString() : nodeOfDevice(found->endpoint.deviceId);
 }
 
 std::optional<EndpointResource> RegistryState::sender(const QString &senderId) const
@@ -175,18 +208,19 @@ std::optional<EndpointResource> RegistryState::sender(const QString &senderId) c
     return senderResource(*found);
 }
 
-EndpointResource RegistryState::senderResource(const QJsonObject &sender) const
+EndpointResource RegistryState::senderResource(const RegistrySenderRecord &sender) const
 {
-    return EndpointResources::sender(
-        sender, flows.value(text(sender, NmosField::flowId)).value(NmosField::format));
+    EndpointResource endpoint = sender.endpoint;
+    endpoint.essence = flows.value(sender.flowId).essence;
+    return endpoint;
 }
 
 NodeResources RegistryState::nodeResources(const QString &nodeId,
                                            QHash<QString, ConnectionControl> *controls,
                                            bool videoOnly) const
 {
-    const auto wanted = [videoOnly](const QJsonValue &format) {
-        return !videoOnly || NmosFormat::essenceOf(format) == NmosFormat::Essence::Video;
+    const auto wanted = [videoOnly](NmosFormat::Essence essence) {
+        return !videoOnly || essence == NmosFormat::Essence::Video;
     };
     // Through const sets: a loop over a returned copy would detach it, copying the set.
     NodeResources resources;
@@ -194,22 +228,18 @@ NodeResources RegistryState::nodeResources(const QString &nodeId,
     for (const QString &device : nodeDevices) {
         const QSet<QString> deviceSenders = sendersByDevice.value(device);
         for (const QString &id : deviceSenders) {
-            const QJsonObject sender = senders.value(id);
-            const QJsonValue format
-                = flows.value(text(sender, NmosField::flowId)).value(NmosField::format);
-            if (wanted(format))
-                resources.senders.append(EndpointResources::sender(sender, format));
+            EndpointResource sender = senderResource(senders.value(id));
+            if (wanted(sender.essence))
+                resources.senders.append(std::move(sender));
         }
         const QSet<QString> deviceReceivers = receiversByDevice.value(device);
         for (const QString &id : deviceReceivers) {
-            const QJsonObject receiver = receivers.value(id);
-            if (wanted(receiver.value(NmosField::format)))
-                resources.receivers.append(EndpointResources::receiver(receiver));
+            const EndpointResource &receiver = receivers.value(id).endpoint;
+            if (wanted(receiver.essence))
+                resources.receivers.append(receiver);
         }
         if (controls)
-            controls->insert(
-                device,
-                connectionControlOf(devices.value(device).value(NmosField::controls).toArray()));
+            controls->insert(device, devices.value(device).control);
     }
     EndpointResources::sortById(resources.senders);
     EndpointResources::sortById(resources.receivers);
@@ -219,98 +249,160 @@ NodeResources RegistryState::nodeResources(const QString &nodeId,
 void RegistryState::put(QueryResourceType type, const QString &id, const QJsonObject *resource,
                         QSet<QString> *touched)
 {
-    QHash<QString, QJsonObject> &resources = list(type);
-    const auto known = resources.constFind(id);
-    if (known != resources.constEnd()) {
+    switch (type) {
+    case QueryResourceType::Nodes: {
+        const RegistryNodeRecord record
+            = resource ? RegistryRecords::node(*resource, id) : RegistryNodeRecord();
+        put(nodes, id, resource ? &record : nullptr, touched);
+        break;
+    }
+    case QueryResourceType::Devices: {
+        const RegistryDeviceRecord record
+            = resource ? RegistryRecords::device(*resource) : RegistryDeviceRecord();
+        put(devices, id, resource ? &record : nullptr, touched);
+        break;
+    }
+    case QueryResourceType::Senders: {
+        const RegistrySenderRecord record
+            = resource ? RegistryRecords::sender(*resource) : RegistrySenderRecord();
+        put(senders, id, resource ? &record : nullptr, touched);
+        break;
+    }
+    case QueryResourceType::Receivers: {
+        const RegistryReceiverRecord record
+            = resource ? RegistryRecords::receiver(*resource) : RegistryReceiverRecord();
+        put(receivers, id, resource ? &record : nullptr, touched);
+        break;
+    }
+    case QueryResourceType::Flows: {
+        const RegistryFlowRecord record
+            = resource ? RegistryRecords::flow(*resource) : RegistryFlowRecord();
+        put(flows, id, resource ? &record : nullptr, touched);
+        break;
+    }
+    }
+}
+
+template <typename Record>
+void RegistryState::put(QHash<QString, Record> &records, const QString &id, const Record *record,
+                        QSet<QString> *touched)
+{
+    const auto known = records.find(id);
+    if (known != records.end()) {
         // Sync grains and relisted pages repeat what is known; rebuilding a node for them is waste.
-        if (resource && *known == *resource)
+        if (record && RegistryRecords::same(*known, *record))
             return;
-        unindex(type, id, *known, touched);
+        const QString key = known.key();
+        index(key, *known, false, touched);
+        pool(*known, false);
+        records.erase(known);
+        idPool.drop(key);
     }
-    if (!resource) {
-        resources.remove(id);
+    if (!record)
         return;
-    }
-    resources.insert(id, *resource);
-    index(type, id, *resource, touched);
+    const QString key = idPool.take(id);
+    Record kept = *record;
+    pool(kept, true);
+    index(key, kept, true, touched);
+    records.insert(key, std::move(kept));
 }
 
 QString RegistryState::nodeOfDevice(const QString &deviceId) const
 {
-    return text(devices.value(deviceId), NmosField::nodeId);
+    return devices.value(deviceId).nodeId;
 }
 
-void RegistryState::unindex(QueryResourceType type, const QString &id, const QJsonObject &resource,
-                            QSet<QString> *touched)
+void RegistryState::pool(RegistryDeviceRecord &device, bool in)
 {
-    switch (type) {
-    case QueryResourceType::Nodes:
-        touched->insert(id);
-        unlink(nodesByAddress, registryNodeEndpoint(resource).address, id);
-        break;
-    case QueryResourceType::Devices: {
-        const QString node = text(resource, NmosField::nodeId);
-        touched->insert(node);
-        unlink(devicesByNode, node, id);
-        break;
-    }
-    case QueryResourceType::Senders: {
-        const QString device = text(resource, NmosField::deviceId);
-        touched->insert(nodeOfDevice(device));
-        unlink(sendersByDevice, device, id);
-        unlink(sendersByFlow, text(resource, NmosField::flowId), id);
-        break;
-    }
-    case QueryResourceType::Receivers: {
-        const QString device = text(resource, NmosField::deviceId);
-        touched->insert(nodeOfDevice(device));
-        unlink(receiversByDevice, device, id);
-        break;
-    }
-    case QueryResourceType::Flows: {
-        // Not through a copy of the set, which the loop would copy once more.
-        const auto flowSenders = sendersByFlow.constFind(id);
-        if (flowSenders == sendersByFlow.constEnd())
-            break;
-        for (const QString &sender : *flowSenders)
-            touched->insert(nodeOfDevice(text(senders.value(sender), NmosField::deviceId)));
-        break;
-    }
+    if (in)
+        device.nodeId = idPool.take(device.nodeId);
+    else
+        idPool.drop(device.nodeId);
+}
+
+void RegistryState::pool(RegistrySenderRecord &sender, bool in)
+{
+    pool(sender.endpoint, in);
+    if (in)
+        sender.flowId = idPool.take(sender.flowId);
+    else
+        idPool.drop(sender.flowId);
+}
+
+void RegistryState::pool(RegistryReceiverRecord &receiver, bool in)
+{
+    pool(receiver.endpoint, in);
+    // A few format URNs name every receiver.
+    if (in)
+        receiver.format = idPool.take(receiver.format);
+    else
+        idPool.drop(receiver.format);
+}
+
+void RegistryState::pool(EndpointResource &endpoint, bool in)
+{
+    for (QString *id : {&endpoint.id, &endpoint.deviceId, &endpoint.subscribedId}) {
+        if (in)
+            *id = idPool.take(*id);
+        else
+            idPool.drop(*id);
     }
 }
 
-void RegistryState::index(QueryResourceType type, const QString &id, const QJsonObject &resource,
+void RegistryState::index(const QString &id, const RegistryNodeRecord &node, bool in,
                           QSet<QString> *touched)
 {
-    switch (type) {
-    case QueryResourceType::Nodes: {
-        touched->insert(id);
-        const QString address = registryNodeEndpoint(resource).address;
-        if (!address.isEmpty())
-            nodesByAddress[address].insert(id);
-        break;
-    }
-    case QueryResourceType::Devices: {
-        const QString node = text(resource, NmosField::nodeId);
-        touched->insert(node);
-        devicesByNode[node].insert(id);
-        break;
-    }
-    case QueryResourceType::Senders: {
-        const QString device = text(resource, NmosField::deviceId);
-        touched->insert(nodeOfDevice(device));
+    touched->insert(id);
+    const QString &address = node.endpoint.address;
+    if (!in)
+        unlink(nodesByAddress, address, id);
+    else if (!address.isEmpty())
+        nodesByAddress[address].insert(id);
+}
+
+void RegistryState::index(const QString &id, const RegistryDeviceRecord &device, bool in,
+                          QSet<QString> *touched)
+{
+    touched->insert(device.nodeId);
+    if (in)
+        devicesByNode[device.nodeId].insert(id);
+    else
+        unlink(devicesByNode, device.nodeId, id);
+}
+
+void RegistryState::index(const QString &id, const RegistryFlowRecord &, bool,
+                          QSet<QString> *touched)
+{
+    // A flow is indexed by its senders; its change touches their nodes. Not through a copy of
+    // the set, which the loop would copy once more.
+    const auto flowSenders = sendersByFlow.constFind(id);
+    if (flowSenders == sendersByFlow.constEnd())
+        return;
+    for (const QString &sender : *flowSenders)
+        touched->insert(nodeOfDevice(senders.value(sender).endpoint.deviceId));
+}
+
+void RegistryState::index(const QString &id, const RegistrySenderRecord &sender, bool in,
+                          QSet<QString> *touched)
+{
+    const QString &device = sender.endpoint.deviceId;
+    touched->insert(nodeOfDevice(device));
+    if (in) {
         sendersByDevice[device].insert(id);
-        sendersByFlow[text(resource, NmosField::flowId)].insert(id);
-        break;
+        sendersByFlow[sender.flowId].insert(id);
+    } else {
+        unlink(sendersByDevice, device, id);
+        unlink(sendersByFlow, sender.flowId, id);
     }
-    case QueryResourceType::Receivers: {
-        const QString device = text(resource, NmosField::deviceId);
-        touched->insert(nodeOfDevice(device));
+}
+
+void RegistryState::index(const QString &id, const RegistryReceiverRecord &receiver, bool in,
+                          QSet<QString> *touched)
+{
+    const QString &device = receiver.endpoint.deviceId;
+    touched->insert(nodeOfDevice(device));
+    if (in)
         receiversByDevice[device].insert(id);
-        break;
-    }
-    case QueryResourceType::Flows:
-        unindex(type, id, resource, touched);
-        break;
-    }
+    else
+        unlink(receiversByDevice, device, id);
 }

@@ -2,15 +2,18 @@
 
 #include "nmos/devicecontrols.h"
 #include "nmos/endpointresource.h"
+#include "nmos/idpool.h"
 #include "nmos/querypager.h"
 #include "nmos/queryresource.h"
 #include "nmos/registryentries.h"
+#include "nmos/registryrecords.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -19,7 +22,8 @@
 // grains. A complete listing replaces its list; an incomplete one and every grain only add,
 // update or (for a removal) take out, so that nothing already known is lost to a bad page.
 // Each change tells which nodes' entries it touched, and a node's entries are built from
-// indexes, so that one grain costs one node's work, not the plant's.
+// indexes, so that one grain costs one node's work, not the plant's. Each resource is kept as
+// a record of the fields read (registryrecords.h), and each id's text once (IdPool).
 //
 // Changes come from one thread; the readers may be on any, and wait while a change is
 // applied.
@@ -47,25 +51,42 @@ public:
     QVector<QJsonObject> allOf(QueryResourceType type) const;
 
 private:
-    QHash<QString, QJsonObject> &list(QueryResourceType type);
+    QStringList ids(QueryResourceType type) const;
+    int count(QueryResourceType type) const;
     void put(QueryResourceType type, const QString &id, const QJsonObject *resource,
              QSet<QString> *touched);
-    void unindex(QueryResourceType type, const QString &id, const QJsonObject &resource,
-                 QSet<QString> *touched);
-    void index(QueryResourceType type, const QString &id, const QJsonObject &resource,
+    template <typename Record>
+    void put(QHash<QString, Record> &records, const QString &id, const Record *record,
+             QSet<QString> *touched);
+    // Index (in) or unindex a record, noting the nodes whose entries it touches.
+    void index(const QString &id, const RegistryNodeRecord &node, bool in, QSet<QString> *touched);
+    void index(const QString &id, const RegistryDeviceRecord &device, bool in,
                QSet<QString> *touched);
+    void index(const QString &id, const RegistryFlowRecord &flow, bool in, QSet<QString> *touched);
+    void index(const QString &id, const RegistrySenderRecord &sender, bool in,
+               QSet<QString> *touched);
+    void index(const QString &id, const RegistryReceiverRecord &receiver, bool in,
+               QSet<QString> *touched);
+    // A record's ids taken from the pool (in) or given back.
+    void pool(RegistryNodeRecord &, bool) { }
+    void pool(RegistryDeviceRecord &device, bool in);
+    void pool(RegistryFlowRecord &, bool) { }
+    void pool(RegistrySenderRecord &sender, bool in);
+    void pool(RegistryReceiverRecord &receiver, bool in);
+    void pool(EndpointResource &endpoint, bool in);
     // Unlocked, for the readers above.
     QString nodeOfDevice(const QString &deviceId) const;
-    EndpointResource senderResource(const QJsonObject &sender) const;
+    EndpointResource senderResource(const RegistrySenderRecord &sender) const;
     NodeResources nodeResources(const QString &nodeId, QHash<QString, ConnectionControl> *controls,
                                 bool videoOnly) const;
 
     mutable QReadWriteLock lock;
-    QHash<QString, QJsonObject> nodes;
-    QHash<QString, QJsonObject> devices;
-    QHash<QString, QJsonObject> senders;
-    QHash<QString, QJsonObject> receivers;
-    QHash<QString, QJsonObject> flows;
+    IdPool idPool;
+    QHash<QString, RegistryNodeRecord> nodes;
+    QHash<QString, RegistryDeviceRecord> devices;
+    QHash<QString, RegistrySenderRecord> senders;
+    QHash<QString, RegistryReceiverRecord> receivers;
+    QHash<QString, RegistryFlowRecord> flows;
     QHash<QString, QSet<QString>> devicesByNode;
     QHash<QString, QSet<QString>> sendersByDevice;
     QHash<QString, QSet<QString>> receiversByDevice;

@@ -138,8 +138,9 @@ void tst_MainWindowLists::fallbackAddressTakesOver()
     window.findChild<StatusRefresher *>(QStringLiteral("statusRefresher"))->setPeriod(200);
     const auto selfOf
         = [](const FakeNode &node) { return QUrl(node.url(QByteArray(nodeApiPath) + "/self")); };
+    // Two services announce the node (a service reported at another address has moved).
     access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx"), selfOf(*first), nodeId);
-    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx"), selfOf(second), nodeId);
+    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx 2"), selfOf(second), nodeId);
     access.settleMerges();
     QComboBox *tx = access.txCombo();
     QCOMPARE(entriesAt(tx, second.address()), 0);
@@ -153,7 +154,7 @@ void tst_MainWindowLists::fallbackAddressTakesOver()
     const QString firstAddress = first->address();
     first.reset();
     QTRY_COMPARE_WITH_TIMEOUT(tx->currentText(),
-                              QStringLiteral("Studio Tx (%1-Cam2)").arg(second.address()), 5000);
+                              QStringLiteral("Studio Tx 2 (%1-Cam2)").arg(second.address()), 5000);
     QCOMPARE(entriesAt(tx, firstAddress), 0);
     QVERIFY(tx->currentIndex() >= 0);
     QTRY_VERIFY(access.txLight()->isOn());

@@ -100,6 +100,7 @@ private slots:
     void caseSensitiveOrder();
     void ipv4AndIpv6AddressesListedSeparately();
     void oneNodeIdAtTwoAddressesListedOnce();
+    void nodeFollowsItsServiceToANewAddress();
     void manualDeviceOfDiscoveredNodeIsOneEntry_data();
     void manualDeviceOfDiscoveredNodeIsOneEntry();
     void manualDevice_data();
@@ -193,13 +194,41 @@ void tst_NodeMerge::oneNodeIdAtTwoAddressesListedOnce()
     Lists lists;
     const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
 
+    // Two services announce the node, one at each of its addresses.
     lists.merge.mergeDiscovered("Studio Tx", selfUrl("127.0.0.1", tx.port()), nodeId);
-    lists.merge.mergeDiscovered("Studio Tx", selfUrl("::ffff:127.0.0.1", tx.port()), nodeId);
+    lists.merge.mergeDiscovered("Studio Tx v6", selfUrl("::ffff:127.0.0.1", tx.port()), nodeId);
     lists.settle();
 
     QStringList expected = entries("Studio Tx", tx.address(), txLabels);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(texts(lists.tx), expected);
+}
+
+// A service that resolves to a new address takes its node there, the box's choice with it;
+// the address it had stays the node's fallback.
+void tst_NodeMerge::nodeFollowsItsServiceToANewAddress()
+{
+    FakeNode before;
+    FakeNode after;
+    NodeFixture("transmitter-node").serve(before);
+    NodeFixture("transmitter-node").serve(after);
+    Lists lists;
+    const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("127.0.0.1", before.port()), nodeId);
+    lists.settle();
+    lists.tx.setCurrentIndex(
+        lists.tx.findText(entries("Studio Tx", before.address(), {"Cam2"}).constFirst()));
+    QVERIFY(lists.tx.currentIndex() >= 0);
+
+    lists.merge.mergeDiscovered("Studio Tx", selfUrl("127.0.0.1", after.port()), nodeId);
+    lists.settle();
+
+    QCOMPARE(texts(lists.tx), entries("Studio Tx", after.address(), txLabels));
+    QCOMPARE(lists.tx.currentText(), entries("Studio Tx", after.address(), {"Cam2"}).constFirst());
+    QVERIFY(lists.tx.currentIndex() >= 0);
+    lists.lists.nodeNotAnswering(after.address());
+    lists.settle();
+    QCOMPARE(texts(lists.tx), entries("Studio Tx", before.address(), txLabels));
 }
 
 void tst_NodeMerge::manualDeviceOfDiscoveredNodeIsOneEntry_data()

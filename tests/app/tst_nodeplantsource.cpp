@@ -1,6 +1,7 @@
 #include "app/nodeplantsource.h"
 
 #include "app/receivertablemodel.h"
+#include "nmos/nodeapiversion.h"
 #include "support/fakenode.h"
 #include "support/plantfixture.h"
 
@@ -19,6 +20,7 @@ private slots:
     void outsidePatchShowsOnAnnouncement();
     void nodeThatStopsAnsweringIsMarked();
     void readsAtBoundedPace();
+    void readsInTheNodesVersion();
 };
 
 namespace {
@@ -149,8 +151,9 @@ void tst_NodePlantSource::readsAtBoundedPace()
     QTest::qWait(100);
     QCOMPARE(nodesAsked(), NodePlantSource::maxReads);
     QTRY_COMPARE(nodesAsked(), nodeCount);
+    // Its version listing, then its five lists in that version.
     for (const auto &node : nodes)
-        QTRY_COMPARE(node->requests().size(), 5);
+        QTRY_COMPARE(node->requests().size(), 6);
 
     // Read once: not again before the period is over, however often the source looks.
     for (const auto &node : nodes)
@@ -158,6 +161,25 @@ void tst_NodePlantSource::readsAtBoundedPace()
     source.tick();
     QTest::qWait(NodePlantSource::tickMs + 200);
     QCOMPARE(nodesAsked(), 0);
+}
+
+// A node that offers v1.2 only is read in v1.2, its version learnt from its listing.
+void tst_NodePlantSource::readsInTheNodesVersion()
+{
+    FakeNode node;
+    const PlantFixture fixture {node.address(), node.address()};
+    const QJsonObject document = fixture.nodeDocument(QStringLiteral("studio-rx-1"));
+    node.respondJson("GET", "/x-nmos/node/", R"(["v1.0/","v1.1/","v1.2/"])");
+    node.respondJson("GET", "/x-nmos/node/v1.2/self",
+                     QJsonDocument(document.value(QLatin1String("self")).toObject()).toJson());
+    for (const char *list : {"devices", "flows", "senders", "receivers"}) {
+        node.respondJson("GET", QByteArray("/x-nmos/node/v1.2/") + list + '/',
+                         QJsonDocument(document.value(QLatin1String(list)).toArray()).toJson());
+    }
+    NodePlantSource source([&node] { return QStringList {node.address()}; });
+    ReceiverTableModel model(&source);
+    QTRY_COMPARE(model.rowCount(), document.value(QLatin1String("receivers")).toArray().size());
+    QCOMPARE(NodeApiVersion::of(node.address()), QStringLiteral("v1.2"));
 }
 
 QTEST_MAIN(tst_NodePlantSource)

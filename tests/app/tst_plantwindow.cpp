@@ -30,6 +30,7 @@ private slots:
     void connectInBulkPerDevice();
     void disconnectSwitchesOffSelected();
     void oneCommandAtATime();
+    void commandTellsItsStartAndEnd();
 };
 
 namespace {
@@ -377,6 +378,27 @@ void tst_PlantWindow::oneCommandAtATime()
     QTRY_VERIFY(otherWindowsConnect.isEnabled());
     QVERIFY(disconnect->isEnabled());
     QCOMPARE(nodes.patches().size(), 1);
+}
+
+// The other window holds its own checks from a command's start to its end.
+void tst_PlantWindow::commandTellsItsStartAndEnd()
+{
+    PatchNodes nodes;
+    nodes.rx.delayAnswers(300);
+    PlantWindow window(&nodes.plant);
+    QSignalSpy started(&window, &PlantWindow::commandStarted);
+    QSignalSpy ended(&window, &PlantWindow::commandEnded);
+    select(window.receiverView(), {nodes.receiver("Monitor A")});
+    ModalCapture modals;
+    auto *disconnect = window.findChild<QPushButton *>(QStringLiteral("plantDisconnectButton"));
+    disconnect->click();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(ended.count(), 0);
+    QTRY_COMPARE(ended.count(), 1);
+    // Unlocked by then.
+    QVERIFY(disconnect->isEnabled());
+    QCOMPARE(nodes.patches().size(), 1);
+    QCOMPARE(started.count(), 1);
 }
 
 QTEST_MAIN(tst_PlantWindow)

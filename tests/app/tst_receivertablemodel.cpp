@@ -14,6 +14,7 @@ private slots:
     void rowTexts_data();
     void rowTexts();
     void nodeNotAnswering();
+    void sameAndEmptyLabelsOfOneDevice();
     void outsidePatchUpdatesRowAndSince();
     void rowsComeAndGo();
 };
@@ -86,6 +87,29 @@ void tst_ReceiverTableModel::nodeNotAnswering()
                             ReceiverTableModel::Receiving),
                  QStringLiteral("Node not answering: Connection refused"));
     }
+}
+
+// The endpoint rules the lists follow: a second "Monitor A" of the device, come while the
+// table is shown, brackets both rows with their ids' ends; an empty label is the id.
+void tst_ReceiverTableModel::sameAndEmptyLabelsOfOneDevice()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    const ReceiverTableModel model(&plant);
+    const QString monitorA = fixture.id(QStringLiteral("receivers"), QStringLiteral("Monitor A"));
+    PlantDelta added;
+    added.receivers = {plant.snapshot().receivers().value(monitorA),
+                       plant.snapshot().receivers().value(monitorA)};
+    added.receivers[0].id = QStringLiteral("000000aa-0000-4000-8000-0000000000aa");
+    added.receivers[1].id = QStringLiteral("000000ab-0000-4000-8000-0000000000ab");
+    added.receivers[1].label.clear();
+    plant.apply(added);
+    QCOMPARE(model.text(model.rowOf(monitorA), 0),
+             QStringLiteral("Monitor A [%1]").arg(monitorA.right(8)));
+    QCOMPARE(model.text(model.rowOf(added.receivers[0].id), 0),
+             QStringLiteral("Monitor A [000000aa]"));
+    QCOMPARE(model.text(model.rowOf(added.receivers[1].id), 0), added.receivers[1].id);
 }
 
 void tst_ReceiverTableModel::outsidePatchUpdatesRowAndSince()

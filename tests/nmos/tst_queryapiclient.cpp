@@ -163,16 +163,20 @@ void tst_QueryApiClient::listsThenGrains()
 void tst_QueryApiClient::burstOfGrainsInOrder_data()
 {
     QTest::addColumn<qint64>("maxMessageBytes");
+    QTest::addColumn<int>("labelChars");
 
-    QTest::newRow("backlog_within_bound") << QueryLimits().maxPageBytes;
+    QTest::newRow("backlog_within_bound") << QueryLimits().maxPageBytes << 1;
     // A backlog of a few grains is over the bound: the oldest are read at once.
-    QTest::newRow("backlog_over_bound") << qint64(1024);
+    QTest::newRow("backlog_over_bound") << qint64(1024) << 1;
+    // A sync of large grains, far below the message limit, is still read a few at a time.
+    QTest::newRow("sync_in_pieces") << QueryLimits().maxPageBytes << 256 * 1024;
 }
 
 // Grains sent faster than they are read come out each once, in the order sent.
 void tst_QueryApiClient::burstOfGrainsInOrder()
 {
     QFETCH(qint64, maxMessageBytes);
+    QFETCH(int, labelChars);
     FakeRegistry registry;
     QueryLimits limits;
     limits.maxPageBytes = maxMessageBytes;
@@ -184,8 +188,8 @@ void tst_QueryApiClient::burstOfGrainsInOrder()
     const int count = 40;
     LogCapture log;
     for (int i = 0; i < count; ++i) {
-        const QString message
-            = grain({{"path", senderId}, {"post", senderLabelled(QString::number(i))}});
+        const QString label = QString::number(i).leftJustified(labelChars, QLatin1Char('.'));
+        const QString message = grain({{"path", senderId}, {"post", senderLabelled(label)}});
         for (QWebSocket *socket : registry.clients)
             socket->sendTextMessage(message);
     }
@@ -194,7 +198,8 @@ void tst_QueryApiClient::burstOfGrainsInOrder()
     for (int i = 0; i < count; ++i) {
         const auto changes = changed.at(i).at(1).value<QVector<ResourceChange>>();
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(changes.first().resource.value("label").toString(), QString::number(i));
+        QCOMPARE(changes.first().resource.value("label").toString(),
+                 QString::number(i).leftJustified(labelChars, QLatin1Char('.')));
     }
 }
 

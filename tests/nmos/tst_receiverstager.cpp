@@ -105,6 +105,8 @@ private slots:
     void cancelledBeforeTheInstant();
     void failingDeviceLeavesTheOthers();
     void concurrencyBound();
+    void devicesAddedWhileRunning();
+    void emptyRunFinishes();
 };
 
 void tst_ReceiverStager::immediateBulkWhereOffered()
@@ -253,6 +255,55 @@ void tst_ReceiverStager::concurrencyBound()
     QVERIFY(finished.wait(5000));
     QCOMPARE(stager.requestsSent(), 4);
     QVERIFY(stager.failures().isEmpty());
+}
+
+void tst_ReceiverStager::devicesAddedWhileRunning()
+{
+    const std::unique_ptr<Simulator> simulator = startNodes(3, true);
+    QVERIFY(simulator);
+    QNetworkAccessManager manager;
+    ReceiverStager stager(&manager);
+    stager.setConcurrency(1);
+    const QJsonObject params = StagedParams::disconnect(StagedParams::immediateActivation());
+    const QList<SimNode *> nodes = simulator->nodes();
+    QSignalSpy done(&stager, &ReceiverStager::receiverDone);
+    QSignalSpy finished(&stager, &ReceiverStager::finished);
+    stager.begin();
+    stager.add(deviceOf(*nodes.at(0), params));
+    stager.add(deviceOf(*nodes.at(1), params));
+    // The second waits for the first; neither waits for the end of the input.
+    QCOMPARE(stager.requestsSent(), 1);
+    QTRY_COMPARE(done.count(), 6);
+    QCOMPARE(stager.requestsSent(), 2);
+    QVERIFY(stager.isRunning());
+    QVERIFY(finished.isEmpty());
+    // One added once the others have answered is asked at once.
+    stager.add(deviceOf(*nodes.at(2), params));
+    QCOMPARE(stager.requestsSent(), 3);
+    stager.end();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(done.count(), 9);
+    QVERIFY(stager.failures().isEmpty());
+    for (SimNode *node : nodes) {
+        for (ConnectionEndpoint *receiver : receiversOf(*node))
+            QCOMPARE(receiver->activationCount(), 1);
+    }
+}
+
+void tst_ReceiverStager::emptyRunFinishes()
+{
+    QNetworkAccessManager manager;
+    ReceiverStager stager(&manager);
+    QSignalSpy finished(&stager, &ReceiverStager::finished);
+    stager.begin();
+    stager.add({QUrl(QStringLiteral("http://127.0.0.1:9/x-nmos/connection/v1.1/")), {}});
+    stager.end();
+    // From the event loop, as after requests.
+    QVERIFY(finished.isEmpty());
+    QVERIFY(finished.wait(1000));
+    QCOMPARE(stager.requestsSent(), 0);
+    QVERIFY(!stager.isRunning());
 }
 
 QTEST_GUILESS_MAIN(tst_ReceiverStager)

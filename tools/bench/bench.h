@@ -39,6 +39,8 @@ public:
     ConnectResult runConnect(const QString &name, int delayMs, const PlantLayout *background,
                              bool bulk = true);
     StartupResult runStartup(int runs);
+    // A salvo taken at once from the plant window over the nodes' own Node APIs.
+    SalvoResult runSalvo(const SalvoLayout &layout);
 
     double roundTripMs() const { return rttMs; }
     const BenchConfig &configuration() const { return config; }

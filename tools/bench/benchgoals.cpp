@@ -65,6 +65,12 @@ void registry(Goals &goals, const RegistryPlantLayout &layout, const RegistryPla
                  QStringLiteral("ms"), 0);
     goals.atMost(plant + QStringLiteral("new node shown"), r.nodeShownMs, 1000,
                  QStringLiteral("ms"), 0);
+    if (layout.nodes == 5000) {
+        goals.atMost(plant + QStringLiteral("peak RSS until settled"), r.settledPeakRssMb, 300,
+                     QStringLiteral("MB"), 0);
+        goals.atMost(plant + QStringLiteral("settled RSS"), r.settledRssMb, 200,
+                     QStringLiteral("MB"), 0);
+    }
     // The plant window, opened once the window has settled.
     goals.atMost(plant + QStringLiteral("plant window rows shown"), r.plantShownMs, 300,
                  QStringLiteral("ms"), 0);
@@ -88,6 +94,21 @@ void hostile(Goals &goals, const HostileRegistryResult &r)
                  times, 1.1, QStringLiteral("x"), 3);
 }
 
+void salvo(Goals &goals, double roundTripMs, const SalvoLayout &layout, const SalvoResult &r)
+{
+    const QString row = QStringLiteral("salvo of %1 routes over %2 devices, %3 ms a reply: ")
+                            .arg(r.routes)
+                            .arg(layout.receiverDevices)
+                            .arg(layout.delayMs);
+    goals.atMost(row + QStringLiteral("recall / (devices / concurrency x round trip)"),
+                 r.recallMs < 0 ? -1 : ratioOf(r.recallMs, salvoFloorMs(layout, r, roundTripMs)),
+                 1.2, QStringLiteral("x"));
+    goals.atMost(row + QStringLiteral("requests"),
+                 r.recallMs < 0 ? -1 : r.stagingRequests + r.sdpRequests,
+                 layout.receiverDevices + r.distinctSenders, QString(), 0);
+    goals.atMost(row + QStringLiteral("GUI gap"), r.guiGapMs, 50, QStringLiteral("ms"), 0);
+}
+
 } // namespace
 
 Goals goalsOf(const RunResults &run)
@@ -103,5 +124,7 @@ Goals goalsOf(const RunResults &run)
         registry(goals, plant.first, plant.second);
     if (run.hostile)
         hostile(goals, *run.hostile);
+    if (run.salvo)
+        salvo(goals, run.roundTripMs, run.salvo->first, run.salvo->second);
     return goals;
 }

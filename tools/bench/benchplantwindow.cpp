@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <functional>
+
 namespace {
 
 constexpr int rowsTimeoutMs = 30000;
@@ -64,18 +66,22 @@ void Bench::measurePlantWindow(QWidget *mainWindow, const QString &filterText,
     result->plantOpenGapMs = monitor.takePhaseGapMs();
     result->plantAddedMb = GuiMonitor::rssMb() - rssBefore;
 
-    // Typed one key at a time, each filtering both tables at once.
+    // Typed one key at a time, each filtering both tables at once, then cleared as one more
+    // key. Each key's time includes the events it left (the views lay their rows out later),
+    // which would otherwise fall to the next key or phase.
     auto *filter = window->findChild<QLineEdit *>(QStringLiteral("plantFilter"));
     double slowest = 0;
-    for (const QChar key : filterText) {
+    const auto type = [&](const std::function<void()> &key) {
         const qint64 keyUs = SimLog::nowUs();
-        filter->insert(QString(key));
+        key();
+        QCoreApplication::processEvents();
         window->repaint();
         slowest = std::max(slowest, (SimLog::nowUs() - keyUs) / 1e3);
-    }
+    };
+    for (const QChar key : filterText)
+        type([&] { filter->insert(QString(key)); });
+    type([&] { filter->clear(); });
     result->filterKeystrokeMs = slowest;
-    filter->clear();
-    window->repaint();
     // The keystrokes' own stalls are timed above; the next phase starts clean.
     monitor.takePhaseGapMs();
 }

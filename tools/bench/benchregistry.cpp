@@ -15,6 +15,10 @@
 #include <QNetworkReply>
 #include <QWidget>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // A plant that lists nothing new for this long is over.
@@ -113,7 +117,14 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
     result.startS = SimLog::seconds(SimLog::nowUs() - simStart);
 
     // The registry is chosen as the window starts: the operator set its URL earlier.
+    // A device per endpoint number; a flow per sender.
+    result.resources = layout.nodes * (1 + 10 * qint64(layout.endpoints));
+#if defined(__GLIBC__)
+    // What an earlier plant's window freed would otherwise count for this one.
+    malloc_trim(0);
+#endif
     monitor.reset();
+    result.startRssMb = GuiMonitor::rssMb();
     const CpuWatch cpu({0, sim.processId()});
     const qint64 t0 = SimLog::nowUs();
     const std::unique_ptr<QWidget> window
@@ -139,6 +150,8 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
             settleTimeoutMs)) {
         const qint64 lastStallUs = SimLog::nowUs() - qint64(monitor.quietForMs() * 1000);
         result.settledS = SimLog::seconds(qMax(lastStallUs, cpu.lastBusyUs()) - t0);
+        result.settledRssMb = GuiMonitor::rssMb();
+        result.settledPeakRssMb = GuiMonitor::peakRssMb();
     }
     result.settlingGapMs = monitor.takePhaseGapMs();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -76,6 +78,13 @@ struct RegistryPlantResult
     double nodeGapMs = 0;
     double largestGapMs = 0; // over the whole plant
     double peakRssMb = 0;
+    // Before the window was made, and once it had settled; the peak until then (before the
+    // plant window is opened).
+    double startRssMb = 0;
+    double settledRssMb = -1;
+    double settledPeakRssMb = -1;
+    // What the window reads of the registry: nodes, devices, senders, receivers and flows.
+    qint64 resources = 0;
     int peakDescriptors = 0;
     // A receiver patched through its node's Connection API, not through the window.
     double patchShownMs = -1;
@@ -122,6 +131,52 @@ struct StartupResult
     int runs = 0;
 };
 
+// A salvo recalled from the plant window: its routes on the first receiverDevices nodes' video
+// receivers, their senders the video senders of the next senderNodes nodes.
+struct SalvoLayout
+{
+    QString name; // as printed
+    int nodes = 500;
+    int endpoints = 8;
+    int receiverDevices = 125;
+    int senderNodes = 16;
+    // Before each of every node's replies: a real device's answer, over its network and its
+    // own handling, without which the one simulator process answering every node on one
+    // thread sets the pace instead of the devices answering side by side.
+    int delayMs = 10;
+    int processes = 4; // simulator processes, the nodes dealt out among them
+};
+
+struct SalvoResult
+{
+    int routes = 0;
+    int distinctSenders = 0;
+    int concurrency = 0; // receiver devices asked at once
+    double bulkRoundTripMs = -1; // one device's bulk request alone, median, delay included
+    double recallMs = -1; // from the press until every device has answered
+    int stagingRequests = 0; // POSTs and PATCHes the nodes logged meanwhile
+    int sdpRequests = 0; // senders' SDP reads meanwhile
+    double sdpReadMs = -1; // from the press until the last was answered
+    double guiGapMs = -1;
+    // The simulator's CPU time over the recall: it handles every device on one thread.
+    double simulatorCpuMs = -1;
+    double applicationCpuMs = -1; // the window's, over the recall
+    int failedRoutes = 0;
+    QString note;
+};
+
+// The salvo's floor: the devices asked a few at a time, one request each, each answering
+// after the injected delay and a round trip.
+inline double salvoRoundTripMs(const SalvoLayout &layout, double roundTripMs)
+{
+    return layout.delayMs + roundTripMs;
+}
+inline double salvoFloorMs(const SalvoLayout &layout, const SalvoResult &result, double roundTripMs)
+{
+    return double(layout.receiverDevices) / std::max(1, result.concurrency)
+        * salvoRoundTripMs(layout, roundTripMs);
+}
+
 // A hostile registry: grains at full speed about a chosen node, and an endless page.
 struct HostileRegistryResult
 {
@@ -151,4 +206,5 @@ struct RunResults
     QList<ConnectResult> connects;
     QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
     std::optional<HostileRegistryResult> hostile;
+    std::optional<QPair<SalvoLayout, SalvoResult>> salvo;
 };

@@ -24,6 +24,7 @@ void GuiMonitor::reset()
     lastTickNs = clock.nsecsElapsed();
     maxGapNs = 0;
     phaseGapNs = 0;
+    phaseStartNs = lastTickNs;
     lastStallNs = lastTickNs;
     maxDescriptors = openDescriptors();
 }
@@ -32,7 +33,7 @@ void GuiMonitor::onTick()
 {
     const qint64 now = clock.nsecsElapsed();
     maxGapNs = std::max(maxGapNs, now - lastTickNs);
-    phaseGapNs = std::max(phaseGapNs, now - lastTickNs);
+    phaseGapNs = std::max(phaseGapNs, now - std::max(lastTickNs, phaseStartNs));
     if (now - lastTickNs > stallMs * 1000000LL)
         lastStallNs = now;
     lastTickNs = now;
@@ -47,8 +48,13 @@ double GuiMonitor::quietForMs() const
 
 double GuiMonitor::takePhaseGapMs()
 {
-    const double ms = phaseGapNs / 1e6;
+    // The interval the GUI thread is in when the phase ends belongs to this phase up to now
+    // and to the next one from now: a stall that ends after the phase (a loop that never
+    // returned to the event loop) is not charged to the next.
+    const qint64 now = clock.nsecsElapsed();
+    const double ms = std::max(phaseGapNs, now - std::max(lastTickNs, phaseStartNs)) / 1e6;
     phaseGapNs = 0;
+    phaseStartNs = now;
     return ms;
 }
 

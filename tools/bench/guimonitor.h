@@ -16,7 +16,8 @@ public:
     // Starts a new measurement, the peak memory included (Linux: /proc/self/clear_refs).
     void reset();
     double largestGapMs() const { return maxGapNs / 1e6; }
-    // The largest gap since the last call (or the reset), for one phase of a measurement.
+    // The largest gap since the last call (or the reset), for one phase of a measurement; the
+    // gap the thread is in at the call counts up to the call, and after it for the next phase.
     double takePhaseGapMs();
     int peakDescriptors() const { return maxDescriptors; }
     // How long the GUI thread has gone without a gap over stallMs (since the reset at most).
@@ -37,6 +38,7 @@ private:
     qint64 lastTickNs = 0;
     qint64 maxGapNs = 0;
     qint64 phaseGapNs = 0;
+    qint64 phaseStartNs = 0;
     qint64 lastStallNs = 0; // when the last gap over stallMs ended
     int ticks = 0;
     int maxDescriptors = 0;

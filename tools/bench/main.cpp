@@ -53,8 +53,9 @@ RegistryPlantLayout registryPlant(bool quick, int pageLimit)
 }
 
 const QStringList allParts {QStringLiteral("discovery"), QStringLiteral("connect"),
-                            QStringLiteral("registry"), QStringLiteral("hostile"),
-                            QStringLiteral("startup")};
+                            QStringLiteral("registry"),  QStringLiteral("memory"),
+                            QStringLiteral("hostile"),   QStringLiteral("startup"),
+                            QStringLiteral("salvo")};
 
 } // namespace
 
@@ -185,9 +186,29 @@ int main(int argc, char *argv[])
         err << "Registry plant " << layout.name << Qt::endl;
         registries.append({layout, bench.runRegistryPlant(layout)});
     }
+    QList<QPair<RegistryPlantLayout, RegistryPlantResult>> memory;
+    if (runs("memory")) {
+        // Smallest first: what a larger plant leaves in the heap would count for the next.
+        for (const int nodes : {500, 2000, 5000}) {
+            const RegistryPlantLayout layout {QStringLiteral("%L1 x 8").arg(nodes),
+                                              QStringLiteral("mem"),
+                                              nodes,
+                                              8,
+                                              std::max(1, parser.value(pageLimit).toInt()),
+                                              60};
+            err << "Registry memory " << layout.name << Qt::endl;
+            memory.append({layout, bench.runRegistryPlant(layout)});
+        }
+    }
     if (runs("hostile")) {
         err << "Hostile registry" << Qt::endl;
         run.hostile = bench.runHostileRegistry();
+    }
+
+    if (runs("salvo")) {
+        err << "Salvo" << Qt::endl;
+        const SalvoLayout layout {QStringLiteral("500 x 8")};
+        run.salvo = qMakePair(layout, bench.runSalvo(layout));
     }
 
     const Goals goals = goalsOf(run);
@@ -200,8 +221,12 @@ int main(int argc, char *argv[])
         Report::connects(out, rtt, connects);
     if (runs("registry"))
         Report::registry(out, registries);
+    if (runs("memory"))
+        Report::registryMemory(out, memory);
     if (runs("hostile"))
         Report::hostileRegistry(out, *run.hostile);
+    if (runs("salvo"))
+        Report::salvo(out, rtt, run.salvo->first, run.salvo->second);
 
     if (parser.isSet(history)) {
         HistoryEntry entry;

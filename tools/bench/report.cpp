@@ -2,6 +2,8 @@
 
 #include "bench.h"
 
+#include <algorithm>
+
 namespace {
 
 QString number(double value, int decimals = 2)
@@ -102,7 +104,8 @@ void registry(QTextStream &out,
            "/ while the two entries are chosen (the window asks their nodes) / from the patch "
            "until it shows / while the new node is listed.\n\n"
         << "| plant | page limit | listed / expected | last entry | settled | largest GUI gap | "
-           "peak RSS | open descriptors (max) | outside patch shown | new node shown | note |\n"
+           "peak / settled RSS | open descriptors (max) | outside patch shown | new node shown | "
+           "note |\n"
         << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto &plant : plants) {
         const RegistryPlantResult &r = plant.second;
@@ -120,8 +123,8 @@ void registry(QTextStream &out,
                                : number(r.settledS) + QStringLiteral(" s"))
             << " | " << number(r.listingGapMs, 0) << " / " << number(r.settlingGapMs, 0) << " / "
             << number(r.choosingGapMs, 0) << " / " << number(r.patchGapMs, 0) << " / "
-            << number(r.nodeGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " MB | "
-            << r.peakDescriptors << " | "
+            << number(r.nodeGapMs, 0) << " ms | " << number(r.peakRssMb, 0) << " / "
+            << number(r.settledRssMb, 0) << " MB | " << r.peakDescriptors << " | "
             << (r.patchShownMs < 0 ? QStringLiteral("never") : number(r.patchShownMs, 0) + " ms")
             << " | "
             << (r.nodeShownMs < 0 ? QStringLiteral("never") : number(r.nodeShownMs, 0) + " ms")
@@ -135,8 +138,9 @@ void registry(QTextStream &out,
         << "Pressed once the window has settled, before the outside patch and the new node (so "
            "their GUI gaps above include it). Rows shown: from the press until both tables "
            "hold a row per receiver and sender of the plant and the window has painted. "
-           "Filter keystroke: the slowest of the keys of \"<prefix>-42\" typed one at a time, "
-           "each filtering both tables and repainting. Added memory: resident memory after "
+           "Filter keystroke: the slowest of the keys of \"<prefix>-42\" typed one at a time "
+           "and of clearing the field, each filtering both tables, with the events it left "
+           "handled and the window repainted. Added memory: resident memory after "
            "the rows were shown less before the press. GUI gap: from the press until the "
            "rows were shown.\n\n"
         << "| plant | receiver rows | sender rows | rows shown | filter keystroke | added "
@@ -155,6 +159,45 @@ void registry(QTextStream &out,
             << met(r.plantShownMs >= 0 && r.plantAddedMb <= 60)
             << ", grains' GUI gaps at most 50 ms " << met(std::max(r.patchGapMs, r.nodeGapMs) <= 50)
             << " | " << r.plantNote << " |\n";
+    }
+    out << '\n';
+}
+
+void registryMemory(QTextStream &out,
+                    const QList<QPair<RegistryPlantLayout, RegistryPlantResult>> &plants)
+{
+    out << "### Registry memory\n\n"
+        << "Registry plants as above, one after the other in this process. Peak: VmHWM from "
+           "the window's creation (its peak reset then) until it has settled, before the plant "
+           "window is opened; settled: VmRSS once the window has "
+           "settled. Per resource: settled less the process's VmRSS before the window was "
+           "made, over the resources the window reads (nodes, devices, senders, receivers and "
+           "flows). Goals for 5,000 x 8: peak at most 300 MB, settled at most 200 MB, all "
+           "listed within 2 s.\n\n"
+        << "| plant | resources | last entry | peak RSS | settled RSS | bytes per resource |\n"
+        << "|---|---|---|---|---|---|\n";
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        const bool settled = r.settledRssMb >= 0 && r.resources > 0;
+        out << "| " << plant.first.name << " | " << r.resources << " | "
+            << (r.complete ? number(r.lastEntryS) + QStringLiteral(" s") : QStringLiteral("never"))
+            << " | " << number(r.settledPeakRssMb, 0) << " MB | "
+            << (settled ? number(r.settledRssMb, 0) + QStringLiteral(" MB") : QStringLiteral("-"))
+            << " | "
+            << (settled ? number((r.settledRssMb - r.startRssMb) * 1024 * 1024 / r.resources, 0)
+                        : QStringLiteral("-"))
+            << " |\n";
+    }
+    for (const auto &plant : plants) {
+        const RegistryPlantResult &r = plant.second;
+        if (plant.first.nodes != 5000)
+            continue;
+        const auto met = [](bool yes) { return yes ? "met" : "missed"; };
+        out << "\n"
+            << plant.first.name << ": peak at most 300 MB "
+            << met(r.settledPeakRssMb >= 0 && r.settledPeakRssMb <= 300)
+            << "; settled at most 200 MB " << met(r.settledRssMb >= 0 && r.settledRssMb <= 200)
+            << "; all listed within 2 s " << met(r.complete && r.lastEntryS <= 2) << ".\n";
     }
     out << '\n';
 }
@@ -237,6 +280,42 @@ void startup(QTextStream &out, const StartupResult &startup)
         << " ms | " << ratio(minimal.shownMs, sameLook.shownMs) << " | "
         << number(minimal.paintingMs, 1) << " ms | "
         << ratio(minimal.paintingMs, sameLook.paintingMs) << " |\n\n";
+}
+
+void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
+           const SalvoResult &result)
+{
+    const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
+    const double deviceRoundTripMs = salvoRoundTripMs(layout, roundTripMs);
+    const double floorMs = salvoFloorMs(layout, result, roundTripMs);
+    out << "### Salvo\n\n"
+        << "Take, at once, of a salvo of " << result.routes << " routes over "
+        << layout.receiverDevices << " receiver devices of the " << layout.name
+        << " plant, from the plant window over the nodes' own Node APIs, every node answering "
+           "after "
+        << layout.delayMs
+        << " ms. Recall: from the press until every device has answered, the senders' SDP "
+           "reads included. Round trip: that delay plus a node's /self ("
+        << number(roundTripMs, 3) << " ms); floor: devices / concurrency x round trip ("
+        << layout.receiverDevices << " / " << result.concurrency << " x "
+        << number(deviceRoundTripMs, 2)
+        << " ms); goal: recall at most 1.2x the floor. Also "
+           "against one device's bulk request of as many entries alone, the delay included ("
+        << number(result.bulkRoundTripMs, 2) << " ms).\n\n"
+        << "| salvo | round trip | floor | recall | recall / floor | recall / (devices / "
+           "concurrency x bulk round trip) | staging requests (goal at most) | SDP reads "
+           "(distinct senders) | SDPs read after | CPU: simulator, window | GUI gap | failed "
+           "routes | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n"
+        << "| " << result.routes << " routes | " << number(deviceRoundTripMs, 2) << " ms | "
+        << number(floorMs, 1) << " ms | " << number(result.recallMs, 1) << " ms | "
+        << ratio(result.recallMs, floorMs) << " | "
+        << ratio(result.recallMs, rounds * result.bulkRoundTripMs) << " | "
+        << result.stagingRequests << " (" << layout.receiverDevices << ") | " << result.sdpRequests
+        << " (" << result.distinctSenders << ") | " << number(result.sdpReadMs, 1) << " ms | "
+        << number(result.simulatorCpuMs, 0) << " ms, " << number(result.applicationCpuMs, 0)
+        << " ms | " << number(result.guiGapMs, 1) << " ms | " << result.failedRoutes << " | "
+        << result.note << " |\n\n";
 }
 
 } // namespace Report

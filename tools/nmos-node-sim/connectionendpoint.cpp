@@ -1,9 +1,9 @@
 #include "connectionendpoint.h"
 
 #include "apiresponse.h"
+#include "nmos/taitime.h"
 #include "schemavalidator.h"
 #include "sdptransport.h"
-#include "nmos/taitime.h"
 
 #include <limits>
 

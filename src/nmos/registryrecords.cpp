@@ -1,0 +1,145 @@
+#include "nmos/registryrecords.h"
+
+#include "nmos/nmosapi.h"
+#include "nmos/nmosfields.h"
+
+#include <tuple>
+
+namespace {
+
+using NmosField::text;
+
+const QLatin1String capsField("caps");
+
+QJsonValue nullable(const QString &id)
+{
+    return id.isEmpty() ? QJsonValue() : QJsonValue(id);
+}
+
+auto fields(const EndpointResource &e)
+{
+    return std::tie(e.id, e.label, e.deviceId, e.essence, e.groupName, e.groupRole, e.groupOfNode,
+                    e.manifestHref, e.active, e.subscribedId);
+}
+
+} // namespace
+
+namespace RegistryRecords {
+
+RegistryNodeRecord node(const QJsonObject &node, const QString &id)
+{
+    return {text(node, NmosField::version), registryNodeName(node, id), registryNodeEndpoint(node)};
+}
+
+RegistryDeviceRecord device(const QJsonObject &device)
+{
+    const QJsonArray controls = device.value(NmosField::controls).toArray();
+    return {text(device, NmosField::version), text(device, NmosField::label),
+            text(device, NmosField::nodeId), connectionControlOf(controls), controls};
+}
+
+RegistryFlowRecord flow(const QJsonObject &flow)
+{
+    return {text(flow, NmosField::version), NmosFormat::essenceOf(flow.value(NmosField::format)),
+            flow};
+}
+
+RegistrySenderRecord sender(const QJsonObject &sender)
+{
+    return {text(sender, NmosField::version), text(sender, NmosField::flowId),
+            EndpointResources::sender(sender, QJsonValue())};
+}
+
+RegistryReceiverRecord receiver(const QJsonObject &receiver)
+{
+    return {text(receiver, NmosField::version), text(receiver, NmosField::format),
+            EndpointResources::receiver(receiver), receiver.value(capsField).toObject()};
+}
+
+bool same(const RegistryNodeRecord &a, const RegistryNodeRecord &b)
+{
+    return a.version == b.version && a.name == b.name && a.endpoint.address == b.endpoint.address
+        && a.endpoint.shown == b.endpoint.shown;
+}
+
+bool same(const RegistryDeviceRecord &a, const RegistryDeviceRecord &b)
+{
+    return a.version == b.version && a.label == b.label && a.nodeId == b.nodeId
+        && a.controls == b.controls;
+}
+
+bool same(const RegistryFlowRecord &a, const RegistryFlowRecord &b)
+{
+    return a.flow == b.flow;
+}
+
+bool same(const RegistrySenderRecord &a, const RegistrySenderRecord &b)
+{
+    return a.version == b.version && a.flowId == b.flowId
+        && fields(a.endpoint) == fields(b.endpoint);
+}
+
+bool same(const RegistryReceiverRecord &a, const RegistryReceiverRecord &b)
+{
+    return a.version == b.version && a.format == b.format
+        && fields(a.endpoint) == fields(b.endpoint) && a.caps == b.caps;
+}
+
+QJsonObject json(const QString &id, const RegistryNodeRecord &node)
+{
+    QJsonObject resource {{NmosField::id, id}, {NmosField::label, node.name}};
+    // The endpoint back from its address ("https://" for https) and its shown host:port.
+    const int colon = node.endpoint.shown.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const QJsonObject endpoint {{NmosField::host, node.endpoint.shown.left(colon)},
+                                    {NmosField::port, node.endpoint.shown.mid(colon + 1).toInt()},
+                                    {NmosField::protocol,
+                                     node.endpoint.address.startsWith(NmosApi::httpsPrefix)
+                                         ? QStringLiteral("https")
+                                         : QStringLiteral("http")}};
+        resource.insert(NmosField::api,
+                        QJsonObject {{NmosField::endpoints, QJsonArray {endpoint}}});
+    }
+    return resource;
+}
+
+QJsonObject json(const QString &id, const RegistryDeviceRecord &device)
+{
+    return {{NmosField::id, id},
+            {NmosField::label, device.label},
+            {NmosField::nodeId, device.nodeId},
+            {NmosField::controls, device.controls}};
+}
+
+QJsonObject json(const RegistryFlowRecord &flow)
+{
+    return flow.flow;
+}
+
+QJsonObject json(const RegistrySenderRecord &sender)
+{
+    const EndpointResource &endpoint = sender.endpoint;
+    return {{NmosField::id, endpoint.id},
+            {NmosField::label, endpoint.label},
+            {NmosField::deviceId, endpoint.deviceId},
+            {NmosField::flowId, sender.flowId},
+            {NmosField::manifestHref, endpoint.manifestHref},
+            {NmosField::subscription,
+             QJsonObject {{NmosField::receiverId, nullable(endpoint.subscribedId)},
+                          {NmosField::active, endpoint.active}}}};
+}
+
+QJsonObject json(const RegistryReceiverRecord &receiver)
+{
+    const EndpointResource &endpoint = receiver.endpoint;
+    return {{NmosField::id, endpoint.id},
+            {NmosField::label, endpoint.label},
+            {NmosField::deviceId, endpoint.deviceId},
+            {NmosField::format, receiver.format},
+            {NmosField::subscription,
+             QJsonObject {{NmosField::senderId, nullable(endpoint.subscribedId)},
+                          {NmosField::active, endpoint.active}}},
+            {capsField, receiver.caps}};
+}
+
+} // namespace RegistryRecords
