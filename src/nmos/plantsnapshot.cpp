@@ -1,16 +1,15 @@
 #include "nmos/plantsnapshot.h"
 
 #include "nmos/endpointrules.h"
+#include "nmos/idindex.h"
+#include "nmos/nmosfields.h"
 #include "nmos/registryentries.h"
 
 #include <QJsonArray>
 
 namespace {
 
-QString text(const QJsonObject &resource, const char *key)
-{
-    return resource.value(QLatin1String(key)).toString();
-}
+using NmosField::text;
 
 template <typename Record>
 QSet<QString> sameLabelledIn(const Record &record, const QSet<QString> &ofDevice,
@@ -48,60 +47,52 @@ void link(QHash<QString, QSet<QString>> &index, const QString &key, const QStrin
 {
     if (key.isEmpty())
         return;
-    if (in) {
+    if (in)
         index[key].insert(id);
-        return;
-    }
-    const auto members = index.find(key);
-    if (members == index.end())
-        return;
-    members->remove(id);
-    if (members->isEmpty())
-        index.erase(members);
+    else
+        IdIndex::unlink(index, key, id);
 }
 
 } // namespace
 
 PlantNode plantNodeOf(const QJsonObject &node, const QString &address)
 {
-    const QString id = text(node, "id");
+    const QString id = text(node, NmosField::id);
     return {id, registryNodeName(node, id), address};
 }
 
 PlantDevice plantDeviceOf(const QJsonObject &device)
 {
-    const QString id = text(device, "id");
-    return {id, EndpointRules::listedLabel(id, text(device, "label")), text(device, "node_id"),
-            connectionControlOf(device.value(QLatin1String("controls")).toArray())};
+    const QString id = text(device, NmosField::id);
+    return {id, EndpointRules::listedLabel(id, text(device, NmosField::label)),
+            text(device, NmosField::nodeId),
+            connectionControlOf(device.value(NmosField::controls).toArray())};
 }
 
 PlantFlow plantFlowOf(const QJsonObject &flow)
 {
     // The flow as read, shared rather than copied attribute by attribute: a plant has as many
     // flows as senders.
-    return {text(flow, "id"), text(flow, "format"), flow};
+    return {text(flow, NmosField::id), text(flow, NmosField::format), flow};
 }
 
 PlantSender plantSenderOf(const QJsonObject &sender)
 {
-    const QJsonObject subscription = sender.value(QLatin1String("subscription")).toObject();
-    return {text(sender, "id"),
-            text(sender, "label"),
-            text(sender, "device_id"),
-            text(sender, "flow_id"),
-            text(sender, "manifest_href"),
-            subscription.value(QLatin1String("active")).toBool()};
+    const QJsonObject subscription = sender.value(NmosField::subscription).toObject();
+    return {text(sender, NmosField::id),           text(sender, NmosField::label),
+            text(sender, NmosField::deviceId),     text(sender, NmosField::flowId),
+            text(sender, NmosField::manifestHref), subscription.value(NmosField::active).toBool()};
 }
 
 PlantReceiver plantReceiverOf(const QJsonObject &receiver)
 {
-    const QJsonObject subscription = receiver.value(QLatin1String("subscription")).toObject();
-    return {text(receiver, "id"),
-            text(receiver, "label"),
-            text(receiver, "device_id"),
-            text(receiver, "format"),
-            text(subscription, "sender_id"),
-            subscription.value(QLatin1String("active")).toBool(),
+    const QJsonObject subscription = receiver.value(NmosField::subscription).toObject();
+    return {text(receiver, NmosField::id),
+            text(receiver, NmosField::label),
+            text(receiver, NmosField::deviceId),
+            text(receiver, NmosField::format),
+            text(subscription, NmosField::senderId),
+            subscription.value(NmosField::active).toBool(),
             receiver.value(QLatin1String("caps")).toObject()};
 }
 

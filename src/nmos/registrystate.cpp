@@ -1,5 +1,6 @@
 #include "nmos/registrystate.h"
 
+#include "nmos/idindex.h"
 #include "nmos/nmosfields.h"
 #include "nmos/nodeentries.h"
 
@@ -9,17 +10,8 @@
 
 namespace {
 
+using IdIndex::unlink;
 using NmosField::text;
-
-void unlink(QHash<QString, QSet<QString>> &index, const QString &key, const QString &id)
-{
-    auto members = index.find(key);
-    if (members == index.end())
-        return;
-    members->remove(id);
-    if (members->isEmpty())
-        index.erase(members);
-}
 
 } // namespace
 
