@@ -56,8 +56,8 @@ void RegistryReader::onListed(const QueryListing &listing)
     if (!std::exchange(hasAnswered, true))
         emit answered();
     if (listing.complete)
-        qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
-                                    << queryResourcePath(listing.type);
+        qCInfo(lcDevices).noquote()
+            << "Registry listed" << listing.ids.size() << "of" << queryResourcePath(listing.type);
     touch(state->apply(listing), true);
     // A list's pages reach the plant once it is complete, in place of what it held.
     if (plantFollowed && listing.complete)

@@ -40,8 +40,11 @@ RegistryDeviceRecord device(const QJsonObject &device)
 
 RegistryFlowRecord flow(const QJsonObject &flow)
 {
+    QJsonObject attributes = flow;
+    for (const QLatin1String &field : {NmosField::id, NmosField::version, NmosField::label})
+        attributes.remove(field);
     return {text(flow, NmosField::version), NmosFormat::essenceOf(flow.value(NmosField::format)),
-            flow};
+            attributes};
 }
 
 RegistrySenderRecord sender(const QJsonObject &sender)
@@ -70,7 +73,7 @@ bool same(const RegistryDeviceRecord &a, const RegistryDeviceRecord &b)
 
 bool same(const RegistryFlowRecord &a, const RegistryFlowRecord &b)
 {
-    return a.flow == b.flow;
+    return a.version == b.version && a.flow == b.flow;
 }
 
 bool same(const RegistrySenderRecord &a, const RegistrySenderRecord &b)
@@ -111,9 +114,11 @@ QJsonObject json(const QString &id, const RegistryDeviceRecord &device)
             {NmosField::controls, device.controls}};
 }
 
-QJsonObject json(const RegistryFlowRecord &flow)
+QJsonObject json(const QString &id, const RegistryFlowRecord &flow)
 {
-    return flow.flow;
+    QJsonObject resource = flow.flow;
+    resource.insert(NmosField::id, id);
+    return resource;
 }
 
 QJsonObject json(const RegistrySenderRecord &sender)

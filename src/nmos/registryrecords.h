@@ -30,7 +30,8 @@ struct RegistryDeviceRecord
     QJsonArray controls;
 };
 
-// The plant view holds receivers' caps against a flow's attributes: the flow is kept as read.
+// The plant view holds receivers' caps against a flow's attributes: the flow is kept as read
+// but for its "id", "version" and "label", so that flows alike share one object.
 struct RegistryFlowRecord
 {
     QString version;
@@ -74,7 +75,7 @@ bool same(const RegistryReceiverRecord &a, const RegistryReceiverRecord &b);
 // links, formats, subscription, controls, caps and the node's first endpoint.
 QJsonObject json(const QString &id, const RegistryNodeRecord &node);
 QJsonObject json(const QString &id, const RegistryDeviceRecord &device);
-QJsonObject json(const RegistryFlowRecord &flow);
+QJsonObject json(const QString &id, const RegistryFlowRecord &flow);
 QJsonObject json(const RegistrySenderRecord &sender);
 QJsonObject json(const RegistryReceiverRecord &receiver);
 

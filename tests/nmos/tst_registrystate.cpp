@@ -60,25 +60,31 @@ void tst_RegistryState::listings()
 void tst_RegistryState::listingsTakenUpPageByPage()
 {
     RegistryState state;
-    const auto whole = [](const QVector<QJsonObject> &resources, int alreadyRead) {
+    // The last page of a complete listing, with every id its earlier pages had.
+    const auto last = [](const QVector<QJsonObject> &resources, const QSet<QString> &ids) {
         QueryListing listing = senders(resources, true);
-        listing.alreadyRead = alreadyRead;
+        listing.ids = ids;
         return listing;
     };
     state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, false));
-    state.apply(whole({senderOf("a", "A"), senderOf("b", "B"), senderOf("c", "C")}, 2));
+    state.apply(last({senderOf("c", "C")}, {"a", "b", "c"}));
     QCOMPARE(labels(state), (QStringList {"A", "B", "C"}));
 
-    // A relisting's earlier pages left out what is gone.
+    // A relisting leaves out what is gone, whichever page it was on before.
     state.apply(senders({senderOf("a", "A")}, false));
-    state.apply(whole({senderOf("a", "A"), senderOf("d", "D")}, 1));
+    state.apply(last({senderOf("d", "D")}, {"a", "d"}));
     QCOMPARE(labels(state), (QStringList {"A", "D"}));
 
-    // What a page brought and a grain took out meanwhile is the list's again.
+    // A later page's resource is the list's, however an earlier page had it.
+    state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, false));
+    state.apply(last({senderOf("a", "A2")}, {"a", "b"}));
+    QCOMPARE(labels(state), (QStringList {"A2", "B"}));
+
+    // A grain's removal after the page is newer than the page: the list does not bring it back.
     state.apply(senders({senderOf("a", "A")}, false));
     state.apply(QueryResourceType::Senders, {{ResourceChange::Removed, "a", senderOf("a", "A")}});
-    state.apply(whole({senderOf("a", "A"), senderOf("d", "D")}, 1));
-    QCOMPARE(labels(state), (QStringList {"A", "D"}));
+    state.apply(last({senderOf("d", "D")}, {"a", "d"}));
+    QCOMPARE(labels(state), QStringList {"D"});
 }
 
 void tst_RegistryState::grains()
