@@ -2,54 +2,46 @@
 
 #include <QJsonDocument>
 
-namespace {
-
-template <typename Value> QByteArray textOf(const Value &value)
-{
-    return QJsonDocument(value).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
-
 QJsonObject JsonPool::take(const QJsonObject &value)
 {
-    return value.isEmpty() ? value : take(textOf(value)).toObject();
+    return value.isEmpty() ? value : take(QJsonValue(value)).toObject();
 }
 
 QJsonArray JsonPool::take(const QJsonArray &value)
 {
-    return value.isEmpty() ? value : take(textOf(value)).toArray();
+    return value.isEmpty() ? value : take(QJsonValue(value)).toArray();
 }
 
 void JsonPool::drop(const QJsonObject &value)
 {
     if (!value.isEmpty())
-        drop(textOf(value));
+        drop(QJsonValue(value));
 }
 
 void JsonPool::drop(const QJsonArray &value)
 {
     if (!value.isEmpty())
-        drop(textOf(value));
+        drop(QJsonValue(value));
 }
 
-QJsonValue JsonPool::take(const QByteArray &text)
+QJsonValue JsonPool::take(const QJsonValue &value)
 {
-    auto found = values.find(text);
-    if (found == values.end()) {
+    auto found = uses.find(value);
+    if (found == uses.end()) {
         // Read anew from its text, so that it holds nothing of the resource it came with.
-        const QJsonDocument document = QJsonDocument::fromJson(text);
-        found = values.insert(
-            text,
-            {document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), 0});
+        const QJsonDocument copy = QJsonDocument::fromJson(
+            value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        found
+            = uses.insert(copy.isArray() ? QJsonValue(copy.array()) : QJsonValue(copy.object()), 0);
     }
-    ++found->uses;
-    return found->value;
+    ++*found;
+    return found.key();
 }
 
-void JsonPool::drop(const QByteArray &text)
+void JsonPool::drop(const QJsonValue &value)
 {
-    const auto found = values.find(text);
-    if (found != values.end() && --found->uses <= 0)
-        values.erase(found);
+    const auto found = uses.find(value);
+    if (found != uses.end() && --*found <= 0)
+        uses.erase(found);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,17 +18,11 @@ public:
     // One use fewer; the value goes with its last.
     void drop(const QJsonObject &value);
     void drop(const QJsonArray &value);
-    int size() const { return values.size(); }
+    int size() const { return uses.size(); }
 
 private:
-    struct Pooled
-    {
-        QJsonValue value;
-        int uses = 0;
-    };
+    QJsonValue take(const QJsonValue &value);
+    void drop(const QJsonValue &value);
 
-    QJsonValue take(const QByteArray &text);
-    void drop(const QByteArray &text);
-
-    QHash<QByteArray, Pooled> values;
+    QHash<QJsonValue, int> uses;
 };
