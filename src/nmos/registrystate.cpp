@@ -339,7 +339,9 @@ void RegistryState::pool(RegistryReceiverRecord &receiver, bool in)
 
 void RegistryState::pool(EndpointResource &endpoint, bool in)
 {
-    for (QString *id : {&endpoint.id, &endpoint.deviceId, &endpoint.subscribedId}) {
+    // A plant's group hints are a few names and roles, each held by many endpoints.
+    for (QString *id : {&endpoint.id, &endpoint.deviceId, &endpoint.subscribedId,
+                        &endpoint.groupName, &endpoint.groupRole}) {
         if (in)
             *id = idPool.take(*id);
         else
