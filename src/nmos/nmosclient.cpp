@@ -132,16 +132,6 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     return result.ok();
 }
 
-NmosReply::Result NmosClient::blockingPost(QNetworkAccessManager *manager, const QUrl &url,
-                                           const QByteArray &json)
-{
-    NmosReply::Result refused;
-    if (!depthAllows(&refused.errorText))
-        return refused;
-    DepthGuard depth;
-    return waitFor(NmosReply::post(manager, url, json, NmosReply::documentLimit));
-}
-
 NmosClient::ListCache::ListCache(NmosClient &client) : client(client)
 {
     ++client.listCacheScopes;
@@ -263,7 +253,7 @@ NmosReply::Result NmosClient::orFallbacks(const QByteArray &verb, const QUrl &ur
     for (const QString &fallback : fallbacksOf(node)) {
         const QUrl at = FallbackRoute::at(url, node, fallback);
         if (at.isEmpty())
-            return failed;
+            continue;
         tried.append(requestTarget(at));
         // Each fallback once per scope.
         if (fallbacksUnreachable.contains(fallback))
@@ -290,7 +280,7 @@ NmosReply *NmosClient::send(const QByteArray &verb, const QUrl &url, const QByte
     NmosReply *reply = verb == "GET" ? NmosReply::get(networkManager(), url, sizeLimit)
         : verb == "PATCH"            ? NmosReply::patch(networkManager(), url, json, sizeLimit)
                                      : NmosReply::post(networkManager(), url, json, sizeLimit);
-    // Without fallbacks the node has the whole transfer timeout to accept, as before.
+    // Without fallbacks the node has the whole transfer timeout to accept.
     if (withFallbacks)
         reply->setConnectTimeout(connectTimeoutMs);
     return reply;

@@ -108,9 +108,6 @@ public:
     static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
                               const QJsonObject &body, int *httpStatus = nullptr,
                               QString *errorText = nullptr);
-    // The whole answer of a POST of a JSON body, also with an error status.
-    static NmosReply::Result blockingPost(QNetworkAccessManager *manager, const QUrl &url,
-                                          const QByteArray &json);
     // Blocking exchanges in progress, over all clients.
     static int currentRequestDepth();
 
