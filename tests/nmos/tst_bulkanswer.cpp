@@ -10,13 +10,14 @@ namespace {
 
 NmosReply::Result answer(int status, const QByteArray &body,
                          QNetworkReply::NetworkError error = QNetworkReply::NoError,
-                         const QString &errorText = QString())
+                         const QString &errorText = QString(), bool cutShort = false)
 {
     NmosReply::Result result;
     result.httpStatus = status;
     result.body = body;
     result.error = error;
     result.errorText = errorText;
+    result.cutShort = cutShort;
     return result;
 }
 
@@ -51,8 +52,10 @@ void tst_BulkAnswer::whole_data()
                   QNetworkReply::InternalServerError, "server replied: Internal Server Error")
         << node << "10.0.0.5:3215: HTTP status 500: Locked (by another controller)";
     QTest::newRow("error_status_cut_short")
-        << answer(500, {}, QNetworkReply::TimeoutError, "No answer from the node within 5 seconds")
-        << node << "10.0.0.5:3215: HTTP status 500";
+        << answer(500, {}, QNetworkReply::TimeoutError, "No answer from the node within 5 seconds",
+                  true)
+        << node
+        << "10.0.0.5:3215: HTTP status 500 (cut short: No answer from the node within 5 seconds)";
     QTest::newRow("error_unfollowed_redirect")
         << answer(307, "moved") << node << "10.0.0.5:3215: HTTP status 307";
     QTest::newRow("error_not_an_array") << answer(200, R"({"id":"rx-a"})") << node
