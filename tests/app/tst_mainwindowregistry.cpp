@@ -11,6 +11,7 @@
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
 #include "support/nodefixture.h"
+#include "support/simplant.h"
 #include "support/zeroconfpeer.h"
 #include "widgets/elidedlabel.h"
 
@@ -167,11 +168,7 @@ void chooseRegistry(MainWindow &window, const QString &url, QString *errorShown 
 // Two simulated nodes with two of each endpoint, listed by a simulated registry.
 SimOptions simulatedPlant(bool nodeApi, bool groupHints)
 {
-    SimOptions options;
-    options.nodes = 2;
-    options.firstPort = 0;
-    options.namePrefix = QStringLiteral("studio");
-    options.announce = false;
+    SimOptions options = testNodes(2, QStringLiteral("studio"));
     options.endpoints = {2, 2, 2, 2, 2, 2};
     options.groupHints = groupHints;
     options.registry.enabled = true;
@@ -394,12 +391,11 @@ void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry()
     QFETCH(bool, nodeApi);
     QFETCH(bool, groupHints);
     const SimOptions options = simulatedPlant(nodeApi, groupHints);
-    Simulator simulator(options);
-    QString error;
-    QVERIFY2(simulator.start(&error), qPrintable(error));
+    const std::unique_ptr<Simulator> simulator = startedSimulator(options);
+    QVERIFY(simulator);
     SimRegistry registry(options.registry, QHostAddress(QHostAddress::LocalHost));
     QList<QByteArray> nodeApiRequests;
-    for (SimNode *node : simulator.nodes()) {
+    for (SimNode *node : simulator->nodes()) {
         registry.addNode(node);
         connect(node, &SimNode::requestAnswered, this,
                 [&nodeApiRequests](const QByteArray &method, const QByteArray &target) {
@@ -407,9 +403,10 @@ void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry()
                         nodeApiRequests.append(method + ' ' + target);
                 });
     }
+    QString error;
     QVERIFY2(registry.start(false, &error), qPrintable(error));
-    const SimNode &tx = *simulator.nodes().at(0);
-    const SimNode &rx = *simulator.nodes().at(1);
+    const SimNode &tx = *simulator->nodes().at(0);
+    const SimNode &rx = *simulator->nodes().at(1);
 
     MainWindow window;
     MainWindowAccess access(window);
