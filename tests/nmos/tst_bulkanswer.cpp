@@ -1,5 +1,7 @@
 #include "nmos/bulkanswer.h"
 
+#include "support/replyresult.h"
+
 #include <QtTest>
 
 // How the answer to a POST /bulk/receivers reads as a whole: a request that failed puts one
@@ -7,19 +9,6 @@
 // tst_connectionoperations.
 
 namespace {
-
-NmosReply::Result answer(int status, const QByteArray &body,
-                         QNetworkReply::NetworkError error = QNetworkReply::NoError,
-                         const QString &errorText = QString(), bool cutShort = false)
-{
-    NmosReply::Result result;
-    result.httpStatus = status;
-    result.body = body;
-    result.error = error;
-    result.errorText = errorText;
-    result.cutShort = cutShort;
-    return result;
-}
 
 const QList<BulkAnswer::Entry> entries {{QStringLiteral("rx-a"), {}}, {QStringLiteral("rx-b"), {}}};
 
@@ -43,32 +32,36 @@ void tst_BulkAnswer::whole_data()
     const QString node
         = QStringLiteral("http://10.0.0.5:3215/x-nmos/connection/v1.1/bulk/receivers");
     const QByteArray ok = R"([{"id":"rx-a","code":200},{"id":"rx-b","code":200}])";
-    QTest::newRow("answered") << answer(200, ok) << node << QString();
+    QTest::newRow("answered") << replyResult(200, QNetworkReply::NoError, {}, ok) << node
+                              << QString();
     QTest::newRow("error_refused")
-        << answer(0, {}, QNetworkReply::ConnectionRefusedError, "Connection refused") << node
+        << replyResult(0, QNetworkReply::ConnectionRefusedError, "Connection refused") << node
         << "10.0.0.5:3215: Connection refused";
     QTest::newRow("error_status_with_error_body")
-        << answer(500, R"({"code":500,"error":"Locked","debug":"by another controller"})",
-                  QNetworkReply::InternalServerError, "server replied: Internal Server Error")
+        << replyResult(500, QNetworkReply::InternalServerError,
+                       "server replied: Internal Server Error",
+                       R"({"code":500,"error":"Locked","debug":"by another controller"})")
         << node << "10.0.0.5:3215: HTTP status 500: Locked (by another controller)";
     QTest::newRow("error_status_cut_short")
-        << answer(500, {}, QNetworkReply::TimeoutError, "No answer from the node within 5 seconds",
-                  true)
+        << replyResult(500, QNetworkReply::TimeoutError, "No answer from the node within 5 seconds",
+                       {}, true)
         << node
         << "10.0.0.5:3215: HTTP status 500 (cut short: No answer from the node within 5 seconds)";
     QTest::newRow("error_unfollowed_redirect")
-        << answer(307, "moved") << node << "10.0.0.5:3215: HTTP status 307";
-    QTest::newRow("error_not_an_array") << answer(200, R"({"id":"rx-a"})") << node
-                                        << "10.0.0.5:3215: The bulk answer is not a JSON array";
+        << replyResult(307, QNetworkReply::NoError, {}, "moved") << node
+        << "10.0.0.5:3215: HTTP status 307";
+    QTest::newRow("error_not_an_array")
+        << replyResult(200, QNetworkReply::NoError, {}, R"({"id":"rx-a"})") << node
+        << "10.0.0.5:3215: The bulk answer is not a JSON array";
     QTest::newRow("error_over_limit")
-        << answer(200, {}, QNetworkReply::UnknownContentError, "Answer larger than 1 MB") << node
-        << "10.0.0.5:3215: Answer larger than 1 MB";
+        << replyResult(200, QNetworkReply::UnknownContentError, "Answer larger than 1 MB", {}, true)
+        << node << "10.0.0.5:3215: Answer larger than 1 MB";
     QTest::newRow("error_https_default_port")
-        << answer(0, {}, QNetworkReply::SslHandshakeFailedError, "The certificate is not trusted")
+        << replyResult(0, QNetworkReply::SslHandshakeFailedError, "The certificate is not trusted")
         << "https://rx.example/x-nmos/connection/v1.1/bulk/receivers"
         << "rx.example:443: The certificate is not trusted";
-    QTest::newRow("error_ipv6") << answer(404, {}, QNetworkReply::ContentNotFoundError,
-                                          "server replied: Not Found")
+    QTest::newRow("error_ipv6") << replyResult(404, QNetworkReply::ContentNotFoundError,
+                                               "server replied: Not Found")
                                 << "http://[fd00::5]:8080/x-nmos/connection/v1.1/bulk/receivers"
                                 << "[fd00::5]:8080: HTTP status 404";
 }
