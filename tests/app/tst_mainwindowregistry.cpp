@@ -165,6 +165,22 @@ void chooseRegistry(MainWindow &window, const QString &url, QString *errorShown 
     registryButton(window)->click();
 }
 
+// Chooses the bench's registry; true once both its subscriptions are open and the boxes list
+// the first Cam1 and Mon1.
+bool listedFromRegistry(RegistryBench &bench, MainWindow &window)
+{
+    chooseRegistry(window, bench.registry.baseUrl().toString());
+    const MainWindowAccess access(window);
+    return QTest::qWaitFor(
+        [&] {
+            return bench.registry.openSockets("/senders") > 0
+                && bench.registry.openSockets("/receivers") > 0
+                && access.txCombo()->findText(bench.txEntry(cam1)) >= 0
+                && access.rxCombo()->findText(bench.rxEntry("Mon1")) >= 0;
+        },
+        listedTimeoutMs);
+}
+
 // Two simulated nodes with two of each endpoint, listed by a simulated registry.
 SimOptions simulatedPlant(bool nodeApi, bool groupHints)
 {
@@ -281,13 +297,9 @@ void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
     RegistryBench bench;
     MainWindow window;
     MainWindowAccess access(window);
-    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QVERIFY(listedFromRegistry(bench, window));
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders") > 0
-                                  && bench.registry.openSockets("/receivers") > 0,
-                              true, listedTimeoutMs);
-    QTRY_VERIFY(tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0);
     QTRY_COMPARE(texts(tx),
                  sorted({bench.txEntry(cam1), bench.txEntry(otherCam1), bench.txEntry("Cam2"),
                          bench.txEntry("Cam2 Clean")}));
@@ -336,12 +348,9 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
     RegistryBench bench;
     MainWindow window;
     MainWindowAccess access(window);
-    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QVERIFY(listedFromRegistry(bench, window));
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1)) >= 0
-                                  && rx->findText(bench.rxEntry("Mon1")) >= 0,
-                              true, listedTimeoutMs);
     tx->setCurrentIndex(tx->findText(bench.txEntry(cam1)));
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     bench.tx.clearRequests();
@@ -466,13 +475,8 @@ void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
     MainWindow window;
     MainWindowAccess access(window);
     window.findChild<StatusRefresher *>(QStringLiteral("statusRefresher"))->setPeriod(3600 * 1000);
-    chooseRegistry(window, bench.registry.baseUrl().toString());
-    QComboBox *tx = access.txCombo();
+    QVERIFY(listedFromRegistry(bench, window));
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        bench.registry.openSockets("/senders") > 0 && bench.registry.openSockets("/receivers") > 0
-            && tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
-        true, listedTimeoutMs);
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
     // From the registry's resources: no node is asked.
