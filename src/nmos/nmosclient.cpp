@@ -64,24 +64,12 @@ NmosReply::Result waitFor(NmosReply *reply)
     return result;
 }
 
-// A status of 400 or more is itself the failure, told with the node's error response; a
-// timeout, an answer over its limit and the network's failures keep their own text.
-QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
-{
-    const bool cutShort = result.error == QNetworkReply::TimeoutError
-        || result.errorText == NmosReply::tooLargeText(sizeLimit);
-    if (result.httpStatus >= 400 && !cutShort)
-        return httpFailureText(result.httpStatus, result.body);
-    return result.errorText;
-}
-
 // The body of a GET's answer, as blockingGet tells it.
-QByteArray bodyOf(const NmosReply::Result &result, qint64 sizeLimit, int *httpStatus,
-                  QString *errorText)
+QByteArray bodyOf(const NmosReply::Result &result, int *httpStatus, QString *errorText)
 {
     if (!result.ok()) {
         if (errorText)
-            *errorText = failureText(result, sizeLimit);
+            *errorText = replyFailureText(result);
         return {};
     }
     if (httpStatus)
@@ -111,8 +99,7 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QUrl &u
     if (!depthAllows(errorText))
         return {};
     DepthGuard depth;
-    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), sizeLimit, httpStatus,
-                  errorText);
+    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), httpStatus, errorText);
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -126,7 +113,7 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     const NmosReply::Result result
         = waitFor(NmosReply::patch(manager, url, json, NmosReply::documentLimit));
     if (!result.ok() && errorText)
-        *errorText = failureText(result, NmosReply::documentLimit);
+        *errorText = replyFailureText(result);
     if (httpStatus)
         *httpStatus = result.httpStatus;
     return result.ok();
@@ -193,7 +180,7 @@ void NmosClient::prefetch(const QUrl &url, const QString &node, qint64 sizeLimit
     if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(target))
         return;
     NmosReply *reply = send("GET", target, {}, sizeLimit, !fallbacksOf(node).isEmpty());
-    prefetched.insert(target, {reply, sizeLimit, std::nullopt});
+    prefetched.insert(target, {reply, std::nullopt});
     connect(reply, &NmosReply::finished, this, [this, target](const NmosReply::Result &result) {
         const auto found = prefetched.find(target);
         if (found != prefetched.end())
@@ -206,13 +193,12 @@ QByteArray NmosClient::commandGet(const QUrl &url, const QString &node, qint64 s
 {
     const QUrl target = routed(url, node);
     if (!prefetched.contains(target))
-        return bodyOf(exchange("GET", url, node, sizeLimit, {}, answeredAt), sizeLimit, httpStatus,
-                      errorText);
+        return bodyOf(exchange("GET", url, node, sizeLimit, {}, answeredAt), httpStatus, errorText);
     const Prefetch entry = prefetched.take(target);
     if (answeredAt)
         *answeredAt = target;
     if (entry.result && !FallbackRoute::unreachable(*entry.result))
-        return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
+        return bodyOf(*entry.result, httpStatus, errorText);
     if (!depthAllows(errorText)) {
         delete entry.reply;
         return {};
@@ -222,8 +208,8 @@ QByteArray NmosClient::commandGet(const QUrl &url, const QString &node, qint64 s
     NmosReply::Result result = entry.result.value_or(NmosReply::Result());
     if (!entry.result && entry.reply)
         result = waitFor(entry.reply);
-    return bodyOf(orFallbacks("GET", url, target, node, entry.sizeLimit, {}, result, answeredAt),
-                  entry.sizeLimit, httpStatus, errorText);
+    return bodyOf(orFallbacks("GET", url, target, node, sizeLimit, {}, result, answeredAt),
+                  httpStatus, errorText);
 }
 
 NmosReply::Result NmosClient::exchange(const QByteArray &verb, const QUrl &url, const QString &node,
@@ -320,7 +306,7 @@ bool NmosClient::patchAt(const QUrl &url, const QString &node, const QJsonObject
         = exchange("PATCH", url, node, NmosReply::documentLimit,
                    QJsonDocument(body).toJson(QJsonDocument::Compact), answeredAt);
     if (!result.ok() && errorText)
-        *errorText = failureText(result, NmosReply::documentLimit);
+        *errorText = replyFailureText(result);
     if (httpStatus)
         *httpStatus = result.httpStatus;
     return result.ok();

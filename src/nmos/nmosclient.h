@@ -243,7 +243,6 @@ private:
     struct Prefetch
     {
         QPointer<NmosReply> reply;
-        qint64 sizeLimit = 0;
         std::optional<NmosReply::Result> result;
     };
     void prefetch(const QUrl &url, const QString &node, qint64 sizeLimit);
