@@ -12,16 +12,14 @@ QJsonArray JsonPool::take(const QJsonArray &value)
     return value.isEmpty() ? value : take(QJsonValue(value)).toArray();
 }
 
-void JsonPool::drop(const QJsonObject &value)
+bool JsonPool::drop(const QJsonObject &value)
 {
-    if (!value.isEmpty())
-        drop(QJsonValue(value));
+    return !value.isEmpty() && drop(QJsonValue(value));
 }
 
-void JsonPool::drop(const QJsonArray &value)
+bool JsonPool::drop(const QJsonArray &value)
 {
-    if (!value.isEmpty())
-        drop(QJsonValue(value));
+    return !value.isEmpty() && drop(QJsonValue(value));
 }
 
 QJsonValue JsonPool::take(const QJsonValue &value)
@@ -39,9 +37,11 @@ QJsonValue JsonPool::take(const QJsonValue &value)
     return found.key();
 }
 
-void JsonPool::drop(const QJsonValue &value)
+bool JsonPool::drop(const QJsonValue &value)
 {
     const auto found = uses.find(value);
-    if (found != uses.end() && --*found <= 0)
-        uses.erase(found);
+    if (found == uses.end() || --*found > 0)
+        return false;
+    uses.erase(found);
+    return true;
 }

@@ -15,14 +15,14 @@ public:
     // The pooled value equal to this one, one use more; an empty one is not pooled.
     QJsonObject take(const QJsonObject &value);
     QJsonArray take(const QJsonArray &value);
-    // One use fewer; the value goes with its last.
-    void drop(const QJsonObject &value);
-    void drop(const QJsonArray &value);
+    // One use fewer; the value goes with its last, and then true.
+    bool drop(const QJsonObject &value);
+    bool drop(const QJsonArray &value);
     int size() const { return uses.size(); }
 
 private:
     QJsonValue take(const QJsonValue &value);
-    void drop(const QJsonValue &value);
+    bool drop(const QJsonValue &value);
 
     QHash<QJsonValue, int> uses;
 };

@@ -301,9 +301,16 @@ void RegistryState::pool(RegistryDeviceRecord &device, bool in)
     if (in) {
         device.nodeId = idPool.take(device.nodeId);
         device.controls = jsonPool.take(device.controls);
+        // A node's devices name one Connection API: its control, read once, is shared too.
+        const auto read = controlOf.constFind(device.controls);
+        if (read != controlOf.constEnd())
+            device.control = *read;
+        else
+            controlOf.insert(device.controls, device.control);
     } else {
         idPool.drop(device.nodeId);
-        jsonPool.drop(device.controls);
+        if (jsonPool.drop(device.controls))
+            controlOf.remove(device.controls);
     }
 }
 

@@ -87,6 +87,8 @@ private:
     mutable QReadWriteLock lock;
     IdPool idPool;
     JsonPool jsonPool;
+    // The control read of each pooled set of device controls.
+    QHash<QJsonArray, ConnectionControl> controlOf;
     QHash<QString, RegistryNodeRecord> nodes;
     QHash<QString, RegistryDeviceRecord> devices;
     QHash<QString, RegistrySenderRecord> senders;

@@ -31,12 +31,14 @@ void tst_JsonPool::equalValuesShareOneCopy()
     QCOMPARE(pool.size(), 2);
 
     // A value goes with its last use, and not before.
-    pool.drop(caps);
+    QVERIFY(!pool.drop(caps));
     QCOMPARE(pool.size(), 2);
-    pool.drop(same);
+    QVERIFY(pool.drop(same));
     QCOMPARE(pool.size(), 1);
-    pool.drop(QJsonArray {1, 2});
-    pool.drop(QJsonArray {1, 2});
+    QVERIFY(pool.drop(QJsonArray {1, 2}));
+    QCOMPARE(pool.size(), 0);
+    // A drop with no use left changes nothing.
+    QVERIFY(!pool.drop(QJsonArray {1, 2}));
     QCOMPARE(pool.size(), 0);
 }
 

@@ -42,6 +42,7 @@ private slots:
     void listingsTakenUpPageByPage();
     void grains();
     void touchedNodesAndTheirEntries();
+    void devicesSharingControls();
 };
 
 void tst_RegistryState::listings()
@@ -165,6 +166,43 @@ void tst_RegistryState::touchedNodesAndTheirEntries()
     QCOMPARE(state.apply(QueryResourceType::Devices, {{ResourceChange::Removed, "d2", {}}}),
              QSet<QString> {"n2"});
     QVERIFY(state.entriesOf("n2").senders.isEmpty() && state.entriesOf("n2").receivers.isEmpty());
+}
+
+// Devices naming the same controls share one copy of them and of the control read from them;
+// each device still follows its own.
+void tst_RegistryState::devicesSharingControls()
+{
+    const auto controls = [](const QString &href) {
+        return QJsonArray {
+            QJsonObject {{"type", "urn:x-nmos:control:sr-ctrl/v1.1"}, {"href", href}}};
+    };
+    const auto device = [&](const char *id, const QString &href) {
+        return QJsonObject {{"id", id}, {"node_id", "n1"}, {"controls", controls(href)}};
+    };
+    const QString first = "http://10.0.0.1:80/x-nmos/connection/v1.1/";
+    const QString second = "http://10.0.0.2:80/x-nmos/connection/v1.1/";
+    const auto controlled = [](const RegistryState &state) {
+        QHash<QString, ConnectionControl> byDevice;
+        state.resourcesOf("n1", &byDevice);
+        QStringList hrefs;
+        for (const char *id : {"d1", "d2", "d3"})
+            hrefs.append(byDevice.value(id).href.toString());
+        return hrefs;
+    };
+    RegistryState state;
+    QueryListing devices;
+    devices.type = QueryResourceType::Devices;
+    devices.resources = {device("d1", first), device("d2", first), device("d3", second)};
+    devices.complete = true;
+    state.apply(devices);
+    QCOMPARE(controlled(state), (QStringList {first, first, second}));
+
+    // The last device of a set of controls going, and another taking it up anew.
+    state.apply(QueryResourceType::Devices,
+                {{ResourceChange::Removed, "d1", {}},
+                 {ResourceChange::Modified, "d2", device("d2", second)},
+                 {ResourceChange::Modified, "d3", device("d3", first)}});
+    QCOMPARE(controlled(state), (QStringList {QString(), second, first}));
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryState)
