@@ -68,6 +68,9 @@ void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceCha
 {
     const QSet<QString> nodeIds = state->apply(type, changes);
     touch(nodeIds, false);
+    // A start-up sync repeats what is known and builds nothing, but its messages passed
+    // through the sockets' buffers and the parser.
+    heapTrim->request();
     if (plantFollowed)
         emit plantChanged(registryPlantDelta(type, changes));
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
