@@ -27,12 +27,13 @@ struct GrainReader
     bool fatal = false;
 };
 
-// The resource text as strict JSON, cut to the kept fields; false when it is not.
+// The resource text as strict JSON, cut to the kept fields; false when it is not. The text is
+// read where it lies in the padded message: what follows it is the parser's padding.
 bool keptOf(GrainReader *reader, std::string_view text, QJsonObject *kept)
 {
     simdjson::dom::element root;
     simdjson::dom::object object;
-    if (reader->resources.parse(text.data(), text.size(), true).get(root)
+    if (reader->resources.parse(text.data(), text.size(), false).get(root)
         || root.get_object().get(object))
         return false;
     *kept = keptResourceFields(reader->type, object);
@@ -48,10 +49,10 @@ Likeness likeness(GrainReader *reader, std::string_view pre, std::string_view po
     if (pre == post)
         return Likeness::Same;
     simdjson::dom::element root;
-    if (reader->resources.parse(pre.data(), pre.size(), true).get(root))
+    if (reader->resources.parse(pre.data(), pre.size(), false).get(root))
         return Likeness::Broken;
     const std::string preText = simdjson::minify(root);
-    if (reader->resources.parse(post.data(), post.size(), true).get(root))
+    if (reader->resources.parse(post.data(), post.size(), false).get(root))
         return Likeness::Broken;
     const std::string postText = simdjson::minify(root);
     return preText == postText

@@ -33,7 +33,9 @@ simdjson::error_code entryText(od::value entry, std::string_view *text)
     return simdjson::SUCCESS;
 }
 
-// False when the page is not strict JSON: what was read of it is then dropped.
+// False when the page is not strict JSON: what was read of it is then dropped. Each entry's
+// text is read where it lies: the page after it, or the padding at its end, is the padding
+// the parser reads past a text's end.
 bool readEntries(od::array entries, QueryResourceType type, ResourcePage *page)
 {
     // One small document at a time, reused.
@@ -43,7 +45,7 @@ bool readEntries(od::array entries, QueryResourceType type, ResourcePage *page)
         std::string_view text;
         simdjson::dom::element root;
         if (each.get(entry) || entryText(entry, &text)
-            || parser.parse(text.data(), text.size(), true).get(root))
+            || parser.parse(text.data(), text.size(), false).get(root))
             return false;
         ++page->size;
         simdjson::dom::object resource;
