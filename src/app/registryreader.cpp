@@ -4,7 +4,6 @@
 #include "app/heaptrim.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
-#include "nmos/registryplantdelta.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -35,6 +34,8 @@ RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
     qRegisterMetaType<ReadRegistryNodes>();
     qRegisterMetaType<NmosReply::Result>();
     qRegisterMetaType<PlantDelta>();
+    qRegisterMetaType<PlantSnapshot>();
+    qRegisterMetaType<PlantChange>();
 }
 
 RegistryReader::~RegistryReader() = default;
@@ -60,16 +61,23 @@ void RegistryReader::onListed(const QueryListing &listing)
                                     << queryResourcePath(listing.type);
     touch(state->apply(listing), true);
     // A list's pages reach the plant once it is complete, in place of what it held.
-    if (plantFollowed && listing.complete)
-        emit plantChanged(registryPlantDelta({{listing.type, state->allOf(listing.type)}}));
+    if (listing.complete) {
+        plantWhole.insert(listing.type);
+        plantIds.remove(listing.type);
+        schedulePlant();
+    }
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
     const QSet<QString> nodeIds = state->apply(type, changes);
     touch(nodeIds, false);
-    if (plantFollowed)
-        emit plantChanged(registryPlantDelta(type, changes));
+    if (!plantWhole.contains(type)) {
+        QSet<QString> &ids = plantIds[type];
+        for (const ResourceChange &change : changes)
+            ids.insert(change.id);
+    }
+    schedulePlant();
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
@@ -119,11 +127,33 @@ void RegistryReader::nodesShown()
 
 void RegistryReader::followPlant()
 {
+    if (plantFollowed)
+        return;
+    updatePlant();
     plantFollowed = true;
-    QHash<QueryResourceType, QVector<QJsonObject>> lists;
-    for (QueryResourceType type : allQueryResourceTypes())
-        lists.insert(type, state->allOf(type));
-    emit plantChanged(registryPlantDelta(lists));
+    // Handed over rather than shared: a copy kept here would be copied whole by its next change.
+    const PlantSnapshot read = std::exchange(plant, {});
+    emit plantRead(read, read.everything());
+}
+
+void RegistryReader::schedulePlant()
+{
+    if (std::exchange(plantScheduled, true))
+        return;
+    QTimer::singleShot(0, this, &RegistryReader::updatePlant);
+}
+
+void RegistryReader::updatePlant()
+{
+    plantScheduled = false;
+    if (plantWhole.isEmpty() && plantIds.isEmpty())
+        return;
+    const PlantDelta delta
+        = state->plantDelta(std::exchange(plantWhole, {}), std::exchange(plantIds, {}));
+    if (plantFollowed)
+        emit plantChanged(delta);
+    else
+        plant.apply(delta);
 }
 
 void RegistryReader::releaseSubscriptions()

@@ -145,7 +145,7 @@ void PlantSnapshot::putAll(QHash<QString, Record> &records, const QVector<Record
                            QueryResourceType type, const QSet<QueryResourceType> &replaced,
                            QSet<QString> *changed)
 {
-    if (replaced.contains(type)) {
+    if (replaced.contains(type) && !records.isEmpty()) {
         QSet<QString> kept;
         for (const Record &record : put)
             kept.insert(record.id);
@@ -216,6 +216,20 @@ PlantDelta PlantSnapshot::removalOfNode(const QString &nodeId) const
             delta.removed.append({QueryResourceType::Receivers, receiver});
     }
     return delta;
+}
+
+PlantChange PlantSnapshot::everything() const
+{
+    const auto idsOf
+        = [](const auto &records) { return QSet<QString>(records.keyBegin(), records.keyEnd()); };
+    return {idsOf(nodeRecords), idsOf(deviceRecords), idsOf(flowRecords), idsOf(senderRecords),
+            idsOf(receiverRecords)};
+}
+
+bool PlantSnapshot::isEmpty() const
+{
+    return nodeRecords.isEmpty() && deviceRecords.isEmpty() && flowRecords.isEmpty()
+        && senderRecords.isEmpty() && receiverRecords.isEmpty();
 }
 
 const PlantNode *PlantSnapshot::nodeOfDevice(const QString &deviceId) const

@@ -109,6 +109,9 @@ public:
     PlantChange apply(const PlantDelta &delta);
     // Every record of this node and its devices' endpoints, for a node read as a whole.
     PlantDelta removalOfNode(const QString &nodeId) const;
+    // Every id held, as the change that brought them.
+    PlantChange everything() const;
+    bool isEmpty() const;
 
     const QHash<QString, PlantNode> &nodes() const { return nodeRecords; }
     const QHash<QString, PlantDevice> &devices() const { return deviceRecords; }
@@ -160,4 +163,5 @@ private:
 };
 
 Q_DECLARE_METATYPE(PlantDelta)
+Q_DECLARE_METATYPE(PlantSnapshot)
 Q_DECLARE_METATYPE(PlantChange)

@@ -3,6 +3,7 @@
 #include "nmos/idindex.h"
 #include "nmos/nmosfields.h"
 #include "nmos/nodeentries.h"
+#include "nmos/registryplantdelta.h"
 
 #include <QJsonArray>
 
@@ -49,44 +50,99 @@ int RegistryState::count(QueryResourceType type) const
     return flows.size();
 }
 
-namespace {
-
-template <typename Record> QVector<QJsonObject> byId(const QHash<QString, Record> &records)
+PlantDelta RegistryState::plantDelta(const QSet<QueryResourceType> &whole,
+                                     const QHash<QueryResourceType, QSet<QString>> &ids) const
 {
-    QVector<QJsonObject> resources;
-    resources.reserve(records.size());
-    for (auto record = records.cbegin(); record != records.cend(); ++record)
-        resources.append(RegistryRecords::json(record.key(), *record));
-    return resources;
+    const QReadLocker reading(&lock);
+    PlantDelta delta;
+    QSet<QString> formats;
+    delta.replaced = whole;
+    for (QueryResourceType type : whole) {
+        switch (type) {
+        case QueryResourceType::Nodes:
+            delta.nodes.reserve(nodes.size());
+            for (auto node = nodes.cbegin(); node != nodes.cend(); ++node)
+                delta.nodes.append(RegistryPlant::node(node.key(), *node));
+            break;
+        case QueryResourceType::Devices:
+            delta.devices.reserve(devices.size());
+            for (auto device = devices.cbegin(); device != devices.cend(); ++device)
+                delta.devices.append(RegistryPlant::device(device.key(), *device));
+            break;
+        case QueryResourceType::Flows:
+            delta.flows.reserve(flows.size());
+            for (auto flow = flows.cbegin(); flow != flows.cend(); ++flow)
+                delta.flows.append(RegistryPlant::flow(flow.key(), *flow, &formats));
+            break;
+        case QueryResourceType::Senders:
+            delta.senders.reserve(senders.size());
+            for (const RegistrySenderRecord &sender : senders)
+                delta.senders.append(RegistryPlant::sender(sender));
+            break;
+        case QueryResourceType::Receivers:
+            delta.receivers.reserve(receivers.size());
+            for (const RegistryReceiverRecord &receiver : receivers)
+                delta.receivers.append(RegistryPlant::receiver(receiver));
+            break;
+        }
+    }
+    for (auto kind = ids.cbegin(); kind != ids.cend(); ++kind) {
+        if (whole.contains(kind.key()))
+            continue;
+        for (const QString &id : kind.value())
+            putPlant(kind.key(), id, &delta, &formats);
+    }
+    return delta;
 }
 
-template <typename Record> QVector<QJsonObject> whole(const QHash<QString, Record> &records)
+namespace {
+
+// The plant record of the id through make(key, record), the key being the pooled id; its
+// removal when the registry holds none.
+template <typename Record, typename Make>
+void putPlantRecord(const QHash<QString, Record> &records, QueryResourceType type,
+                    const QString &id, PlantDelta *delta, Make make)
 {
-    QVector<QJsonObject> resources;
-    resources.reserve(records.size());
-    for (const Record &record : records)
-        resources.append(RegistryRecords::json(record));
-    return resources;
+    const auto found = records.constFind(id);
+    if (found == records.constEnd())
+        delta->removed.append({type, id});
+    else
+        make(found.key(), *found);
 }
 
 } // namespace
 
-QVector<QJsonObject> RegistryState::allOf(QueryResourceType type) const
+void RegistryState::putPlant(QueryResourceType type, const QString &id, PlantDelta *delta,
+                             QSet<QString> *formats) const
 {
-    const QReadLocker reading(&lock);
     switch (type) {
     case QueryResourceType::Nodes:
-        return byId(nodes);
+        putPlantRecord(nodes, type, id, delta, [delta](const QString &key, const auto &node) {
+            delta->nodes.append(RegistryPlant::node(key, node));
+        });
+        break;
     case QueryResourceType::Devices:
-        return byId(devices);
-    case QueryResourceType::Senders:
-        return whole(senders);
-    case QueryResourceType::Receivers:
-        return whole(receivers);
+        putPlantRecord(devices, type, id, delta, [delta](const QString &key, const auto &device) {
+            delta->devices.append(RegistryPlant::device(key, device));
+        });
+        break;
     case QueryResourceType::Flows:
+        putPlantRecord(flows, type, id, delta,
+                       [delta, formats](const QString &key, const auto &flow) {
+                           delta->flows.append(RegistryPlant::flow(key, flow, formats));
+                       });
+        break;
+    case QueryResourceType::Senders:
+        putPlantRecord(senders, type, id, delta, [delta](const QString &, const auto &sender) {
+            delta->senders.append(RegistryPlant::sender(sender));
+        });
+        break;
+    case QueryResourceType::Receivers:
+        putPlantRecord(receivers, type, id, delta, [delta](const QString &, const auto &receiver) {
+            delta->receivers.append(RegistryPlant::receiver(receiver));
+        });
         break;
     }
-    return whole(flows);
 }
 
 QSet<QString> RegistryState::apply(const QueryListing &listing)

@@ -3,6 +3,7 @@
 #include "nmos/devicecontrols.h"
 #include "nmos/endpointresource.h"
 #include "nmos/idpool.h"
+#include "nmos/plantsnapshot.h"
 #include "nmos/querypager.h"
 #include "nmos/queryresource.h"
 #include "nmos/registryentries.h"
@@ -47,11 +48,17 @@ public:
     // The node whose device holds the sender; empty when the registry lists no such sender.
     QString nodeOfSender(const QString &senderId) const;
     std::optional<EndpointResource> sender(const QString &senderId) const;
-    // Every resource of the kind, for a reader that takes the whole plant.
-    QVector<QJsonObject> allOf(QueryResourceType type) const;
+    // The plant view's records of every resource of the kinds in whole (replacing what the
+    // plant held of them), and of these ids of other kinds (taken out where the registry no
+    // longer lists them), made from the records with their texts shared.
+    PlantDelta plantDelta(const QSet<QueryResourceType> &whole,
+                          const QHash<QueryResourceType, QSet<QString>> &ids = {}) const;
 
 private:
     QStringList ids(QueryResourceType type) const;
+    // Unlocked, for plantDelta(): one record, or its id's removal when there is none.
+    void putPlant(QueryResourceType type, const QString &id, PlantDelta *delta,
+                  QSet<QString> *formats) const;
     int count(QueryResourceType type) const;
     void put(QueryResourceType type, const QString &id, const QJsonObject *resource,
              QSet<QString> *touched);

@@ -1,6 +1,9 @@
 #include "nmos/registrystate.h"
 
+#include "nmos/plantsnapshot.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -42,6 +45,7 @@ private slots:
     void listingsTakenUpPageByPage();
     void grains();
     void touchedNodesAndTheirEntries();
+    void plantRecords();
 };
 
 void tst_RegistryState::listings()
@@ -159,6 +163,78 @@ void tst_RegistryState::touchedNodesAndTheirEntries()
     QCOMPARE(state.apply(QueryResourceType::Devices, {{ResourceChange::Removed, "d2", {}}}),
              QSet<QString> {"n2"});
     QVERIFY(state.entriesOf("n2").senders.isEmpty() && state.entriesOf("n2").receivers.isEmpty());
+}
+
+// The plant view's records from the registry's read as they would from the resources
+// themselves, with the texts the records hold rather than copies of them.
+void tst_RegistryState::plantRecords()
+{
+    const auto json = [](const char *text) { return QJsonDocument::fromJson(text).object(); };
+    const QJsonObject node
+        = json("{\"id\": \"n1\", \"label\": \"Cam A\", \"api\": {\"endpoints\": "
+               "[{\"host\": \"::1\", \"port\": 8443, \"protocol\": \"https\"}]}}");
+    const QJsonObject device
+        = json("{\"id\": \"d1\", \"label\": \"\", \"node_id\": \"n1\", \"controls\": "
+               "[{\"type\": \"urn:x-nmos:control:sr-ctrl/v1.1\", \"href\": \"ftp://h/\"}]}");
+    const QJsonObject flow = json("{\"id\": \"f1\", \"format\": \"urn:x-nmos:format:video\", "
+                                  "\"frame_width\": 1920}");
+    const QJsonObject sender
+        = json("{\"id\": \"s1\", \"label\": \"Cam 1\", \"device_id\": \"d1\", \"flow_id\": \"f1\", "
+               "\"manifest_href\": \"http://127.0.0.1:1/sdp\", \"subscription\": "
+               "{\"receiver_id\": null, \"active\": true}}");
+    const QJsonObject receiver
+        = json("{\"id\": \"r1\", \"label\": \"Mon\", \"device_id\": \"d1\", \"format\": "
+               "\"urn:x-nmos:format:video\", \"caps\": {\"media_types\": [\"video/raw\"]}, "
+               "\"subscription\": {\"sender_id\": \"s1\", \"active\": true}}");
+    RegistryState state;
+    const std::pair<QueryResourceType, QJsonObject> resources[]
+        = {{QueryResourceType::Nodes, node},
+           {QueryResourceType::Devices, device},
+           {QueryResourceType::Flows, flow},
+           {QueryResourceType::Senders, sender},
+           {QueryResourceType::Receivers, receiver}};
+    for (const auto &[type, resource] : resources) {
+        QueryListing listing;
+        listing.type = type;
+        listing.resources = {resource};
+        listing.complete = true;
+        state.apply(listing);
+    }
+    const QVector<QueryResourceType> &types = allQueryResourceTypes();
+    const PlantDelta all = state.plantDelta(QSet<QueryResourceType>(types.cbegin(), types.cend()));
+    QCOMPARE(all.replaced.size(), types.size());
+    QVERIFY(all.removed.isEmpty());
+    QCOMPARE(all.nodes.size(), 1);
+    const PlantNode expectedNode = plantNodeOf(node, registryNodeEndpoint(node).address);
+    QCOMPARE(all.nodes.first().label, expectedNode.label);
+    QCOMPARE(all.nodes.first().address, expectedNode.address);
+    QVERIFY(!expectedNode.address.isEmpty());
+    QCOMPARE(all.devices.first().label, plantDeviceOf(device).label);
+    QCOMPARE(all.devices.first().control.kind, plantDeviceOf(device).control.kind);
+    QCOMPARE(all.flows.first().format, plantFlowOf(flow).format);
+    QCOMPARE(all.flows.first().attributes, flow);
+    const PlantSender expectedSender = plantSenderOf(sender);
+    QCOMPARE(all.senders.first().flowId, expectedSender.flowId);
+    QCOMPARE(all.senders.first().manifestHref, expectedSender.manifestHref);
+    QCOMPARE(all.senders.first().active, true);
+    const PlantReceiver expectedReceiver = plantReceiverOf(receiver);
+    QCOMPARE(all.receivers.first().senderId, expectedReceiver.senderId);
+    QCOMPARE(all.receivers.first().active, true);
+    QCOMPARE(all.receivers.first().format, expectedReceiver.format);
+    QCOMPARE(all.receivers.first().caps, expectedReceiver.caps);
+    // One text for each id, however many records name it.
+    QCOMPARE(all.senders.first().deviceId.constData(), all.devices.first().id.constData());
+    QCOMPARE(all.receivers.first().senderId.constData(), all.senders.first().id.constData());
+    QCOMPARE(all.devices.first().nodeId.constData(), all.nodes.first().id.constData());
+
+    // Ids of a kind: the known ones put, the others taken out.
+    const PlantDelta some = state.plantDelta(
+        {}, {{QueryResourceType::Receivers, {"r1", "r2"}}, {QueryResourceType::Flows, {"f1"}}});
+    QVERIFY(some.replaced.isEmpty());
+    QCOMPARE(some.receivers.size(), 1);
+    QCOMPARE(some.flows.size(), 1);
+    QCOMPARE(some.removed,
+             (QVector<QPair<QueryResourceType, QString>> {{QueryResourceType::Receivers, "r2"}}));
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryState)
