@@ -1,8 +1,7 @@
 #include "app/plantrows.h"
 
-#include "app/planttablemodel.h"
-
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <iterator>
@@ -16,11 +15,80 @@ PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &PlantRows::beginChange);
     connect(source, &QAbstractItemModel::rowsRemoved, this, &PlantRows::onRowsRemoved);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &PlantRows::beginResetModel);
-    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+    connect(source, &QAbstractItemModel::modelReset, this, &PlantRows::onReset);
+    if (source->rowCount() > rowsSortedAtOnce)
+        sortInBackground();
+    else
+        replaceAll();
+}
+
+void PlantRows::onReset()
+{
+    if (source->rowCount() <= rowsSortedAtOnce) {
         replaceAll();
         endResetModel();
+        return;
+    }
+    order.clear();
+    matching.clear();
+    shown.clear();
+    endResetModel();
+    sortInBackground();
+}
+
+PlantRows::Sorted PlantRows::sorted(const QVector<PlantTableModel::Row> &rows, int column,
+                                    Qt::SortOrder sortOrder, const QString &filter)
+{
+    Sorted sorted;
+    const int count = rows.size();
+    const QStringMatcher matcher(filter, Qt::CaseInsensitive);
+    sorted.order.resize(count);
+    sorted.matching.resize(count);
+    std::vector<QString> keys(count);
+    for (int row = 0; row < count; ++row) {
+        const QStringList &texts = rows.at(row).texts;
+        sorted.order[row] = row;
+        keys[row] = texts.value(column).toCaseFolded();
+        bool matches = filter.isEmpty();
+        for (int i = 0; !matches && i < texts.size(); ++i)
+            matches = matcher.indexIn(texts.at(i)) >= 0;
+        sorted.matching[row] = matches;
+    }
+    const bool ascending = sortOrder == Qt::AscendingOrder;
+    std::sort(sorted.order.begin(), sorted.order.end(), [&keys, ascending](int left, int right) {
+        const int order = keys[left].compare(keys[right]);
+        if (order != 0)
+            return ascending ? order < 0 : order > 0;
+        return left < right;
     });
-    replaceAll();
+    return sorted;
+}
+
+void PlantRows::sortInBackground()
+{
+    sortedStale = false;
+    if (!sorting) {
+        sorting = new QFutureWatcher<Sorted>(this);
+        connect(sorting, &QFutureWatcherBase::finished, this, &PlantRows::onSorted);
+    }
+    sorting->setFuture(
+        QtConcurrent::run(&PlantRows::sorted, source->allRows(), sortColumn, sortOrder, filter));
+}
+
+void PlantRows::onSorted()
+{
+    if (sortedStale) {
+        sortInBackground();
+        return;
+    }
+    Sorted result = sorting->result();
+    sorting->deleteLater();
+    sorting = nullptr;
+    beginResetModel();
+    order = std::move(result.order);
+    matching = std::move(result.matching);
+    showMatching();
+    endResetModel();
 }
 
 int PlantRows::rowCount(const QModelIndex &parent) const
@@ -47,6 +115,12 @@ QVariant PlantRows::headerData(int section, Qt::Orientation orientation, int rol
 
 void PlantRows::sort(int column, Qt::SortOrder order)
 {
+    if (sorting) {
+        sortColumn = column;
+        sortOrder = order;
+        sortedStale = true;
+        return;
+    }
     beginChange();
     sortColumn = column;
     sortOrder = order;
@@ -58,6 +132,12 @@ void PlantRows::setFilterText(const QString &text)
 {
     if (text == filter)
         return;
+    if (sorting) {
+        filter = text;
+        filterMatcher = QStringMatcher(text, Qt::CaseInsensitive);
+        sortedStale = true;
+        return;
+    }
     const bool narrower = !filter.isEmpty() && text.contains(filter, Qt::CaseInsensitive);
     beginChange();
     filter = text;
@@ -97,7 +177,7 @@ bool PlantRows::matches(int sourceRow) const
 
 void PlantRows::beginChange()
 {
-    if (changing)
+    if (changing || sorting)
         return;
     changing = true;
     emit layoutAboutToBeChanged();
@@ -176,6 +256,10 @@ void PlantRows::showMatching()
 
 void PlantRows::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
     QVector<int> rows;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         rows.append(row);
@@ -190,6 +274,10 @@ void PlantRows::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bot
 
 void PlantRows::onRowsInserted(const QModelIndex &, int first, int last)
 {
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
     beginChange();
     matching.resize(source->rowCount());
     if (last - first >= 64) {
@@ -226,6 +314,10 @@ void PlantRows::onRowsInserted(const QModelIndex &, int first, int last)
 
 void PlantRows::onRowsRemoved(const QModelIndex &, int first, int last)
 {
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
     const int count = last - first + 1;
     std::vector<int> kept;
     kept.reserve(order.size());

@@ -59,18 +59,20 @@ QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const Plan
     return senderNode ? tr("%1 @ %2").arg(label, senderNode->label) : label;
 }
 
-bool ReceiverTableModel::textsOf(const QString &id, QStringList *texts) const
+PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
 {
-    const PlantSnapshot &plant = source()->snapshot();
-    const auto receiver = plant.receivers().constFind(id);
-    if (receiver == plant.receivers().constEnd())
-        return false;
-    const auto device = plant.devices().constFind(receiver->deviceId);
-    const PlantNode *node = plant.nodeOfDevice(receiver->deviceId);
-    *texts = QStringList {plant.listedLabel(*receiver), formatName(receiver->format),
-                          device == plant.devices().constEnd() ? QString() : device->label,
-                          node ? node->label : QString(), receivingText(plant, *receiver)};
-    return true;
+    const auto of = [](const PlantSnapshot &plant, const QString &id, QStringList *texts) {
+        const auto receiver = plant.receivers().constFind(id);
+        if (receiver == plant.receivers().constEnd())
+            return false;
+        const auto device = plant.devices().constFind(receiver->deviceId);
+        const PlantNode *node = plant.nodeOfDevice(receiver->deviceId);
+        *texts = QStringList {plant.listedLabel(*receiver), formatName(receiver->format),
+                              device == plant.devices().constEnd() ? QString() : device->label,
+                              node ? node->label : QString(), receivingText(plant, *receiver)};
+        return true;
+    };
+    return {[](const PlantSnapshot &plant) { return plant.receivers().keys(); }, of};
 }
 
 QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
@@ -93,9 +95,4 @@ QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
     for (const QString &sender : qAsConst(senders))
         touched.unite(plant.receiversTaking(sender));
     return touched;
-}
-
-QStringList ReceiverTableModel::allIds() const
-{
-    return source()->snapshot().receivers().keys();
 }

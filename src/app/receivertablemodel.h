@@ -25,9 +25,8 @@ public:
     static QString receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver);
 
 protected:
-    bool textsOf(const QString &id, QStringList *texts) const override;
+    RowTexts rowTexts() const override;
     QSet<QString> touchedBy(const PlantChange &change) const override;
-    QStringList allIds() const override;
 
 private:
     QHash<QString, QString> notes;

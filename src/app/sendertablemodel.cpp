@@ -21,21 +21,25 @@ QString SenderTableModel::formatOf(const PlantSnapshot &plant, const PlantSender
     return plant.flows().value(sender.flowId).format;
 }
 
-bool SenderTableModel::textsOf(const QString &id, QStringList *texts) const
+PlantTableModel::RowTexts SenderTableModel::rowTexts() const
 {
-    const PlantSnapshot &plant = source()->snapshot();
-    const auto sender = plant.senders().constFind(id);
-    if (sender == plant.senders().constEnd())
-        return false;
-    const auto device = plant.devices().constFind(sender->deviceId);
-    const PlantNode *node = plant.nodeOfDevice(sender->deviceId);
-    *texts = QStringList {plant.listedLabel(*sender),
-                          formatName(formatOf(plant, *sender)),
-                          device == plant.devices().constEnd() ? QString() : device->label,
-                          node ? node->label : QString(),
-                          QString::number(plant.receiversTaking(id).size()),
-                          sender->active ? tr("Yes") : tr("No")};
-    return true;
+    const QString yes = tr("Yes");
+    const QString no = tr("No");
+    const auto of = [yes, no](const PlantSnapshot &plant, const QString &id, QStringList *texts) {
+        const auto sender = plant.senders().constFind(id);
+        if (sender == plant.senders().constEnd())
+            return false;
+        const auto device = plant.devices().constFind(sender->deviceId);
+        const PlantNode *node = plant.nodeOfDevice(sender->deviceId);
+        *texts = QStringList {plant.listedLabel(*sender),
+                              formatName(formatOf(plant, *sender)),
+                              device == plant.devices().constEnd() ? QString() : device->label,
+                              node ? node->label : QString(),
+                              QString::number(plant.receiversTaking(id).size()),
+                              sender->active ? yes : no};
+        return true;
+    };
+    return {[](const PlantSnapshot &plant) { return plant.senders().keys(); }, of};
 }
 
 QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
@@ -68,9 +72,4 @@ QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
         }
     }
     return touched;
-}
-
-QStringList SenderTableModel::allIds() const
-{
-    return source()->snapshot().senders().keys();
 }
