@@ -61,24 +61,12 @@ NmosReply::Result waitFor(NmosReply *reply)
     return result;
 }
 
-// A status of 400 or more is itself the failure, told with the node's error response; a
-// timeout, an answer over its limit and the network's failures keep their own text.
-QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
-{
-    const bool cutShort = result.error == QNetworkReply::TimeoutError
-        || result.errorText == NmosReply::tooLargeText(sizeLimit);
-    if (result.httpStatus >= 400 && !cutShort)
-        return httpFailureText(result.httpStatus, result.body);
-    return result.errorText;
-}
-
 // The body of a GET's answer, as blockingGet tells it.
-QByteArray bodyOf(const NmosReply::Result &result, qint64 sizeLimit, int *httpStatus,
-                  QString *errorText)
+QByteArray bodyOf(const NmosReply::Result &result, int *httpStatus, QString *errorText)
 {
     if (!result.ok()) {
         if (errorText)
-            *errorText = failureText(result, sizeLimit);
+            *errorText = replyFailureText(result);
         return {};
     }
     if (httpStatus)
@@ -108,8 +96,7 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QUrl &u
     if (!depthAllows(errorText))
         return {};
     DepthGuard depth;
-    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), sizeLimit, httpStatus,
-                  errorText);
+    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), httpStatus, errorText);
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -123,7 +110,7 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     const NmosReply::Result result
         = waitFor(NmosReply::patch(manager, url, json, NmosReply::documentLimit));
     if (!result.ok() && errorText)
-        *errorText = failureText(result, NmosReply::documentLimit);
+        *errorText = replyFailureText(result);
     if (httpStatus)
         *httpStatus = result.httpStatus;
     return result.ok();
@@ -186,7 +173,7 @@ void NmosClient::prefetch(const QUrl &url, qint64 sizeLimit)
     if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(url))
         return;
     NmosReply *reply = NmosReply::get(networkManager(), url, sizeLimit);
-    prefetched.insert(url, {reply, sizeLimit, std::nullopt});
+    prefetched.insert(url, {reply, std::nullopt});
     connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
         const auto found = prefetched.find(url);
         if (found != prefetched.end())
@@ -201,7 +188,7 @@ QByteArray NmosClient::commandGet(const QUrl &url, qint64 sizeLimit, int *httpSt
         return blockingGet(networkManager(), url, httpStatus, errorText, sizeLimit);
     const Prefetch entry = prefetched.take(url);
     if (entry.result)
-        return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
+        return bodyOf(*entry.result, httpStatus, errorText);
     if (!depthAllows(errorText)) {
         delete entry.reply;
         return {};
@@ -209,7 +196,7 @@ QByteArray NmosClient::commandGet(const QUrl &url, qint64 sizeLimit, int *httpSt
     DepthGuard depth;
     // A reply gone without an answer was canceled.
     const NmosReply::Result result = entry.reply ? waitFor(entry.reply) : NmosReply::Result();
-    return bodyOf(result, entry.sizeLimit, httpStatus, errorText);
+    return bodyOf(result, httpStatus, errorText);
 }
 
 NmosClient::CachedList NmosClient::fetchJsonArray(const QUrl &url)

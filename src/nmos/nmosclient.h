@@ -211,7 +211,6 @@ private:
     struct Prefetch
     {
         QPointer<NmosReply> reply;
-        qint64 sizeLimit = 0;
         std::optional<NmosReply::Result> result;
     };
     void prefetch(const QUrl &url, qint64 sizeLimit);
