@@ -42,12 +42,17 @@ void ReceiverTableModel::clearNotes()
 
 QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver)
 {
-    const PlantNode *node = plant.nodeOfDevice(receiver.deviceId);
+    const auto device = plant.devices().constFind(receiver.deviceId);
+    return receivingText(plant, receiver, device == plant.devices().constEnd() ? nullptr : &*device,
+                         plant.nodeOfDevice(receiver.deviceId));
+}
+
+QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver,
+                                          const PlantDevice *device, const PlantNode *node)
+{
     if (node && !node->problem.isEmpty())
         return tr("Node not answering: %1").arg(node->problem);
-    const auto device = plant.devices().constFind(receiver.deviceId);
-    if (device != plant.devices().constEnd()
-        && device->control.kind == ConnectionControl::Kind::NotControllable)
+    if (device && device->control.kind == ConnectionControl::Kind::NotControllable)
         return tr("Not controllable");
     if (!receiver.active || receiver.senderId.isEmpty())
         return tr("Not receiving");
@@ -65,11 +70,15 @@ PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
         const auto receiver = plant.receivers().constFind(id);
         if (receiver == plant.receivers().constEnd())
             return false;
-        const auto device = plant.devices().constFind(receiver->deviceId);
-        const PlantNode *node = plant.nodeOfDevice(receiver->deviceId);
+        // Each record looked up once: a plant's rows are made by the hundred thousand.
+        const auto found = plant.devices().constFind(receiver->deviceId);
+        const PlantDevice *device = found == plant.devices().constEnd() ? nullptr : &*found;
+        const auto foundNode
+            = device ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
+        const PlantNode *node = foundNode == plant.nodes().constEnd() ? nullptr : &*foundNode;
         *texts = QStringList {plant.listedLabel(*receiver), formatName(receiver->format),
-                              device == plant.devices().constEnd() ? QString() : device->label,
-                              node ? node->label : QString(), receivingText(plant, *receiver)};
+                              device ? device->label : QString(), node ? node->label : QString(),
+                              receivingText(plant, *receiver, device, node)};
         return true;
     };
     return {[](const PlantSnapshot &plant) { return plant.receivers().keys(); }, of};

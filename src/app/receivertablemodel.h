@@ -29,5 +29,9 @@ protected:
     QSet<QString> touchedBy(const PlantChange &change) const override;
 
 private:
+    // With the receiver's device and node as found (null when not known).
+    static QString receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver,
+                                 const PlantDevice *device, const PlantNode *node);
+
     QHash<QString, QString> notes;
 };

@@ -18,7 +18,8 @@ SenderTableModel::SenderTableModel(const PlantSource *source, QObject *parent)
 
 QString SenderTableModel::formatOf(const PlantSnapshot &plant, const PlantSender &sender)
 {
-    return plant.flows().value(sender.flowId).format;
+    const auto flow = plant.flows().constFind(sender.flowId);
+    return flow == plant.flows().constEnd() ? QString() : flow->format;
 }
 
 PlantTableModel::RowTexts SenderTableModel::rowTexts() const
@@ -30,11 +31,13 @@ PlantTableModel::RowTexts SenderTableModel::rowTexts() const
         if (sender == plant.senders().constEnd())
             return false;
         const auto device = plant.devices().constFind(sender->deviceId);
-        const PlantNode *node = plant.nodeOfDevice(sender->deviceId);
+        const bool known = device != plant.devices().constEnd();
+        const auto node
+            = known ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
         *texts = QStringList {plant.listedLabel(*sender),
                               formatName(formatOf(plant, *sender)),
-                              device == plant.devices().constEnd() ? QString() : device->label,
-                              node ? node->label : QString(),
+                              known ? device->label : QString(),
+                              node == plant.nodes().constEnd() ? QString() : node->label,
                               QString::number(plant.receiversTaking(id).size()),
                               sender->active ? yes : no};
         return true;
