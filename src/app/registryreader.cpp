@@ -70,14 +70,13 @@ void RegistryReader::onListed(const QueryListing &listing)
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
-    const QSet<QString> nodeIds = state->apply(type, changes);
+    QSet<QString> changedIds;
+    const QSet<QString> nodeIds = state->apply(type, changes, &changedIds);
     touch(nodeIds, false);
-    if (!plantWhole.contains(type)) {
-        QSet<QString> &ids = plantIds[type];
-        for (const ResourceChange &change : changes)
-            ids.insert(change.id);
+    if (!changedIds.isEmpty() && !plantWhole.contains(type)) {
+        plantIds[type].unite(changedIds);
+        schedulePlant();
     }
-    schedulePlant();
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {

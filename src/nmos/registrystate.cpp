@@ -172,13 +172,17 @@ QSet<QString> RegistryState::apply(const QueryListing &listing)
     return touched;
 }
 
-QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<ResourceChange> &changes)
+QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<ResourceChange> &changes,
+                                   QSet<QString> *changedIds)
 {
     const QWriteLocker writing(&lock);
     QSet<QString> touched;
-    for (const ResourceChange &change : changes)
-        put(type, change.id, change.kind == ResourceChange::Removed ? nullptr : &change.resource,
-            &touched);
+    for (const ResourceChange &change : changes) {
+        if (put(type, change.id,
+                change.kind == ResourceChange::Removed ? nullptr : &change.resource, &touched)
+            && changedIds)
+            changedIds->insert(change.id);
+    }
     touched.remove(QString());
     return touched;
 }
@@ -294,52 +298,49 @@ NodeResources RegistryState::nodeResources(const QString &nodeId,
     return resources;
 }
 
-void RegistryState::put(QueryResourceType type, const QString &id, const QJsonObject *resource,
+bool RegistryState::put(QueryResourceType type, const QString &id, const QJsonObject *resource,
                         QSet<QString> *touched)
 {
     switch (type) {
     case QueryResourceType::Nodes: {
         const RegistryNodeRecord record
             = resource ? RegistryRecords::node(*resource, id) : RegistryNodeRecord();
-        put(nodes, id, resource ? &record : nullptr, touched);
-        break;
+        return put(nodes, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Devices: {
         const RegistryDeviceRecord record
             = resource ? RegistryRecords::device(*resource) : RegistryDeviceRecord();
-        put(devices, id, resource ? &record : nullptr, touched);
-        break;
+        return put(devices, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Senders: {
         const RegistrySenderRecord record
             = resource ? RegistryRecords::sender(*resource) : RegistrySenderRecord();
-        put(senders, id, resource ? &record : nullptr, touched);
-        break;
+        return put(senders, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Receivers: {
         const RegistryReceiverRecord record
             = resource ? RegistryRecords::receiver(*resource) : RegistryReceiverRecord();
-        put(receivers, id, resource ? &record : nullptr, touched);
-        break;
+        return put(receivers, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Flows: {
         const RegistryFlowRecord record
             = resource ? RegistryRecords::flow(*resource) : RegistryFlowRecord();
-        put(flows, id, resource ? &record : nullptr, touched);
-        break;
+        return put(flows, id, resource ? &record : nullptr, touched);
     }
     }
+    return false;
 }
 
 template <typename Record>
-void RegistryState::put(QHash<QString, Record> &records, const QString &id, const Record *record,
+bool RegistryState::put(QHash<QString, Record> &records, const QString &id, const Record *record,
                         QSet<QString> *touched)
 {
     const auto known = records.find(id);
-    if (known != records.end()) {
+    const bool wasKnown = known != records.end();
+    if (wasKnown) {
         // Sync grains and relisted pages repeat what is known; rebuilding a node for them is waste.
         if (record && RegistryRecords::same(*known, *record))
-            return;
+            return false;
         const QString key = known.key();
         index(key, *known, false, touched);
         pool(*known, false);
@@ -347,12 +348,13 @@ void RegistryState::put(QHash<QString, Record> &records, const QString &id, cons
         idPool.drop(key);
     }
     if (!record)
-        return;
+        return wasKnown;
     const QString key = idPool.take(id);
     Record kept = *record;
     pool(kept, true);
     index(key, kept, true, touched);
     records.insert(key, std::move(kept));
+    return true;
 }
 
 QString RegistryState::nodeOfDevice(const QString &deviceId) const

@@ -33,7 +33,10 @@ class RegistryState
 public:
     // The ids of the nodes whose entries may have changed.
     QSet<QString> apply(const QueryListing &listing);
-    QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes);
+    // changedIds, when given, gets the ids whose records came, went or changed: a sync
+    // grain mostly repeats what is known.
+    QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes,
+                        QSet<QString> *changedIds = nullptr);
 
     RegistryEntries entriesOf(const QString &nodeId) const;
     // The senders and receivers of the node's devices; controls, when given, gets where each
@@ -60,10 +63,11 @@ private:
     void putPlant(QueryResourceType type, const QString &id, PlantDelta *delta,
                   QSet<QString> *formats) const;
     int count(QueryResourceType type) const;
-    void put(QueryResourceType type, const QString &id, const QJsonObject *resource,
+    // Whether the record came, went or changed.
+    bool put(QueryResourceType type, const QString &id, const QJsonObject *resource,
              QSet<QString> *touched);
     template <typename Record>
-    void put(QHash<QString, Record> &records, const QString &id, const Record *record,
+    bool put(QHash<QString, Record> &records, const QString &id, const Record *record,
              QSet<QString> *touched);
     // Index (in) or unindex a record, noting the nodes whose entries it touches.
     void index(const QString &id, const RegistryNodeRecord &node, bool in, QSet<QString> *touched);

@@ -89,12 +89,24 @@ void tst_RegistryState::grains()
 {
     RegistryState state;
     state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, true));
+    QSet<QString> changed;
     state.apply(QueryResourceType::Senders,
                 {{ResourceChange::Added, "c", senderOf("c", "C")},
                  {ResourceChange::Modified, "a", senderOf("a", "A renamed")},
                  {ResourceChange::Removed, "b", senderOf("b", "B")},
-                 {ResourceChange::Sync, "d", senderOf("d", "D")}});
+                 {ResourceChange::Sync, "d", senderOf("d", "D")}},
+                &changed);
     QCOMPARE(labels(state), (QStringList {"A renamed", "C", "D"}));
+    QCOMPARE(changed, (QSet<QString> {"a", "b", "c", "d"}));
+    // What is known already, and the removal of what is not, change nothing.
+    changed.clear();
+    state.apply(QueryResourceType::Senders,
+                {{ResourceChange::Sync, "c", senderOf("c", "C")},
+                 {ResourceChange::Modified, "a", senderOf("a", "A renamed")},
+                 {ResourceChange::Removed, "b", senderOf("b", "B")},
+                 {ResourceChange::Sync, "e", senderOf("e", "E")}},
+                &changed);
+    QCOMPARE(changed, QSet<QString> {"e"});
 }
 
 void tst_RegistryState::touchedNodesAndTheirEntries()
