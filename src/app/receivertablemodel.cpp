@@ -90,8 +90,9 @@ QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
     QSet<QString> touched = change.receivers;
     for (const QString &id : change.receivers) {
         const auto receiver = plant.receivers().constFind(id);
+        // Its device's others: a label it takes or leaves may tell them apart, or no more.
         if (receiver != plant.receivers().constEnd())
-            touched.unite(plant.sameLabelled(*receiver));
+            touched.unite(plant.receiversOfDevice(receiver->deviceId));
     }
     QSet<QString> devices = change.devices;
     for (const QString &node : change.nodes)

@@ -122,6 +122,7 @@ void RegistryReader::nodesShown()
 {
     nodesOut = false;
     releaseSubscriptions();
+    schedulePlant();
 }
 
 void RegistryReader::followPlant()
@@ -135,16 +136,26 @@ void RegistryReader::followPlant()
     emit plantRead(read, read.everything());
 }
 
+bool RegistryReader::plantWaits() const
+{
+    // Unfollowed, the plant waits until the lists are read and shown: the window's entries
+    // come first.
+    return !plantFollowed && (client->isListing() || nodesOut);
+}
+
 void RegistryReader::schedulePlant()
 {
-    if (std::exchange(plantScheduled, true))
+    if (plantWaits() || std::exchange(plantScheduled, true))
         return;
-    QTimer::singleShot(0, this, &RegistryReader::updatePlant);
+    QTimer::singleShot(0, this, [this] {
+        plantScheduled = false;
+        if (!plantWaits())
+            updatePlant();
+    });
 }
 
 void RegistryReader::updatePlant()
 {
-    plantScheduled = false;
     if (plantWhole.isEmpty() && plantIds.isEmpty())
         return;
     const PlantDelta delta

@@ -76,8 +76,9 @@ private:
     void touch(const QSet<QString> &nodeIds, bool byListing);
     void buildTouched();
     void releaseSubscriptions();
-    // The plant's records follow the state once this thread's waiting work is done: a
-    // listing's nodes are built first.
+    // The plant's records follow the state once this thread's waiting work is done and, until
+    // the plant is followed, once no list is being read and the window has shown the nodes.
+    bool plantWaits() const;
     void schedulePlant();
     void updatePlant();
 

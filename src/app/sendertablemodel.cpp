@@ -58,8 +58,9 @@ QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
         touched.unite(plant.sendersOfFlow(flow));
     for (const QString &id : change.senders) {
         const auto sender = plant.senders().constFind(id);
+        // Its device's others: a label it takes or leaves may tell them apart, or no more.
         if (sender != plant.senders().constEnd())
-            touched.unite(plant.sameLabelled(*sender));
+            touched.unite(plant.sendersOfDevice(sender->deviceId));
     }
     for (const QString &id : change.receivers) {
         const QString before = taken.value(id);

@@ -43,6 +43,27 @@ QString listedAmong(const Record &record, const QSet<QString> &same,
     return EndpointRules::listedLabels(ids, labels).at(ids.indexOf(record.id));
 }
 
+// Which of the device's endpoints share their listed label with another.
+template <typename Record>
+void markSharedLabels(const QSet<QString> &ofDevice, const QHash<QString, Record> &records,
+                      QSet<QString> *sharing)
+{
+    QHash<QString, int> uses;
+    for (const QString &id : ofDevice) {
+        const auto record = records.constFind(id);
+        if (record != records.constEnd())
+            ++uses[EndpointRules::listedLabel(record->id, record->label)];
+    }
+    for (const QString &id : ofDevice) {
+        const auto record = records.constFind(id);
+        if (record != records.constEnd()
+            && uses.value(EndpointRules::listedLabel(record->id, record->label)) > 1)
+            sharing->insert(id);
+        else
+            sharing->remove(id);
+    }
+}
+
 void link(QHash<QString, QSet<QString>> &index, const QString &key, const QString &id, bool in)
 {
     if (key.isEmpty())
@@ -137,6 +158,12 @@ PlantChange PlantSnapshot::apply(const PlantDelta &delta)
            &change.senders);
     putAll(receiverRecords, delta.receivers, QueryResourceType::Receivers, delta.replaced,
            &change.receivers);
+    for (const QString &device : qAsConst(sendersRelabelled))
+        markSharedLabels(sendersByDevice.value(device), senderRecords, &sendersSharingLabels);
+    for (const QString &device : qAsConst(receiversRelabelled))
+        markSharedLabels(receiversByDevice.value(device), receiverRecords, &receiversSharingLabels);
+    sendersRelabelled.clear();
+    receiversRelabelled.clear();
     return change;
 }
 
@@ -243,21 +270,29 @@ const PlantNode *PlantSnapshot::nodeOfDevice(const QString &deviceId) const
 
 QString PlantSnapshot::listedLabel(const PlantSender &sender) const
 {
+    if (!sendersSharingLabels.contains(sender.id))
+        return EndpointRules::listedLabel(sender.id, sender.label);
     return listedAmong(sender, sameLabelled(sender), senderRecords);
 }
 
 QString PlantSnapshot::listedLabel(const PlantReceiver &receiver) const
 {
+    if (!receiversSharingLabels.contains(receiver.id))
+        return EndpointRules::listedLabel(receiver.id, receiver.label);
     return listedAmong(receiver, sameLabelled(receiver), receiverRecords);
 }
 
 QSet<QString> PlantSnapshot::sameLabelled(const PlantSender &sender) const
 {
+    if (!sendersSharingLabels.contains(sender.id))
+        return {};
     return sameLabelledIn(sender, sendersByDevice.value(sender.deviceId), senderRecords);
 }
 
 QSet<QString> PlantSnapshot::sameLabelled(const PlantReceiver &receiver) const
 {
+    if (!receiversSharingLabels.contains(receiver.id))
+        return {};
     return sameLabelledIn(receiver, receiversByDevice.value(receiver.deviceId), receiverRecords);
 }
 
@@ -270,11 +305,15 @@ void PlantSnapshot::index(const PlantSender &sender, bool in)
 {
     link(sendersByDevice, sender.deviceId, sender.id, in);
     link(sendersByFlow, sender.flowId, sender.id, in);
+    sendersSharingLabels.remove(sender.id);
+    sendersRelabelled.insert(sender.deviceId);
 }
 
 void PlantSnapshot::index(const PlantReceiver &receiver, bool in)
 {
     link(receiversByDevice, receiver.deviceId, receiver.id, in);
+    receiversSharingLabels.remove(receiver.id);
+    receiversRelabelled.insert(receiver.deviceId);
     if (receiver.active)
         link(takers, receiver.senderId, receiver.id, in);
 }

@@ -160,6 +160,13 @@ private:
     QHash<QString, QSet<QString>> receiversByDevice;
     QHash<QString, QSet<QString>> sendersByFlow;
     QHash<QString, QSet<QString>> takers;
+    // The endpoints listed by the same label as another of their device's. For nearly all
+    // there is none, and their label is had without a look at the others; kept once a delta
+    // is applied for the devices it touched.
+    QSet<QString> sendersSharingLabels;
+    QSet<QString> receiversSharingLabels;
+    QSet<QString> sendersRelabelled; // devices, while a delta is applied
+    QSet<QString> receiversRelabelled;
 };
 
 Q_DECLARE_METATYPE(PlantDelta)
