@@ -52,7 +52,14 @@ void CombinedPlant::patched(const QSet<QString> &nodeIds)
 void CombinedPlant::take(const PlantChange &change)
 {
     if (merged) {
-        merge(change);
+        if (!change.whole) {
+            merge(change);
+            return;
+        }
+        // What either holds, and what went from both.
+        PlantChange all = everything();
+        all.unite(records.everything());
+        merge(all);
         return;
     }
     const auto *from = qobject_cast<const PlantSource *>(sender());

@@ -39,12 +39,15 @@ void PlantStore::apply(const PlantDelta &delta)
     split(delta);
 }
 
-void PlantStore::adopt(const PlantSnapshot &plant, const PlantChange &change)
+void PlantStore::adopt(const PlantSnapshot &plant)
 {
     if (waiting.isEmpty() && records.isEmpty()) {
         records = plant;
-        if (!change.isEmpty())
+        if (!records.isEmpty()) {
+            PlantChange change;
+            change.whole = true;
             emit changed(change);
+        }
         return;
     }
     PlantDelta delta;

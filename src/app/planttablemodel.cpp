@@ -136,7 +136,7 @@ void PlantTableModel::take(const PlantChange &change)
         return;
     }
     // The first records of a plant make every row: no need to work out which.
-    if (ids.isEmpty()) {
+    if (ids.isEmpty() || change.whole) {
         load();
         return;
     }

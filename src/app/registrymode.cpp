@@ -79,9 +79,7 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
     connect(reader, &RegistryReader::answered, readerSignals,
             [this] { browser->reportAnswered(); });
     connect(reader, &RegistryReader::plantRead, readerSignals,
-            [this](const PlantSnapshot &plant, const PlantChange &change) {
-                emit plantRead(plant, change);
-            });
+            [this](const PlantSnapshot &plant) { emit plantRead(plant); });
     connect(reader, &RegistryReader::plantChanged, readerSignals,
             [this](const PlantDelta &delta) { emit plantChanged(delta); });
     emit registryStateChanged(reader->registryState());

@@ -132,8 +132,7 @@ void RegistryReader::followPlant()
     updatePlant();
     plantFollowed = true;
     // Handed over rather than shared: a copy kept here would be copied whole by its next change.
-    const PlantSnapshot read = std::exchange(plant, {});
-    emit plantRead(read, read.everything());
+    emit plantRead(std::exchange(plant, {}));
 }
 
 bool RegistryReader::plantWaits() const
@@ -160,10 +159,13 @@ void RegistryReader::updatePlant()
         return;
     const PlantDelta delta
         = state->plantDelta(std::exchange(plantWhole, {}), std::exchange(plantIds, {}));
-    if (plantFollowed)
+    if (plantFollowed) {
         emit plantChanged(delta);
-    else
-        plant.apply(delta);
+        return;
+    }
+    plant.apply(delta);
+    if (heapTrim)
+        heapTrim->request();
 }
 
 void RegistryReader::releaseSubscriptions()

@@ -63,7 +63,7 @@ signals:
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
     void statusTextChanged(const QString &text);
-    void plantRead(const PlantSnapshot &plant, const PlantChange &change);
+    void plantRead(const PlantSnapshot &plant);
     void plantChanged(const PlantDelta &delta);
 
 private:

@@ -124,6 +124,7 @@ void PlantChange::unite(const PlantChange &other)
     flows.unite(other.flows);
     senders.unite(other.senders);
     receivers.unite(other.receivers);
+    whole = whole || other.whole;
 }
 
 PlantChange PlantSnapshot::apply(const PlantDelta &delta)
@@ -249,8 +250,8 @@ PlantChange PlantSnapshot::everything() const
 {
     const auto idsOf
         = [](const auto &records) { return QSet<QString>(records.keyBegin(), records.keyEnd()); };
-    return {idsOf(nodeRecords), idsOf(deviceRecords), idsOf(flowRecords), idsOf(senderRecords),
-            idsOf(receiverRecords)};
+    return {idsOf(nodeRecords),   idsOf(deviceRecords),   idsOf(flowRecords),
+            idsOf(senderRecords), idsOf(receiverRecords), false};
 }
 
 bool PlantSnapshot::isEmpty() const

@@ -93,11 +93,14 @@ struct PlantChange
     QSet<QString> flows;
     QSet<QString> senders;
     QSet<QString> receivers;
+    // Any record may have: the plant was replaced as a whole. A plant's every id in sets
+    // took a tenth of a second to make and as long to free.
+    bool whole = false;
 
     bool isEmpty() const
     {
-        return nodes.isEmpty() && devices.isEmpty() && flows.isEmpty() && senders.isEmpty()
-            && receivers.isEmpty();
+        return !whole && nodes.isEmpty() && devices.isEmpty() && flows.isEmpty()
+            && senders.isEmpty() && receivers.isEmpty();
     }
     void unite(const PlantChange &other);
 };
