@@ -1,10 +1,12 @@
 #include "app/plantrows.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
     : QAbstractTableModel(parent), source(source)
@@ -144,14 +146,33 @@ void PlantRows::setFilterText(const QString &text)
     filterMatcher = QStringMatcher(text, Qt::CaseInsensitive);
     // Typing on narrows what is shown: only the rows shown need another look.
     if (narrower) {
-        for (int row : shown)
-            matching[row] = matches(row);
+        matchRows(shown);
     } else {
-        for (int row = 0; row < int(matching.size()); ++row)
-            matching[row] = matches(row);
+        std::vector<int> all(matching.size());
+        std::iota(all.begin(), all.end(), 0);
+        matchRows(all);
     }
     showMatching();
     endChange();
+}
+
+void PlantRows::matchRows(const std::vector<int> &rows)
+{
+    if (filter.isEmpty()) {
+        for (int row : rows)
+            matching[row] = 1;
+        return;
+    }
+    // A plant's rows are looked at on every core: each key must show within a frame or two.
+    constexpr int rowsPerTask = 4096;
+    std::vector<int> starts;
+    for (int at = 0; at < int(rows.size()); at += rowsPerTask)
+        starts.push_back(at);
+    QtConcurrent::blockingMap(starts, [this, &rows](int start) {
+        const int end = std::min(start + rowsPerTask, int(rows.size()));
+        for (int i = start; i < end; ++i)
+            matching[rows[i]] = matches(rows[i]);
+    });
 }
 
 bool PlantRows::lessThan(int left, int right) const

@@ -54,6 +54,8 @@ private:
     void onSorted();
     bool lessThan(int left, int right) const;
     bool matches(int sourceRow) const;
+    // matching for these source rows anew.
+    void matchRows(const std::vector<int> &rows);
     void beginChange();
     // Places these source rows anew (their texts changed or they came), or all of them.
     void replace(const QVector<int> &sourceRows);
