@@ -74,6 +74,16 @@ void link(QHash<QString, QSet<QString>> &index, const QString &key, const QStrin
         IdIndex::unlink(index, key, id);
 }
 
+void link(QMultiHash<QString, QString> &index, const QString &key, const QString &id, bool in)
+{
+    if (key.isEmpty())
+        return;
+    if (in)
+        index.insert(key, id);
+    else
+        index.remove(key, id);
+}
+
 } // namespace
 
 PlantNode plantNodeOf(const QJsonObject &node, const QString &address)
@@ -160,9 +170,10 @@ PlantChange PlantSnapshot::apply(const PlantDelta &delta)
     putAll(receiverRecords, delta.receivers, QueryResourceType::Receivers, delta.replaced,
            &change.receivers);
     for (const QString &device : qAsConst(sendersRelabelled))
-        markSharedLabels(sendersByDevice.value(device), senderRecords, &sendersSharingLabels);
+        markSharedLabels(idsIn(sendersByDevice, device), senderRecords, &sendersSharingLabels);
     for (const QString &device : qAsConst(receiversRelabelled))
-        markSharedLabels(receiversByDevice.value(device), receiverRecords, &receiversSharingLabels);
+        markSharedLabels(idsIn(receiversByDevice, device), receiverRecords,
+                         &receiversSharingLabels);
     sendersRelabelled.clear();
     receiversRelabelled.clear();
     return change;
@@ -231,19 +242,28 @@ PlantDelta PlantSnapshot::removalOfNode(const QString &nodeId) const
 {
     PlantDelta delta;
     delta.removed.append({QueryResourceType::Nodes, nodeId});
-    const QSet<QString> devices = byNode.value(nodeId);
+    const QSet<QString> devices = idsIn(byNode, nodeId);
     for (const QString &device : devices) {
         delta.removed.append({QueryResourceType::Devices, device});
-        const QSet<QString> senders = sendersByDevice.value(device);
+        const QSet<QString> senders = idsIn(sendersByDevice, device);
         for (const QString &sender : senders) {
             delta.removed.append({QueryResourceType::Senders, sender});
             delta.removed.append({QueryResourceType::Flows, senderRecords.value(sender).flowId});
         }
-        const QSet<QString> receivers = receiversByDevice.value(device);
+        const QSet<QString> receivers = idsIn(receiversByDevice, device);
         for (const QString &receiver : receivers)
             delta.removed.append({QueryResourceType::Receivers, receiver});
     }
     return delta;
+}
+
+QSet<QString> PlantSnapshot::idsIn(const Members &index, const QString &key)
+{
+    QSet<QString> ids;
+    for (auto member = index.constFind(key); member != index.cend() && member.key() == key;
+         ++member)
+        ids.insert(*member);
+    return ids;
 }
 
 PlantChange PlantSnapshot::everything() const
@@ -287,14 +307,14 @@ QSet<QString> PlantSnapshot::sameLabelled(const PlantSender &sender) const
 {
     if (!sendersSharingLabels.contains(sender.id))
         return {};
-    return sameLabelledIn(sender, sendersByDevice.value(sender.deviceId), senderRecords);
+    return sameLabelledIn(sender, idsIn(sendersByDevice, sender.deviceId), senderRecords);
 }
 
 QSet<QString> PlantSnapshot::sameLabelled(const PlantReceiver &receiver) const
 {
     if (!receiversSharingLabels.contains(receiver.id))
         return {};
-    return sameLabelledIn(receiver, receiversByDevice.value(receiver.deviceId), receiverRecords);
+    return sameLabelledIn(receiver, idsIn(receiversByDevice, receiver.deviceId), receiverRecords);
 }
 
 void PlantSnapshot::index(const PlantDevice &device, bool in)
