@@ -38,8 +38,7 @@ PlantTableModel::Rows PlantTableModel::made(const PlantSnapshot &plant, const Ro
             continue;
         if (stampedColumn >= 0)
             row.texts.append(stamp);
-        for (QString &text : row.texts)
-            text = *made.texts.insert(text);
+        shareIn(&made.texts, &row.texts);
         made.rows.insert(id, made.ids.size());
         made.ids.append(id);
         made.values.append(row);
@@ -107,8 +106,17 @@ void PlantTableModel::stamp(Row *row, const QDateTime &time)
 
 void PlantTableModel::share(QStringList *rowTexts)
 {
-    for (QString &text : *rowTexts)
-        text = *texts.insert(text);
+    shareIn(&texts, rowTexts);
+}
+
+void PlantTableModel::shareIn(QSet<QString> *shared, QStringList *rowTexts)
+{
+    // A text held elsewhere too (a record's label, a stamp made once) is shared already; only
+    // the ones made for this row are looked up.
+    for (QString &text : *rowTexts) {
+        if (text.isDetached())
+            text = *shared->insert(text);
+    }
 }
 
 QVariant PlantTableModel::data(const QModelIndex &index, int role) const

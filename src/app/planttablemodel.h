@@ -89,6 +89,7 @@ private:
     // Rows share one copy of each text: a plant's formats, states and names repeat row after
     // row.
     void share(QStringList *texts);
+    static void shareIn(QSet<QString> *shared, QStringList *texts);
 
     struct Rows
     {
@@ -119,3 +120,22 @@ private:
 
 // The short name of a format URN: "video" for urn:x-nmos:format:video.
 QString formatName(const QString &format);
+
+// formatName() made once while the rows' formats come in turn as one text, as a plant's
+// pooled ones do, so that rows share the name rather than each making its own.
+class FormatNames
+{
+public:
+    const QString &of(const QString &format)
+    {
+        if (format.constData() != last.constData() && format != last) {
+            last = format;
+            name = formatName(format);
+        }
+        return name;
+    }
+
+private:
+    QString last;
+    QString name = formatName(QString());
+};

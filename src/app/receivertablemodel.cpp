@@ -66,7 +66,8 @@ QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const Plan
 
 PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
 {
-    const auto of = [](const PlantSnapshot &plant, const QString &id, QStringList *texts) {
+    const auto of = [formats = FormatNames()](const PlantSnapshot &plant, const QString &id,
+                                              QStringList *texts) mutable {
         const auto receiver = plant.receivers().constFind(id);
         if (receiver == plant.receivers().constEnd())
             return false;
@@ -76,7 +77,7 @@ PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
         const auto foundNode
             = device ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
         const PlantNode *node = foundNode == plant.nodes().constEnd() ? nullptr : &*foundNode;
-        *texts = QStringList {plant.listedLabel(*receiver), formatName(receiver->format),
+        *texts = QStringList {plant.listedLabel(*receiver), formats.of(receiver->format),
                               device ? device->label : QString(), node ? node->label : QString(),
                               receivingText(plant, *receiver, device, node)};
         return true;

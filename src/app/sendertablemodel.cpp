@@ -26,7 +26,8 @@ PlantTableModel::RowTexts SenderTableModel::rowTexts() const
 {
     const QString yes = tr("Yes");
     const QString no = tr("No");
-    const auto of = [yes, no](const PlantSnapshot &plant, const QString &id, QStringList *texts) {
+    const auto of = [yes, no, formats = FormatNames()](
+                        const PlantSnapshot &plant, const QString &id, QStringList *texts) mutable {
         const auto sender = plant.senders().constFind(id);
         if (sender == plant.senders().constEnd())
             return false;
@@ -35,7 +36,7 @@ PlantTableModel::RowTexts SenderTableModel::rowTexts() const
         const auto node
             = known ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
         *texts = QStringList {plant.listedLabel(*sender),
-                              formatName(formatOf(plant, *sender)),
+                              formats.of(formatOf(plant, *sender)),
                               known ? device->label : QString(),
                               node == plant.nodes().constEnd() ? QString() : node->label,
                               QString::number(plant.receiversTaking(id).size()),
