@@ -111,12 +111,10 @@ void PlantTableModel::share(QStringList *rowTexts)
 
 void PlantTableModel::shareIn(QSet<QString> *shared, QStringList *rowTexts)
 {
-    // A text held elsewhere too (a record's label, a stamp made once) is shared already; only
-    // the ones made for this row are looked up.
-    for (QString &text : *rowTexts) {
-        if (text.isDetached())
-            text = *shared->insert(text);
-    }
+    // Equal texts of records read one by one (labels, names) become one too: the filter
+    // reads every row's texts at each key, and reads fewer places in memory so.
+    for (QString &text : *rowTexts)
+        text = *shared->insert(text);
 }
 
 QVariant PlantTableModel::data(const QModelIndex &index, int role) const
