@@ -145,6 +145,7 @@ struct SalvoLayout
     // thread sets the pace instead of the devices answering side by side.
     int delayMs = 10;
     int processes = 4; // simulator processes, the nodes dealt out among them
+    bool goals = true; // false: its figures are shown for information
 };
 
 struct SalvoResult
@@ -206,5 +207,5 @@ struct RunResults
     QList<ConnectResult> connects;
     QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
     std::optional<HostileRegistryResult> hostile;
-    std::optional<QPair<SalvoLayout, SalvoResult>> salvo;
+    QList<QPair<SalvoLayout, SalvoResult>> salvos;
 };

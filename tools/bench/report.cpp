@@ -288,7 +288,8 @@ void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
     const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
     const double deviceRoundTripMs = salvoRoundTripMs(layout, roundTripMs);
     const double floorMs = salvoFloorMs(layout, result, roundTripMs);
-    out << "### Salvo\n\n"
+    out << "### Salvo, " << layout.delayMs << " ms a reply"
+        << (layout.goals ? "" : " (for information)") << "\n\n"
         << "Take, at once, of a salvo of " << result.routes << " routes over "
         << layout.receiverDevices << " receiver devices of the " << layout.name
         << " plant, from the plant window over the nodes' own Node APIs, every node answering "
