@@ -3,14 +3,6 @@
 # cross compilers (POSIX threads), Wine, what reads the built program's resources, and
 # valijson, whose headers the simulator's Windows build takes from Debian's package.
 set -eu
-packages="g++-mingw-w64-x86-64-posix wine64 icoutils zip unzip dpkg-dev perl make cmake xvfb xauth \
-x11-apps imagemagick xdotool fonts-dejavu-core curl iproute2 libvalijson-dev"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
+exec sh "$(dirname "$0")/../install-missing.sh" g++-mingw-w64-x86-64-posix wine64 icoutils \
+    zip unzip dpkg-dev perl make cmake xvfb xauth x11-apps imagemagick xdotool fonts-dejavu-core \
+    curl iproute2 libvalijson-dev

@@ -202,6 +202,16 @@ void DeviceLists::nodeMoved(const QString &address)
     moveListing(nodeId, listed, tr("the node moved to %1").arg(NmosApi::displayAddress(address)));
 }
 
+QStringList DeviceLists::fallbacksOf(const QString &address) const
+{
+    const QString nodeId = discoveredNodeIds.value(address);
+    if (nodeId.isEmpty() || registryNodes.contains(nodeId))
+        return {};
+    QStringList others = addressesOfNode.value(nodeId);
+    others.removeAll(address);
+    return others;
+}
+
 void DeviceLists::moveListing(const QString &nodeId, const QString &from, const QString &why)
 {
     HeldBack &held = fallbacks[from];

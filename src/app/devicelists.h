@@ -3,6 +3,7 @@
 #include "app/entrylist.h"
 #include "nmos/knownnodes.h"
 #include "nmos/nmosclient.h"
+#include "nmos/nodefallbacks.h"
 
 #include <QHash>
 #include <QList>
@@ -30,8 +31,9 @@ class QComboBox;
 //
 // One node is one entry: of the addresses discovery reports for one node id, the first that
 // answered is listed, and the others are held as that node's fallbacks, to be listed when it
-// leaves; a node its source reports at a new address is listed there (see nodeMoved()).
-class DeviceLists : public QObject, public KnownNodes
+// leaves; a node its source reports at a new address is listed there (see nodeMoved()). The
+// other addresses are the node's requests' fallbacks too (NodeFallbacks).
+class DeviceLists : public QObject, public KnownNodes, public NodeFallbacks
 {
     Q_OBJECT
 
@@ -70,9 +72,13 @@ public:
     // until the node answers again (answered()).
     void nodeNotAnswering(const QString &address);
     void nodeAnswered(const QString &address);
-    // The source that listed the node reports it at this address now: it takes the node's
-    // entries over (a chosen entry follows), and the address listed so far becomes a fallback.
-    void nodeMoved(const QString &address);
+    // The source that listed the node reports it at this address now, or a request found the
+    // node there: it takes the node's entries over (a chosen entry follows), and the address
+    // listed so far becomes a fallback.
+    void nodeMoved(const QString &address) override;
+    // Discovery's other addresses of the node at this address, the listed one first; none for
+    // a node the registry lists.
+    QStringList fallbacksOf(const QString &address) const override;
     // A manual device's entries; answered: the node has senders or receivers; nodeId: its
     // "self" id, empty when unknown. Nothing is added once discovery has reported the address
     // or the node id.

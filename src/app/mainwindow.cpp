@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     rxStatus = new ElidedLabel(central);
     layout->addWidget(rxStatus);
     deviceLists = new DeviceLists(txCombo, rxCombo, this);
+    nmosClient->setFallbacks(deviceLists);
     liveStatus = new LiveStatus(
         {txCombo, txLight, txStatus}, {rxCombo, rxLight, rxStatus}, deviceLists,
         [this](QComboBox *combo) { return currentNodeAddress(combo); },

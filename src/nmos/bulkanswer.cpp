@@ -25,17 +25,15 @@ QString entryFailure(const QJsonObject &entry, const QUrl &url)
     return failureAt(url, httpFailureText(code, QJsonDocument(error).toJson()));
 }
 
-QString failureOfWhole(const NmosReply::Result &result, QJsonDocument *answer)
+QString failureOfWhole(const NmosReply::Result &result, const QUrl &url, QJsonDocument *answer)
 {
-    if (!result.ok())
-        return result.httpStatus >= 400 ? httpFailureText(result.httpStatus, result.body)
-                                        : result.errorText;
-    if (result.httpStatus / 100 != 2)
-        return QStringLiteral("HTTP status %1").arg(result.httpStatus);
+    const QString failure = replyFailureText(result, url);
+    if (!failure.isEmpty())
+        return failure;
     QJsonParseError parseError;
     *answer = QJsonDocument::fromJson(result.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !answer->isArray())
-        return QStringLiteral("The bulk answer is not a JSON array");
+        return failureAt(url, QStringLiteral("The bulk answer is not a JSON array"));
     return {};
 }
 
@@ -59,11 +57,9 @@ Reading read(const NmosReply::Result &result, const QUrl &url, const QList<Entry
 {
     Reading reading;
     QJsonDocument answer;
-    const QString whole = failureOfWhole(result, &answer);
-    if (!whole.isEmpty()) {
-        reading.wholeFailure = failureAt(url, whole);
+    reading.wholeFailure = failureOfWhole(result, url, &answer);
+    if (!reading.wholeFailure.isEmpty())
         return reading;
-    }
     QHash<QString, QJsonObject> byId;
     for (const QJsonValue &value : answer.array()) {
         const QJsonObject entry = value.toObject();

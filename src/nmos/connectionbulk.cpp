@@ -23,7 +23,7 @@ void NmosClient::prefetchConnectionApi(const ReceiverInfo &receiver)
 {
     const QString base = baseText(receiver);
     if (!base.isEmpty())
-        prefetch(base, NmosReply::documentLimit);
+        prefetch(base, receiver.address, NmosReply::documentLimit);
 }
 
 bool NmosClient::offersBulk(const ReceiverInfo &receiver)
@@ -32,7 +32,8 @@ bool NmosClient::offersBulk(const ReceiverInfo &receiver)
     if (base.isEmpty())
         return false;
     int status = 0;
-    const QByteArray body = commandGet(base, NmosReply::documentLimit, &status, nullptr);
+    const QByteArray body
+        = commandGet(base, receiver.address, NmosReply::documentLimit, &status, nullptr);
     if (status / 100 != 2)
         return false;
     const QJsonArray listed = QJsonDocument::fromJson(body).array();
@@ -49,9 +50,10 @@ bool NmosClient::bulkStageReceivers(const ReceiverInfo &receiver,
     const QUrl base = ConnectionBase::of(receiver.connectionApi, receiver.address, errorText);
     if (base.isEmpty())
         return false;
-    const QUrl url = ConnectionBase::bulkReceiversUrl(base);
+    QUrl url = ConnectionBase::bulkReceiversUrl(base);
     const NmosReply::Result result
-        = blockingPost(networkManager(), url, BulkAnswer::request(entries));
+        = exchange("POST", url, receiver.address, NmosReply::documentLimit,
+                   BulkAnswer::request(entries), &url);
     if (BulkAnswer::meansNoBulk(result.httpStatus)) {
         qCInfo(lcNmos).noquote() << "No bulk interface at" << url.toString() << "- HTTP status"
                                  << result.httpStatus << "; patching one by one";

@@ -68,7 +68,8 @@ bool NmosClient::fetchSenderSdp(const SenderInfo &sender, QString &sdp)
         return false;
     int status = 0;
     QString error;
-    const QByteArray body = commandGet(manifest, NmosReply::sdpLimit, &status, &error);
+    const QByteArray body
+        = commandGet(manifest, sender.address, NmosReply::sdpLimit, &status, &error);
     if (!isSuccess(status) || body.isEmpty()) {
         if (!error.isEmpty())
             qCWarning(lcNmos).noquote()
@@ -90,7 +91,7 @@ void NmosClient::prefetchSenderSdp(const SenderInfo &sender)
 {
     const QUrl manifest = manifestUrl(sender.manifestHref);
     if (!manifest.isEmpty())
-        prefetch(manifest, NmosReply::sdpLimit);
+        prefetch(manifest, sender.address, NmosReply::sdpLimit);
 }
 
 bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
@@ -115,10 +116,11 @@ bool NmosClient::activateSender(const SenderInfo &sender, QString *errorText)
          QJsonObject {{QStringLiteral("mode"), QStringLiteral("activate_immediate")}}},
         {QStringLiteral("master_enable"), true}};
     int status = 0;
-    if (blockingPatch(networkManager(), url, body, &status) && isSuccess(status))
+    QUrl answeredAt = url;
+    if (patchAt(url, sender.address, body, &status, nullptr, &answeredAt) && isSuccess(status))
         return true;
     if (errorText)
-        *errorText = failureAt(url, senderSdpFailure);
+        *errorText = failureAt(answeredAt, senderSdpFailure);
     return false;
 }
 
@@ -169,9 +171,10 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
         return false;
     }
     int status = 0;
-    if (!blockingPatch(networkManager(), url, body, &status, &error)) {
+    QUrl answeredAt = url;
+    if (!patchAt(url, receiver.address, body, &status, &error, &answeredAt)) {
         if (errorText)
-            *errorText = failureAt(url, error);
+            *errorText = failureAt(answeredAt, error);
         return false;
     }
     if (isSuccess(status))
@@ -179,7 +182,7 @@ bool NmosClient::stageReceiver(const ReceiverInfo &receiver, const QJsonObject &
     // The network layer raises no error for every status (a redirect, say); the operator must
     // still learn what failed.
     if (errorText)
-        *errorText = failureAt(url, QStringLiteral("HTTP status %1").arg(status));
+        *errorText = failureAt(answeredAt, QStringLiteral("HTTP status %1").arg(status));
     return false;
 }
 
@@ -191,10 +194,12 @@ QJsonObject NmosClient::receiverDocument(const ReceiverInfo &receiver, QLatin1St
     const QUrl url = endpointUrlOf(receiver, receiverEndpoints, resource, &error);
     int status = 0;
     QByteArray body;
+    QUrl answeredAt = url;
     if (!url.isEmpty())
-        body = blockingGet(networkManager(), url, &status, &error);
+        body = commandGet(url, receiver.address, NmosReply::documentLimit, &status, &error,
+                          &answeredAt);
     if (!isSuccess(status)) {
-        qCWarning(lcNmos).noquote() << "Unable to connect:" << failureAt(url, error);
+        qCWarning(lcNmos).noquote() << "Unable to connect:" << failureAt(answeredAt, error);
         return {};
     }
     QJsonParseError parseError;

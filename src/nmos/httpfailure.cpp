@@ -1,5 +1,7 @@
 #include "nmos/httpfailure.h"
 
+#include "nmos/requesttarget.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -36,4 +38,21 @@ QString httpFailureText(int status, const QByteArray &body)
     if (!debugText.isEmpty())
         detail += QLatin1String(" (") + debugText + QLatin1Char(')');
     return detail;
+}
+
+QString replyFailureText(const NmosReply::Result &result, const QUrl &target)
+{
+    const int status = result.httpStatus;
+    if (result.ok() && status / 100 == 2)
+        return {};
+    QString cause;
+    if (status < 300) {
+        cause = result.ok() ? httpFailureText(status, result.body) : result.errorText;
+    } else {
+        cause = httpFailureText(status, result.body);
+        // Below 400 the status is no error of its own, so any error came after it.
+        if (result.cutShort || (!result.ok() && status < 400))
+            cause += QLatin1String(" (cut short: ") + result.errorText + QLatin1Char(')');
+    }
+    return target.isEmpty() ? cause : failureAt(target, cause);
 }

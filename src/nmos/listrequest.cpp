@@ -9,13 +9,9 @@ namespace {
 ListResult listOf(const NmosReply::Result &reply)
 {
     ListResult result;
-    if (reply.httpStatus != 0 && reply.httpStatus / 100 != 2) {
-        result.error = httpFailureText(reply.httpStatus, reply.body);
-    } else if (!reply.ok()) {
-        result.error = reply.errorText;
-    } else {
+    result.error = replyFailureText(reply);
+    if (result.error.isEmpty())
         result.items = jsonArrayOf(reply.body, &result.error);
-    }
     return result;
 }
 

@@ -1,10 +1,13 @@
 #include "nmos/nmosclient.h"
 
+#include "nmos/fallbackroute.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
 #include "nmos/nmoslogging.h"
 #include "nmos/nmosreply.h"
 #include "nmos/nodeapiversion.h"
+#include "nmos/nodefallbacks.h"
+#include "nmos/requesttarget.h"
 #include "nmos/resourcelist.h"
 
 #include <QEventLoop>
@@ -61,24 +64,12 @@ NmosReply::Result waitFor(NmosReply *reply)
     return result;
 }
 
-// A status of 400 or more is itself the failure, told with the node's error response; a
-// timeout, an answer over its limit and the network's failures keep their own text.
-QString failureText(const NmosReply::Result &result, qint64 sizeLimit)
-{
-    const bool cutShort = result.error == QNetworkReply::TimeoutError
-        || result.errorText == NmosReply::tooLargeText(sizeLimit);
-    if (result.httpStatus >= 400 && !cutShort)
-        return httpFailureText(result.httpStatus, result.body);
-    return result.errorText;
-}
-
 // The body of a GET's answer, as blockingGet tells it.
-QByteArray bodyOf(const NmosReply::Result &result, qint64 sizeLimit, int *httpStatus,
-                  QString *errorText)
+QByteArray bodyOf(const NmosReply::Result &result, int *httpStatus, QString *errorText)
 {
     if (!result.ok()) {
         if (errorText)
-            *errorText = failureText(result, sizeLimit);
+            *errorText = replyFailureText(result);
         return {};
     }
     if (httpStatus)
@@ -108,8 +99,7 @@ QByteArray NmosClient::blockingGet(QNetworkAccessManager *manager, const QUrl &u
     if (!depthAllows(errorText))
         return {};
     DepthGuard depth;
-    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), sizeLimit, httpStatus,
-                  errorText);
+    return bodyOf(waitFor(NmosReply::get(manager, url, sizeLimit)), httpStatus, errorText);
 }
 
 bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
@@ -123,20 +113,10 @@ bool NmosClient::blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
     const NmosReply::Result result
         = waitFor(NmosReply::patch(manager, url, json, NmosReply::documentLimit));
     if (!result.ok() && errorText)
-        *errorText = failureText(result, NmosReply::documentLimit);
+        *errorText = replyFailureText(result);
     if (httpStatus)
         *httpStatus = result.httpStatus;
     return result.ok();
-}
-
-NmosReply::Result NmosClient::blockingPost(QNetworkAccessManager *manager, const QUrl &url,
-                                           const QByteArray &json)
-{
-    NmosReply::Result refused;
-    if (!depthAllows(&refused.errorText))
-        return refused;
-    DepthGuard depth;
-    return waitFor(NmosReply::post(manager, url, json, NmosReply::documentLimit));
 }
 
 NmosClient::ListCache::ListCache(NmosClient &client) : client(client)
@@ -152,6 +132,13 @@ NmosClient::ListCache::~ListCache()
         delete entry.reply;
     client.prefetched.clear();
     client.versionsAsked.clear();
+    client.answeringAt.clear();
+    client.fallbacksUnreachable.clear();
+    const QStringList moved = std::exchange(client.movedOrder, {});
+    if (client.nodeFallbacks) {
+        for (const QString &address : moved)
+            client.nodeFallbacks->nodeMoved(address);
+    }
     // Freeing a parsed list costs about as much as parsing it (a JSON value is an allocation
     // per object): 100,000 resources would hold the window for a tenth of a second, so long
     // lists are let go on a worker thread. The command's own copies are gone by now.
@@ -167,12 +154,17 @@ NmosClient::ListCache::~ListCache()
 
 QJsonArray NmosClient::getJsonArray(const QUrl &url, QString *errorText)
 {
+    return listOf(url, {}, errorText);
+}
+
+QJsonArray NmosClient::listOf(const QUrl &url, const QString &node, QString *errorText)
+{
     const auto cached = cachedLists.constFind(url);
     CachedList answer;
     if (cached != cachedLists.constEnd()) {
         answer = *cached;
     } else {
-        answer = fetchJsonArray(url);
+        answer = fetchJsonArray(url, node);
         if (listCacheScopes > 0)
             cachedLists.insert(url, answer);
     }
@@ -181,45 +173,159 @@ QJsonArray NmosClient::getJsonArray(const QUrl &url, QString *errorText)
     return answer.array;
 }
 
-void NmosClient::prefetch(const QUrl &url, qint64 sizeLimit)
+void NmosClient::prefetch(const QUrl &url, const QString &node, qint64 sizeLimit)
 {
-    if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(url))
+    // Keyed by where it goes: a node that answered at a fallback is asked there.
+    const QUrl target = routed(url, node);
+    if (listCacheScopes == 0 || cachedLists.contains(url) || prefetched.contains(target))
         return;
-    NmosReply *reply = NmosReply::get(networkManager(), url, sizeLimit);
-    prefetched.insert(url, {reply, sizeLimit, std::nullopt});
-    connect(reply, &NmosReply::finished, this, [this, url](const NmosReply::Result &result) {
-        const auto found = prefetched.find(url);
+    NmosReply *reply = send("GET", target, {}, sizeLimit, !fallbacksOf(node).isEmpty());
+    prefetched.insert(target, {reply, std::nullopt});
+    connect(reply, &NmosReply::finished, this, [this, target](const NmosReply::Result &result) {
+        const auto found = prefetched.find(target);
         if (found != prefetched.end())
             found->result = result;
     });
 }
 
-QByteArray NmosClient::commandGet(const QUrl &url, qint64 sizeLimit, int *httpStatus,
-                                  QString *errorText)
+QByteArray NmosClient::commandGet(const QUrl &url, const QString &node, qint64 sizeLimit,
+                                  int *httpStatus, QString *errorText, QUrl *answeredAt)
 {
-    if (!prefetched.contains(url))
-        return blockingGet(networkManager(), url, httpStatus, errorText, sizeLimit);
-    const Prefetch entry = prefetched.take(url);
-    if (entry.result)
-        return bodyOf(*entry.result, entry.sizeLimit, httpStatus, errorText);
+    const QUrl target = routed(url, node);
+    if (!prefetched.contains(target))
+        return bodyOf(exchange("GET", url, node, sizeLimit, {}, answeredAt), httpStatus, errorText);
+    const Prefetch entry = prefetched.take(target);
+    if (answeredAt)
+        *answeredAt = target;
+    if (entry.result && !FallbackRoute::unreachable(*entry.result))
+        return bodyOf(*entry.result, httpStatus, errorText);
     if (!depthAllows(errorText)) {
         delete entry.reply;
         return {};
     }
     DepthGuard depth;
     // A reply gone without an answer was canceled.
-    const NmosReply::Result result = entry.reply ? waitFor(entry.reply) : NmosReply::Result();
-    return bodyOf(result, entry.sizeLimit, httpStatus, errorText);
+    NmosReply::Result result = entry.result.value_or(NmosReply::Result());
+    if (!entry.result && entry.reply)
+        result = waitFor(entry.reply);
+    return bodyOf(orFallbacks("GET", url, target, node, sizeLimit, {}, result, answeredAt),
+                  httpStatus, errorText);
 }
 
-NmosClient::CachedList NmosClient::fetchJsonArray(const QUrl &url)
+NmosReply::Result NmosClient::exchange(const QByteArray &verb, const QUrl &url, const QString &node,
+                                       qint64 sizeLimit, const QByteArray &json, QUrl *answeredAt)
+{
+    NmosReply::Result refused;
+    if (!depthAllows(&refused.errorText))
+        return refused;
+    DepthGuard depth;
+    const QUrl target = routed(url, node);
+    if (answeredAt)
+        *answeredAt = target;
+    const NmosReply::Result result
+        = waitFor(send(verb, target, json, sizeLimit, !fallbacksOf(node).isEmpty()));
+    return orFallbacks(verb, url, target, node, sizeLimit, json, result, answeredAt);
+}
+
+NmosReply::Result NmosClient::orFallbacks(const QByteArray &verb, const QUrl &url,
+                                          const QUrl &target, const QString &node, qint64 sizeLimit,
+                                          const QByteArray &json, NmosReply::Result failed,
+                                          QUrl *answeredAt)
+{
+    // Where the node answered already in this scope, it is not looked for again.
+    if (!FallbackRoute::unreachable(failed) || target != url)
+        return failed;
+    QStringList tried;
+    for (const QString &fallback : fallbacksOf(node)) {
+        const QUrl at = FallbackRoute::at(url, node, fallback);
+        if (at.isEmpty())
+            continue;
+        tried.append(requestTarget(at));
+        // Each fallback once per scope.
+        if (fallbacksUnreachable.contains(fallback))
+            continue;
+        const NmosReply::Result answer = waitFor(send(verb, at, json, sizeLimit, true));
+        if (!FallbackRoute::unreachable(answer)) {
+            if (answeredAt)
+                *answeredAt = at;
+            answeredAtFallback(node, fallback);
+            return answer;
+        }
+        if (listCacheScopes > 0)
+            fallbacksUnreachable.insert(fallback);
+    }
+    if (!tried.isEmpty())
+        failed.errorText += QStringLiteral("; the node's other addresses failed too: %1")
+                                .arg(tried.join(QLatin1String(", ")));
+    return failed;
+}
+
+NmosReply *NmosClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &json,
+                            qint64 sizeLimit, bool withFallbacks)
+{
+    NmosReply *reply = verb == "GET" ? NmosReply::get(networkManager(), url, sizeLimit)
+        : verb == "PATCH"            ? NmosReply::patch(networkManager(), url, json, sizeLimit)
+                                     : NmosReply::post(networkManager(), url, json, sizeLimit);
+    // Without fallbacks the node has the whole transfer timeout to accept.
+    if (withFallbacks)
+        reply->setConnectTimeout(connectTimeoutMs);
+    return reply;
+}
+
+QStringList NmosClient::fallbacksOf(const QString &node) const
+{
+    return nodeFallbacks && !node.isEmpty() ? nodeFallbacks->fallbacksOf(node) : QStringList();
+}
+
+QUrl NmosClient::routed(const QUrl &url, const QString &node) const
+{
+    const auto answering = answeringAt.constFind(node);
+    if (answering == answeringAt.constEnd())
+        return url;
+    const QUrl at = FallbackRoute::at(url, node, *answering);
+    return at.isEmpty() ? url : at;
+}
+
+void NmosClient::answeredAtFallback(const QString &node, const QString &fallback)
+{
+    qCInfo(lcNmos).noquote() << "Node" << NmosApi::displayAddress(node) << "answered at"
+                             << NmosApi::displayAddress(fallback);
+    if (listCacheScopes == 0) {
+        if (nodeFallbacks)
+            nodeFallbacks->nodeMoved(fallback);
+        return;
+    }
+    answeringAt.insert(node, fallback);
+    movedOrder.append(fallback);
+}
+
+bool NmosClient::patchAt(const QUrl &url, const QString &node, const QJsonObject &body,
+                         int *httpStatus, QString *errorText, QUrl *answeredAt)
+{
+    const NmosReply::Result result
+        = exchange("PATCH", url, node, NmosReply::documentLimit,
+                   QJsonDocument(body).toJson(QJsonDocument::Compact), answeredAt);
+    if (!result.ok() && errorText)
+        *errorText = replyFailureText(result);
+    if (httpStatus)
+        *httpStatus = result.httpStatus;
+    return result.ok();
+}
+
+NmosClient::CachedList NmosClient::fetchJsonArray(const QUrl &url, const QString &node)
 {
     int status = 0;
     QString error;
-    const QByteArray body = commandGet(url, NmosReply::listLimit, &status, &error);
+    QUrl answeredAt;
+    const QByteArray body
+        = commandGet(url, node, NmosReply::listLimit, &status, &error, &answeredAt);
     if (status / 100 != 2) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << error;
-        return {{}, error.isEmpty() ? httpFailureText(status, body) : error, false, {}};
+        QString failure = error.isEmpty() ? httpFailureText(status, body) : error;
+        // The failure is named after the node address; it came from elsewhere.
+        if (answeredAt != url)
+            failure += QStringLiteral(" (at %1)").arg(requestTarget(answeredAt));
+        return {{}, failure, false, {}};
     }
     if (body.size() > readInPlaceBytes && requestDepth < maxRequestDepth)
         return readOnWorker(body, url);
@@ -252,9 +358,8 @@ bool NmosClient::learnVersion(const QString &address, QString *errorText)
 {
     if (!depthAllows(nullptr))
         return false;
-    DepthGuard depth;
-    const NmosReply::Result result = waitFor(NmosReply::get(
-        networkManager(), NmosApi::nodeVersionsUrl(address), NmosReply::documentLimit));
+    const NmosReply::Result result
+        = exchange("GET", NmosApi::nodeVersionsUrl(address), address, NmosReply::documentLimit);
     if (result.httpStatus == 0) {
         qCWarning(lcNmos).noquote() << "Unable to connect:" << result.errorText;
         if (errorText)
@@ -288,14 +393,17 @@ bool NmosClient::hasSenders(const QString &host, QString *errorText)
 {
     if (!registryNodeAt(host).isEmpty())
         return registryHasEndpoints(host, true);
+    // One scope: a fallback that answers the versions is asked for the list too.
+    const ListCache scope(*this);
     return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
-        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/senders/")), errorText).isEmpty();
+        && !listOf(NmosApi::nodeUrl(host, QLatin1String("/senders/")), host, errorText).isEmpty();
 }
 
 bool NmosClient::hasReceivers(const QString &host, QString *errorText)
 {
     if (!registryNodeAt(host).isEmpty())
         return registryHasEndpoints(host, false);
+    const ListCache scope(*this);
     return (NodeApiVersion::isKnown(host) || learnVersion(host, errorText))
-        && !getJsonArray(NmosApi::nodeUrl(host, QLatin1String("/receivers/")), errorText).isEmpty();
+        && !listOf(NmosApi::nodeUrl(host, QLatin1String("/receivers/")), host, errorText).isEmpty();
 }

@@ -16,12 +16,14 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+class NodeFallbacks;
 class QNetworkAccessManager;
 class RegistryState;
 
@@ -66,11 +68,15 @@ public:
 
     // A node that accepts a connection and never answers must not hold the application.
     static constexpr int transferTimeoutMs = 5000;
+    // A node address with fallbacks that takes no connection within this is left for them: a
+    // node on the local network accepts within milliseconds.
+    static constexpr int connectTimeoutMs = 2000;
     static constexpr int maxRequestDepth = 4;
 
     // While one lives, each list is asked of the node once and its answer, or its failure,
     // reused: one operator command looks the same lists up several times and acts on one view
-    // of the node. Scopes may nest; the last one to end forgets the answers.
+    // of the node. Scopes may nest; the last one to end forgets the answers, and reports the
+    // nodes that answered at a fallback address (see setFallbacks()).
     class ListCache
     {
     public:
@@ -88,6 +94,13 @@ public:
     // The registry in use, or none: the look-ups below answer from it for every node it
     // lists, and never read that node's Node API.
     void setRegistry(std::shared_ptr<const RegistryState> state);
+    // The nodes' fallback addresses, or none. A request that its node's address does not take
+    // (see FallbackRoute::unreachable) is sent to each fallback once, in order, and the first
+    // that answers takes the node's requests for the rest of the cache scope; it is reported
+    // to fallbacks when the scope ends (at once outside one). URLs from the node's documents
+    // (controls, manifests) follow only when they name the node address's host. When every
+    // address fails, the failure is the node address's, followed by the fallbacks tried.
+    void setFallbacks(NodeFallbacks *fallbacks) { nodeFallbacks = fallbacks; }
 
     static QByteArray blockingGet(QNetworkAccessManager *manager, const QUrl &url,
                                   int *httpStatus = nullptr, QString *errorText = nullptr,
@@ -95,9 +108,6 @@ public:
     static bool blockingPatch(QNetworkAccessManager *manager, const QUrl &url,
                               const QJsonObject &body, int *httpStatus = nullptr,
                               QString *errorText = nullptr);
-    // The whole answer of a POST of a JSON body, also with an error status.
-    static NmosReply::Result blockingPost(QNetworkAccessManager *manager, const QUrl &url,
-                                          const QByteArray &json);
     // Blocking exchanges in progress, over all clients.
     static int currentRequestDepth();
 
@@ -192,6 +202,28 @@ private:
     template <typename Info> void takeControl(Info &info, const QString &deviceId);
     QJsonObject receiverDocument(const ReceiverInfo &receiver, QLatin1String resource);
 
+    // One exchange with the node at this address (or with a URL from its documents), through
+    // its fallbacks when the address does not take it; node empty: no fallbacks. answeredAt:
+    // the URL whose answer this is.
+    NmosReply::Result exchange(const QByteArray &verb, const QUrl &url, const QString &node,
+                               qint64 sizeLimit, const QByteArray &json = {},
+                               QUrl *answeredAt = nullptr);
+    // The exchange that failed at target (url, or where the node answered before) tried at the
+    // node's fallbacks. Within a depth guard.
+    NmosReply::Result orFallbacks(const QByteArray &verb, const QUrl &url, const QUrl &target,
+                                  const QString &node, qint64 sizeLimit, const QByteArray &json,
+                                  NmosReply::Result failed, QUrl *answeredAt);
+    NmosReply *send(const QByteArray &verb, const QUrl &url, const QByteArray &json,
+                    qint64 sizeLimit, bool withFallbacks);
+    QStringList fallbacksOf(const QString &node) const;
+    // The URL at the address where the node answered in this scope, url where it has not.
+    QUrl routed(const QUrl &url, const QString &node) const;
+    void answeredAtFallback(const QString &node, const QString &fallback);
+    // PATCH of a JSON body, as blockingPatch tells its outcome.
+    bool patchAt(const QUrl &url, const QString &node, const QJsonObject &body, int *httpStatus,
+                 QString *errorText, QUrl *answeredAt);
+    QJsonArray listOf(const QUrl &url, const QString &node, QString *errorText);
+
     // Made at the first request: the first manager of a process loads the network bearer
     // plugins, which the window need not wait for.
     QNetworkAccessManager *networkManager();
@@ -206,18 +238,18 @@ private:
         CheckedList resources;
     };
     static constexpr int longListSize = 10000;
-    CachedList fetchJsonArray(const QUrl &url);
+    CachedList fetchJsonArray(const QUrl &url, const QString &node);
     // A list or manifest asked for ahead of its reading; the answer is kept once it has come.
     struct Prefetch
     {
         QPointer<NmosReply> reply;
-        qint64 sizeLimit = 0;
         std::optional<NmosReply::Result> result;
     };
-    void prefetch(const QUrl &url, qint64 sizeLimit);
+    void prefetch(const QUrl &url, const QString &node, qint64 sizeLimit);
     // A GET of the command, as blockingGet tells its answer: what was asked for ahead is
     // waited for, if need be, instead of asked again.
-    QByteArray commandGet(const QUrl &url, qint64 sizeLimit, int *httpStatus, QString *errorText);
+    QByteArray commandGet(const QUrl &url, const QString &node, qint64 sizeLimit, int *httpStatus,
+                          QString *errorText, QUrl *answeredAt = nullptr);
     static CachedList readOnWorker(const QByteArray &body, const QUrl &url);
     static CheckedList checkedResources(const QJsonArray &array, const QUrl &url, bool indexed);
     QHash<QUrl, CachedList> cachedLists;
@@ -226,4 +258,10 @@ private:
     int listCacheScopes = 0;
     // Within a cache scope: the nodes asked for their versions.
     QSet<QString> versionsAsked;
+    NodeFallbacks *nodeFallbacks = nullptr;
+    // Within a cache scope: where each node answered instead of its address, in the order
+    // found, and the fallbacks that did not take a request.
+    QHash<QString, QString> answeringAt;
+    QStringList movedOrder;
+    QSet<QString> fallbacksUnreachable;
 };

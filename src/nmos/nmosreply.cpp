@@ -241,6 +241,7 @@ void NmosReply::onReplyFinished()
         result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.headers = reply->rawHeaderPairs();
         result.error = ownError != QNetworkReply::NoError ? ownError : reply->error();
+        result.cutShort = ownError != QNetworkReply::NoError;
         if (ownError != QNetworkReply::NoError)
             result.errorText = ownErrorText;
         else if (result.error != QNetworkReply::NoError)

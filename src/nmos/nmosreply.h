@@ -42,6 +42,8 @@ public:
         // Nothing accepted the connection within the connect timeout: as if no host had the
         // address.
         bool unreachable = false;
+        // Ended by its own timeout or size limit, whatever status had come: the body dropped.
+        bool cutShort = false;
 
         bool ok() const { return error == QNetworkReply::NoError; }
         // Case-insensitive; empty when absent.

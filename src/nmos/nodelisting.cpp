@@ -1,7 +1,5 @@
 #include "nmos/nodelisting.h"
 
-#include "nmos/nmosfields.h"
-
 #include "nmos/devicecontrols.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmosapi.h"
@@ -32,17 +30,12 @@ QUrl listUrl(const NodeListing::Node &node, QLatin1String path)
 }
 
 // An answer other than 2xx is logged and reads as an empty list, as a body that is no JSON
-// array does (without a log). A status of 400 or more is told with the node's error response
-// unless the answer was cut short.
+// array does (without a log).
 // The answer's body; empty with the failure's text in *failure when the list was not read.
 QByteArray listBody(const NmosReply::Result &reply, QString *failure)
 {
     if (reply.httpStatus / 100 != 2) {
-        const bool cutShort = reply.error == QNetworkReply::TimeoutError
-            || reply.errorText == NmosReply::tooLargeText(NmosReply::listLimit);
-        *failure = reply.httpStatus >= 400 && !cutShort
-            ? httpFailureText(reply.httpStatus, reply.body)
-            : reply.errorText;
+        *failure = replyFailureText(reply);
         qCWarning(lcNmos).noquote() << "Unable to connect:" << *failure;
         return {};
     }

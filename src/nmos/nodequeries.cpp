@@ -94,7 +94,7 @@ NmosClient::CheckedList NmosClient::resourceList(const QString &address, QLatin1
 {
     const QUrl url = listUrl(address, list);
     const auto cached = cachedLists.constFind(url);
-    CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url);
+    CachedList answer = cached != cachedLists.constEnd() ? *cached : fetchJsonArray(url, address);
     // Within a cache scope an answer is checked and indexed once, however often it is read.
     if (!answer.checked) {
         answer.resources = checkedResources(answer.array, url, listCacheScopes > 0);
@@ -129,7 +129,7 @@ void NmosClient::prefetchSenderLists(const QString &address)
     if (!registryNodeAt(address).isEmpty())
         return;
     for (const QLatin1String list : {sendersList, flowsList, devicesList})
-        prefetch(listUrl(address, list), NmosReply::listLimit);
+        prefetch(listUrl(address, list), address, NmosReply::listLimit);
 }
 
 void NmosClient::prefetchReceiverLists(const QString &address)
@@ -137,7 +137,7 @@ void NmosClient::prefetchReceiverLists(const QString &address)
     if (!registryNodeAt(address).isEmpty())
         return;
     for (const QLatin1String list : {receiversList, devicesList})
-        prefetch(listUrl(address, list), NmosReply::listLimit);
+        prefetch(listUrl(address, list), address, NmosReply::listLimit);
 }
 
 template <typename Info> void NmosClient::takeControl(Info &info, const QString &deviceId)

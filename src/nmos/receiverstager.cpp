@@ -3,7 +3,6 @@
 #include "nmos/connectionbase.h"
 #include "nmos/httpfailure.h"
 #include "nmos/nmoslogging.h"
-#include "nmos/requesttarget.h"
 
 #include <QJsonDocument>
 
@@ -118,13 +117,7 @@ void ReceiverStager::patchSingly(int device)
         const QString id = entry.receiverId;
         connect(reply, &NmosReply::finished, this,
                 [this, url, id, open](const NmosReply::Result &result) {
-                    QString failure;
-                    if (!result.ok() || result.httpStatus / 100 != 2)
-                        failure = failureAt(url,
-                                            result.httpStatus >= 300
-                                                ? httpFailureText(result.httpStatus, result.body)
-                                                : result.errorText);
-                    settle(id, failure);
+                    settle(id, replyFailureText(result, url));
                     if (--*open == 0)
                         deviceDone();
                 });

@@ -131,6 +131,8 @@ private slots:
     void chosenEntryLeavesAndComesBack_data();
     void chosenEntryLeavesAndComesBack();
     void oneNodeIdOneEntry();
+    void nodeMoved_data();
+    void nodeMoved();
     void registryHoldsBackTheNodeAtAnyAddress_data();
     void registryHoldsBackTheNodeAtAnyAddress();
     void recordsByText();
@@ -357,6 +359,62 @@ void tst_DeviceLists::oneNodeIdOneEntry()
     lists.removeDiscoveredAddress(a);
     QTRY_VERIFY(lists.isSettled());
     QCOMPARE(texts(tx), QStringList {entry(b, "Cam1")});
+}
+
+void tst_DeviceLists::nodeMoved_data()
+{
+    QTest::addColumn<QString>("movedTo");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("to_fallback") << "[fd00::1]:80" << true;
+    QTest::newRow("to_listed_address") << "10.0.0.1:80" << false;
+    QTest::newRow("to_unknown_address") << "10.0.0.9:80" << false;
+}
+
+// The node is found at one of its fallbacks: its entries are listed there, the chosen one
+// follows, and the address listed until then is a fallback that takes over when the new
+// one goes.
+void tst_DeviceLists::nodeMoved()
+{
+    QFETCH(QString, movedTo);
+    QFETCH(bool, moves);
+    QComboBox tx;
+    QComboBox rx;
+    setUp(tx);
+    setUp(rx);
+    DeviceLists lists(&tx, &rx);
+    const QString a = QStringLiteral("10.0.0.1:80");
+    const QString b = QStringLiteral("[fd00::1]:80");
+    const QString c = QStringLiteral("10.0.0.3:80");
+    for (const QString &address : {a, b, c}) {
+        lists.addDiscoveredAddress(address, "n1");
+        lists.addSenders(
+            {senderRecord(address, "Cam1", "s1"), senderRecord(address, "Cam2", "s2")});
+    }
+    QTRY_VERIFY(lists.isSettled());
+    tx.setCurrentIndex(tx.findText(entry(a, "Cam2")));
+    QCOMPARE(lists.fallbacksOf(a), (QStringList {b, c}));
+    QSignalSpy left(&lists, &DeviceLists::chosenEntryLeft);
+    QSignalSpy back(&lists, &DeviceLists::chosenEntryBack);
+
+    lists.nodeMoved(movedTo);
+    QTRY_VERIFY(lists.isSettled());
+
+    const QString listed = moves ? movedTo : a;
+    QCOMPARE(texts(tx), (QStringList {entry(listed, "Cam1"), entry(listed, "Cam2")}));
+    QCOMPARE(tx.currentText(), entry(listed, "Cam2"));
+    QVERIFY(tx.currentIndex() >= 0);
+    QCOMPARE(left.size(), moves ? 1 : 0);
+    QCOMPARE(back.size(), moves ? 1 : 0);
+    if (!moves)
+        return;
+    QCOMPARE(left.first().at(1).toString(), "the node moved to " + b);
+    QCOMPARE(lists.fallbacksOf(b), (QStringList {a, c}));
+    QCOMPARE(lists.sender(entry(b, "Cam2"))->id, QStringLiteral("s2"));
+
+    lists.removeDiscoveredAddress(b);
+    QTRY_VERIFY(lists.isSettled());
+    QCOMPARE(texts(tx), (QStringList {entry(a, "Cam1"), entry(a, "Cam2")}));
+    QCOMPARE(tx.currentText(), entry(a, "Cam2"));
 }
 
 void tst_DeviceLists::registryHoldsBackTheNodeAtAnyAddress_data()

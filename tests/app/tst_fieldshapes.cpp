@@ -9,6 +9,7 @@
 #include "nodemodel.h"
 #include "simnode.h"
 #include "simulator.h"
+#include "support/simplant.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -20,17 +21,6 @@
 namespace {
 
 const NmosClient::FormatKind kinds[] = {NmosClient::Video, NmosClient::Audio, NmosClient::Data};
-
-SimOptions pair(const ConnectionShape &shape)
-{
-    SimOptions options;
-    options.nodes = 2;
-    options.firstPort = 0;
-    options.namePrefix = QStringLiteral("field");
-    options.announce = false;
-    options.connection = shape;
-    return options;
-}
 
 // What the lists hold for a node's first video sender or receiver: its id and, as the device's
 // controls name it, its Connection API.
@@ -136,12 +126,11 @@ bool tst_FieldShapes::start(Run &run, NmosClient &client)
     shape.version = version;
     shape.bulk = bulk;
     shape.slashRedirects = slashRedirects;
-    run.simulator = std::make_unique<Simulator>(pair(shape));
-    QString error;
-    if (!run.simulator->start(&error)) {
-        qWarning("%s", qPrintable(error));
+    SimOptions options = testNodes(2, QStringLiteral("field"));
+    options.connection = shape;
+    run.simulator = startedSimulator(options);
+    if (!run.simulator)
         return false;
-    }
     run.tx = run.simulator->nodes().at(0);
     run.rx = run.simulator->nodes().at(1);
     run.txChoice = choiceOf(client, *run.tx, true, named);

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/plantwindow.h"
 #include "discovery/browserwindow.h"
 #include "support/modalcapture.h"
 #include "support/patchbench.h"
@@ -7,7 +8,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 // The window's commands: one at a time, nothing waits on top of one, and the keyboard.
@@ -19,6 +24,7 @@ private slots:
     void init();
     void nothingStartsDuringConnect();
     void checkWaitsForCommandEnd();
+    void checkWaitsForPlantCommandEnd();
     void focusBackOnPressedButton_data();
     void focusBackOnPressedButton();
     void tabFollowsLayout();
@@ -111,6 +117,52 @@ void tst_MainWindowCommands::checkWaitsForCommandEnd()
     QCOMPARE(sendersAsked(), before);
     QTRY_VERIFY(sendersAsked() > before);
     QTRY_VERIFY(bench.access.txLight()->isOn());
+}
+
+// A box edited while a disconnect of the plant window waits is checked once that has ended.
+void tst_MainWindowCommands::checkWaitsForPlantCommandEnd()
+{
+    PatchBench bench;
+    bench.start("Cam1", "Mon1");
+    // A node only the box names: nothing but the box's check asks it.
+    FakeNode typed;
+    NodeFixture(QStringLiteral("transmitter-node")).serve(typed);
+    typed.respondJson("GET", "/x-nmos/node/", R"(["v1.3/"])");
+    // The plant lists the receiver node's devices under its self's id.
+    const QString rxNodeId
+        = bench.rxNode.list("devices").first().toObject().value("node_id").toString();
+    bench.rx.respondJson("GET", QByteArray(nodeApiPath) + "/self",
+                         QJsonDocument(QJsonObject {{"id", rxNodeId}, {"label", "Studio Rx"}})
+                             .toJson(QJsonDocument::Compact));
+    bench.access.txCombo()->setEditText(QString());
+    bench.access.settleChecks();
+    bench.window.findChild<QPushButton *>(QStringLiteral("plantButton"))->click();
+    PlantWindow *plant = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("plantWindow"))
+            plant = qobject_cast<PlantWindow *>(widget);
+    }
+    QVERIFY(plant);
+    QTRY_VERIFY(plant->receiverView()->model()->rowCount() > 0);
+    plant->receiverView()->selectRow(0);
+    auto *plantDisconnect
+        = plant->findChild<QPushButton *>(QStringLiteral("plantDisconnectButton"));
+    bool askedDuringCommand = false;
+    connect(&typed, &FakeNode::requestReceived, this,
+            [&] { askedDuringCommand = askedDuringCommand || !plantDisconnect->isEnabled(); });
+    QSignalSpy ended(plant, &PlantWindow::commandEnded);
+    bench.rx.delayAnswers(300);
+    ModalCapture modals;
+
+    plantDisconnect->click();
+    QVERIFY(!plantDisconnect->isEnabled());
+    PatchBench::typeAddress(bench.access.txCombo(), typed.address());
+    bench.access.settleChecks();
+
+    QTRY_COMPARE(ended.size(), 1);
+    QTRY_VERIFY(bench.access.txLight()->isOn());
+    QVERIFY(!typed.requests().isEmpty());
+    QVERIFY(!askedDuringCommand);
 }
 
 void tst_MainWindowCommands::focusBackOnPressedButton_data()

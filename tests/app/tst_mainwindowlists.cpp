@@ -12,8 +12,11 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,6 +52,8 @@ private slots:
     void boxOutlivesItsEntry();
     void announcedNodeThatLeavesGoes();
     void fallbackAddressTakesOver();
+    void requestsFallBack_data();
+    void requestsFallBack();
 };
 
 void tst_MainWindowLists::init()
@@ -158,6 +163,116 @@ void tst_MainWindowLists::fallbackAddressTakesOver()
     QCOMPARE(entriesAt(tx, firstAddress), 0);
     QVERIFY(tx->currentIndex() >= 0);
     QTRY_VERIFY(access.txLight()->isOn());
+}
+
+void tst_MainWindowLists::requestsFallBack_data()
+{
+    QTest::addColumn<QString>("command"); // "connect", "sdp" (the transmitter's) or "check"
+    QTest::addColumn<bool>("listedAnswers500"); // else nothing listens there any more
+    QTest::addColumn<bool>("fallbackUp");
+
+    QTest::newRow("connect") << "connect" << false << true;
+    QTest::newRow("show_sdp") << "sdp" << false << true;
+    QTest::newRow("check") << "check" << false << true;
+    QTest::newRow("error_every_address_gone") << "connect" << false << false;
+    QTest::newRow("error_http_500_not_retried") << "connect" << true << true;
+}
+
+// A node discovered at two addresses whose listed one went away: the operator's command
+// itself finds the node at the other, works there, and the node's entries are listed there
+// from then on. The node's documents still name the address that went.
+void tst_MainWindowLists::requestsFallBack()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, listedAnswers500);
+    QFETCH(bool, fallbackUp);
+
+    const QString nodeId = QStringLiteral("3b8be755-08ff-452b-b217-c9151eb21193");
+    auto listedNode = std::make_unique<FakeNode>();
+    auto fallbackNode = std::make_unique<FakeNode>();
+    FakeNode rx;
+    const NodeFixture fixture(QStringLiteral("transmitter-node"));
+    fixture.serve(*listedNode);
+    fixture.serve(*fallbackNode);
+    const QString listed = listedNode->address();
+    const QString fallback = fallbackNode->address();
+    fallbackNode->serveNodeLists(QJsonDocument(fixture.document(listed)));
+    NodeFixture(QStringLiteral("receiver-node")).serve(rx);
+    MainWindow window;
+    MainWindowAccess access(window);
+    const auto selfOf
+        = [](const FakeNode &node) { return QUrl(node.url(QByteArray(nodeApiPath) + "/self")); };
+    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx"), selfOf(*listedNode), nodeId);
+    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Tx 2"), selfOf(*fallbackNode),
+                                        nodeId);
+    access.nodeMerge()->mergeDiscovered(QStringLiteral("Studio Rx"), selfOf(rx));
+    access.settleMerges();
+    QComboBox *tx = access.txCombo();
+    const QString listedEntry = QStringLiteral("Studio Tx (%1-Cam2)").arg(listed);
+    const QString fallbackEntry = QStringLiteral("Studio Tx 2 (%1-Cam2)").arg(fallback);
+    tx->setCurrentIndex(tx->findText(listedEntry));
+    access.rxCombo()->setCurrentIndex(
+        access.rxCombo()->findText(QStringLiteral("Studio Rx (%1-Mon1)").arg(rx.address())));
+    QVERIFY(tx->currentIndex() >= 0);
+
+    if (listedAnswers500) {
+        for (const char *list : {"senders", "flows", "devices"})
+            listedNode->respondJson("GET", QByteArray(nodeApiPath) + '/' + list + '/', "{}", 500);
+    } else {
+        listedNode.reset();
+    }
+    if (!fallbackUp)
+        fallbackNode.reset();
+    else
+        fallbackNode->clearRequests();
+    rx.clearRequests();
+
+    QSignalSpy left(access.deviceLists(), &DeviceLists::chosenEntryLeft);
+    ModalCapture modals;
+    if (command == QLatin1String("connect"))
+        access.connectButton()->click();
+    else if (command == QLatin1String("sdp"))
+        access.txSdpButton()->click();
+    else
+        access.settleChecks();
+
+    const bool fallsBack = !listedAnswers500 && fallbackUp;
+    QCOMPARE(entriesAt(tx, fallback) > 0, fallsBack);
+    QCOMPARE(entriesAt(tx, listed) > 0, !fallsBack);
+    // The command itself found the node at its other address.
+    QCOMPARE(left.size(), fallsBack ? 1 : 0);
+    if (fallsBack) {
+        QCOMPARE(left.first().at(1).toString(),
+                 QStringLiteral("the node moved to %1").arg(fallback));
+        QVERIFY(!fallbackNode->requests().isEmpty());
+        QCOMPARE(tx->currentText(), fallbackEntry);
+    }
+    if (command == QLatin1String("connect")) {
+        const QList<QByteArray> patched = rx.requestLines();
+        QCOMPARE(std::count_if(patched.cbegin(), patched.cend(),
+                               [](const QByteArray &line) { return line.startsWith("PATCH "); }),
+                 fallsBack ? 1 : 0);
+    }
+    if (command == QLatin1String("sdp")) {
+        QCOMPARE(modals.seen().size(), 1);
+        const QString sdp = QString::fromUtf8(fixture.sdp("Cam2")).remove(QLatin1Char('\r'));
+        QVERIFY2(modals.seen().first().text.contains(sdp), qPrintable(modals.seen().first().text));
+    }
+    if (command == QLatin1String("check"))
+        QTRY_VERIFY(access.txLight()->isOn());
+    if (fallsBack) {
+        QVERIFY(modals.seen().isEmpty() || command == QLatin1String("sdp"));
+        return;
+    }
+    QCOMPARE(modals.seen().size(), 1);
+    const QString shown = modals.seen().first().text;
+    const QString cause = listedAnswers500
+        ? QStringLiteral("%1: HTTP status 500").arg(listed)
+        : QStringLiteral("%1: Connection refused; the node's other addresses failed too: %2")
+              .arg(listed, fallback);
+    QVERIFY2(shown.endsWith(cause), qPrintable(shown));
+    if (listedAnswers500)
+        QVERIFY(fallbackNode->requests().isEmpty());
 }
 
 QTEST_MAIN(tst_MainWindowLists)

@@ -11,6 +11,7 @@
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
 #include "support/nodefixture.h"
+#include "support/simplant.h"
 #include "support/zeroconfpeer.h"
 #include "widgets/elidedlabel.h"
 
@@ -164,14 +165,26 @@ void chooseRegistry(MainWindow &window, const QString &url, QString *errorShown 
     registryButton(window)->click();
 }
 
+// Chooses the bench's registry; true once both its subscriptions are open and the boxes list
+// the first Cam1 and Mon1.
+bool listedFromRegistry(RegistryBench &bench, MainWindow &window)
+{
+    chooseRegistry(window, bench.registry.baseUrl().toString());
+    const MainWindowAccess access(window);
+    return QTest::qWaitFor(
+        [&] {
+            return bench.registry.openSockets("/senders") > 0
+                && bench.registry.openSockets("/receivers") > 0
+                && access.txCombo()->findText(bench.txEntry(cam1)) >= 0
+                && access.rxCombo()->findText(bench.rxEntry("Mon1")) >= 0;
+        },
+        listedTimeoutMs);
+}
+
 // Two simulated nodes with two of each endpoint, listed by a simulated registry.
 SimOptions simulatedPlant(bool nodeApi, bool groupHints)
 {
-    SimOptions options;
-    options.nodes = 2;
-    options.firstPort = 0;
-    options.namePrefix = QStringLiteral("studio");
-    options.announce = false;
+    SimOptions options = testNodes(2, QStringLiteral("studio"));
     options.endpoints = {2, 2, 2, 2, 2, 2};
     options.groupHints = groupHints;
     options.registry.enabled = true;
@@ -284,13 +297,9 @@ void tst_MainWindowRegistry::grainsKeepTheOperatorsChoice()
     RegistryBench bench;
     MainWindow window;
     MainWindowAccess access(window);
-    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QVERIFY(listedFromRegistry(bench, window));
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(bench.registry.openSockets("/senders") > 0
-                                  && bench.registry.openSockets("/receivers") > 0,
-                              true, listedTimeoutMs);
-    QTRY_VERIFY(tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0);
     QTRY_COMPARE(texts(tx),
                  sorted({bench.txEntry(cam1), bench.txEntry(otherCam1), bench.txEntry("Cam2"),
                          bench.txEntry("Cam2 Clean")}));
@@ -339,12 +348,9 @@ void tst_MainWindowRegistry::connectPatchesTheDevicesControls()
     RegistryBench bench;
     MainWindow window;
     MainWindowAccess access(window);
-    chooseRegistry(window, bench.registry.baseUrl().toString());
+    QVERIFY(listedFromRegistry(bench, window));
     QComboBox *tx = access.txCombo();
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(tx->findText(bench.txEntry(cam1)) >= 0
-                                  && rx->findText(bench.rxEntry("Mon1")) >= 0,
-                              true, listedTimeoutMs);
     tx->setCurrentIndex(tx->findText(bench.txEntry(cam1)));
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     bench.tx.clearRequests();
@@ -394,12 +400,11 @@ void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry()
     QFETCH(bool, nodeApi);
     QFETCH(bool, groupHints);
     const SimOptions options = simulatedPlant(nodeApi, groupHints);
-    Simulator simulator(options);
-    QString error;
-    QVERIFY2(simulator.start(&error), qPrintable(error));
+    const std::unique_ptr<Simulator> simulator = startedSimulator(options);
+    QVERIFY(simulator);
     SimRegistry registry(options.registry, QHostAddress(QHostAddress::LocalHost));
     QList<QByteArray> nodeApiRequests;
-    for (SimNode *node : simulator.nodes()) {
+    for (SimNode *node : simulator->nodes()) {
         registry.addNode(node);
         connect(node, &SimNode::requestAnswered, this,
                 [&nodeApiRequests](const QByteArray &method, const QByteArray &target) {
@@ -407,9 +412,10 @@ void tst_MainWindowRegistry::simulatedPlantPatchedThroughTheRegistry()
                         nodeApiRequests.append(method + ' ' + target);
                 });
     }
+    QString error;
     QVERIFY2(registry.start(false, &error), qPrintable(error));
-    const SimNode &tx = *simulator.nodes().at(0);
-    const SimNode &rx = *simulator.nodes().at(1);
+    const SimNode &tx = *simulator->nodes().at(0);
+    const SimNode &rx = *simulator->nodes().at(1);
 
     MainWindow window;
     MainWindowAccess access(window);
@@ -469,13 +475,8 @@ void tst_MainWindowRegistry::outsidePatchRefreshesTheStatusAtOnce()
     MainWindow window;
     MainWindowAccess access(window);
     window.findChild<StatusRefresher *>(QStringLiteral("statusRefresher"))->setPeriod(3600 * 1000);
-    chooseRegistry(window, bench.registry.baseUrl().toString());
-    QComboBox *tx = access.txCombo();
+    QVERIFY(listedFromRegistry(bench, window));
     QComboBox *rx = access.rxCombo();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        bench.registry.openSockets("/senders") > 0 && bench.registry.openSockets("/receivers") > 0
-            && tx->findText(bench.txEntry(cam1)) >= 0 && rx->findText(bench.rxEntry("Mon1")) >= 0,
-        true, listedTimeoutMs);
     rx->setCurrentIndex(rx->findText(bench.rxEntry("Mon1")));
     auto *rxStatus = window.findChild<ElidedLabel *>(QStringLiteral("rxStatus"));
     // From the registry's resources: no node is asked.

@@ -5,6 +5,7 @@
 #include "simulator.h"
 #include "support/mainwindowaccess.h"
 #include "support/modalcapture.h"
+#include "support/simplant.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/lightindicator.h"
 
@@ -99,17 +100,12 @@ void tst_MainWindowShapes::commands()
     QFETCH(QString, sending);
     QFETCH(QString, refusal);
 
-    SimOptions options;
-    options.nodes = 2;
-    options.firstPort = 0;
-    options.namePrefix = QStringLiteral("studio");
-    options.announce = false;
+    SimOptions options = testNodes(2, QStringLiteral("studio"));
     options.shape = shape;
-    Simulator simulator(options);
-    QString error;
-    QVERIFY2(simulator.start(&error), qPrintable(error));
-    const SimNode *tx = simulator.nodes().at(0);
-    const SimNode *rx = simulator.nodes().at(1);
+    const std::unique_ptr<Simulator> simulator = startedSimulator(options);
+    QVERIFY(simulator);
+    const SimNode *tx = simulator->nodes().at(0);
+    const SimNode *rx = simulator->nodes().at(1);
     if (shape.connectionPort >= 0)
         QVERIFY(tx->connectionPort() != tx->port());
 

@@ -1,10 +1,12 @@
 #include "nmos/nmosclient.h"
 
 #include "nmos/nodeapiversion.h"
+#include "nmos/nodefallbacks.h"
 
 #include "support/fakenode.h"
 #include "support/freeport.h"
 #include "support/logcapture.h"
+#include "support/nodefixture.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -12,7 +14,31 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+
+namespace {
+
+// The device lists' side of the fallbacks: the addresses by node address, and the moves.
+struct Fallbacks : NodeFallbacks
+{
+    QStringList fallbacksOf(const QString &nodeAddress) const override
+    {
+        return of.value(nodeAddress);
+    }
+    void nodeMoved(const QString &address) override { moved.append(address); }
+
+    QHash<QString, QStringList> of;
+    QStringList moved;
+};
+
+// An address on loopback where nothing listens: a connection there is refused at once.
+QString refusedAddress(quint16 port)
+{
+    return QStringLiteral("127.0.0.2:%1").arg(port);
+}
+
+} // namespace
 
 class tst_NmosClient : public QObject
 {
@@ -40,6 +66,11 @@ private slots:
 
     void hostileNode_data();
     void hostileNode();
+
+    void checkFallsBack_data();
+    void checkFallsBack();
+    void commandStaysAtTheAnsweringAddress_data();
+    void commandStaysAtTheAnsweringAddress();
 
 private:
     QNetworkAccessManager manager;
@@ -454,6 +485,114 @@ void tst_NmosClient::hostileNode()
         if (line == "PATCH " + stagedReceiverPath)
             QVERIFY2(expectedResult == 1, "receiver patched");
     }
+}
+
+void tst_NmosClient::checkFallsBack_data()
+{
+    QTest::addColumn<bool>("listedAnswers500"); // else it refuses the connection
+    QTest::addColumn<bool>("fallbackUp");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QString>("expectedError"); // "{fallback}": the fallback's address
+
+    QTest::newRow("refused_fallback_answers") << false << true << true << "";
+    QTest::newRow("error_every_address_refused")
+        << false << false << false
+        << "Connection refused; the node's other addresses failed too: {fallback}";
+    QTest::newRow("error_http_500_not_retried") << true << true << false << "HTTP status 500";
+}
+
+// A box's check of a node whose address does not take the connection asks the node's
+// fallbacks; an address that answers, even with an error, is the node's answer.
+void tst_NmosClient::checkFallsBack()
+{
+    QFETCH(bool, listedAnswers500);
+    QFETCH(bool, fallbackUp);
+    QFETCH(bool, expected);
+    QFETCH(QString, expectedError);
+
+    FakeNode fallbackNode;
+    NodeFixture("transmitter-node").serve(fallbackNode);
+    fallbackNode.respondJson("GET", "/x-nmos/node/", R"(["v1.3/"])");
+    FakeNode sick;
+    sick.respondJson("GET", "/x-nmos/node/", R"(["v1.3/"])");
+    sick.respondJson("GET", "/x-nmos/node/v1.3/senders/", "{}", 500);
+    const QString listed = listedAnswers500 ? sick.address() : refusedAddress(fallbackNode.port());
+    const QString fallback = fallbackUp ? fallbackNode.address()
+                                        : QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort());
+    Fallbacks fallbacks;
+    fallbacks.of.insert(listed, {fallback});
+    NmosClient client;
+    client.setFallbacks(&fallbacks);
+
+    QString error;
+    QCOMPARE(client.hasSenders(listed, &error), expected);
+    QCOMPARE(error, expectedError.replace(QLatin1String("{fallback}"), fallback));
+    QCOMPARE(fallbacks.moved, expected ? QStringList {fallback} : QStringList());
+    if (listedAnswers500)
+        QVERIFY(fallbackNode.requests().isEmpty());
+}
+
+void tst_NmosClient::commandStaysAtTheAnsweringAddress_data()
+{
+    QTest::addColumn<bool>("controlsAtNodeHost");
+    QTest::newRow("controls_at_node_host") << true;
+    QTest::newRow("error_controls_at_other_host") << false;
+}
+
+// One command on a node whose listed address refuses: its lists, its sender's manifest and its
+// Connection API (named at the listed host) are read at the fallback that answered, which is
+// found once and reported when the command ends. A Connection API its controls name at
+// another host is not the node's to move.
+void tst_NmosClient::commandStaysAtTheAnsweringAddress()
+{
+    QFETCH(bool, controlsAtNodeHost);
+    FakeNode fallbackNode;
+    const NodeFixture fixture("transmitter-node");
+    fixture.serve(fallbackNode);
+    const QString listed = refusedAddress(fallbackNode.port());
+    // The node's documents name the address that went.
+    QByteArray lists = QJsonDocument(fixture.document(listed)).toJson(QJsonDocument::Compact);
+    const QString elsewhere = QStringLiteral("127.0.0.3:%1").arg(fallbackNode.port());
+    if (!controlsAtNodeHost)
+        lists.replace(QStringLiteral("http://%1/x-nmos/connection/").arg(listed).toUtf8(),
+                      QStringLiteral("http://%1/x-nmos/connection/").arg(elsewhere).toUtf8());
+    fallbackNode.serveNodeLists(QJsonDocument::fromJson(lists));
+    NodeApiVersion::learn(listed, QStringLiteral("v1.3"));
+    Fallbacks fallbacks;
+    fallbacks.of.insert(listed, {fallbackNode.address()});
+    NmosClient client;
+    client.setFallbacks(&fallbacks);
+    LogCapture log;
+
+    QString error;
+    bool activated = false;
+    {
+        const NmosClient::ListCache command(client);
+        client.prefetchSenderLists(listed);
+        NmosClient::SenderInfo sender;
+        QVERIFY2(client.findSender(listed, NmosClient::Video, sender, {}, &error),
+                 qPrintable(error));
+        QVERIFY(client.findSenderSiblings(sender, &error));
+        QVERIFY(sender.manifestHref.contains(listed));
+        QString sdp;
+        QVERIFY(client.fetchSenderSdp(sender, sdp));
+        QCOMPARE(sdp.toUtf8(), fixture.sdp(sender.label));
+        activated = client.activateSender(sender, &error);
+        QVERIFY(fallbacks.moved.isEmpty());
+    }
+
+    QCOMPARE(fallbacks.moved, QStringList {fallbackNode.address()});
+    QCOMPARE(log.messages(QtInfoMsg)
+                 .filter(QStringLiteral("answered at %1").arg(fallbackNode.address()))
+                 .size(),
+             1);
+    QCOMPARE(activated, controlsAtNodeHost);
+    const QList<QByteArray> lines = fallbackNode.requestLines();
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [](const QByteArray &line) { return line.startsWith("PATCH "); }),
+             controlsAtNodeHost ? 1 : 0);
+    if (!controlsAtNodeHost)
+        QCOMPARE(error, elsewhere + QStringLiteral(": Failed to fetch Sender SDP."));
 }
 
 QTEST_MAIN(tst_NmosClient)

@@ -98,6 +98,8 @@ void tst_NmosReply::answers()
         QCOMPARE(int(result.error), expectedError);
         QCOMPARE(result.ok(), expectedError == QNetworkReply::NoError);
         QCOMPARE(result.errorText.isEmpty(), result.ok());
+        // Whatever failed here, the node did it, not a limit of the reply's own.
+        QVERIFY(!result.cutShort);
         QCOMPARE(result.httpStatus, expectedStatus);
         if (expectedError != QNetworkReply::RemoteHostClosedError)
             QCOMPARE(result.body, expectedBody);
@@ -300,6 +302,8 @@ void tst_NmosReply::sizeLimit_data()
     QTest::newRow("ok_exactly_at_limit") << HttpResponse::text(kilobyte) << qint64(1024) << true;
     QTest::newRow("error_declared_length_over_limit")
         << HttpResponse::text(kilobyte + 'x') << qint64(1024) << false;
+    QTest::newRow("error_status_with_body_over_limit")
+        << HttpResponse::text(kilobyte + 'x', 500) << qint64(1024) << false;
     HttpResponse trickle = HttpResponse::text(QByteArray(40, 'x'));
     trickle.delivery = HttpResponse::Delivery::Trickle;
     trickle.trickleIntervalMs = 1;
@@ -321,6 +325,7 @@ void tst_NmosReply::sizeLimit()
     NmosReply *reply = NmosReply::get(&manager, QUrl(node.url("/big")), limit);
     const NmosReply::Result result = resultOf(reply);
     QCOMPARE(result.ok(), expectOk);
+    QCOMPARE(result.cutShort, !expectOk);
     if (expectOk) {
         QCOMPARE(result.body.size(), limit);
     } else {
@@ -371,6 +376,7 @@ void tst_NmosReply::silentPeerTimesOut()
     const NmosReply::Result result = resultOf(reply);
     QCOMPARE(result.error, QNetworkReply::TimeoutError);
     QCOMPARE(result.errorText, expected);
+    QVERIFY(result.cutShort);
 }
 
 // Where nothing accepts the connection the exchange fails at the connect timeout, long before

@@ -13,13 +13,26 @@ namespace {
 
 std::unique_ptr<Simulator> startNodes(int nodes, bool bulk, const QString &prefix, int delayMs = 0)
 {
-    SimOptions options;
+    SimOptions options = testNodes(nodes, prefix);
     options.delaysMs.insert(0, delayMs);
+    options.connection.bulk = bulk;
+    return startedSimulator(options);
+}
+
+} // namespace
+
+SimOptions testNodes(int nodes, const QString &namePrefix)
+{
+    SimOptions options;
     options.nodes = nodes;
     options.firstPort = 0;
-    options.namePrefix = prefix;
+    options.namePrefix = namePrefix;
     options.announce = false;
-    options.connection.bulk = bulk;
+    return options;
+}
+
+std::unique_ptr<Simulator> startedSimulator(const SimOptions &options)
+{
     auto simulator = std::make_unique<Simulator>(options);
     QString error;
     if (!simulator->start(&error)) {
@@ -28,8 +41,6 @@ std::unique_ptr<Simulator> startNodes(int nodes, bool bulk, const QString &prefi
     }
     return simulator;
 }
-
-} // namespace
 
 SimPlant::SimPlant() = default;
 SimPlant::~SimPlant() = default;

@@ -2,8 +2,10 @@
 
 #include "app/plantstore.h"
 #include "app/salvo.h"
+#include "simoptions.h"
 
 #include <QList>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -11,6 +13,12 @@
 class ConnectionEndpoint;
 class SimNode;
 class Simulator;
+
+// Simulated nodes as tests take them: on loopback ports of the system's choosing and not
+// announced, so reached by address or through a registry.
+SimOptions testNodes(int nodes, const QString &namePrefix);
+// The simulator of these options, started; null, the reason warned, where it did not start.
+std::unique_ptr<Simulator> startedSimulator(const SimOptions &options);
 
 // Simulated nodes as the plant window knows them: a transmitter node and receiver nodes (each
 // its own simulator, so that a test can take one away, with or without the bulk interface),
