@@ -158,6 +158,9 @@ struct SalvoResult
     int stagingRequests = 0; // POSTs and PATCHes the nodes logged meanwhile
     int sdpRequests = 0; // senders' SDP reads meanwhile
     double sdpReadMs = -1; // from the press until the last was answered
+    // Other requests meanwhile: the plant window's own reads of the nodes, each node again
+    // every NodePlantSource::periodMs.
+    int otherRequests = 0;
     double guiGapMs = -1;
     // The simulator's CPU time over the recall: it handles every device on one thread.
     double simulatorCpuMs = -1;
