@@ -32,6 +32,8 @@ public:
 
     const PlantSnapshot &snapshot() const override { return records; }
     void patched(const QSet<QString> &nodeIds) override;
+    void holdReads() override;
+    void releaseReads() override;
     // The node's announced ver_snd or ver_rcv changed.
     void nodeChanged(const QString &address);
     // Reads due now start at once rather than at the next tick.
@@ -58,5 +60,6 @@ private:
     QHash<QString, Node> nodes;
     QStringList urgent;
     int reads = 0;
+    int holds = 0;
     PlantSnapshot records;
 };
