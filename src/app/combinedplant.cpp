@@ -49,6 +49,18 @@ void CombinedPlant::patched(const QSet<QString> &nodeIds)
     second->patched(nodeIds);
 }
 
+void CombinedPlant::holdReads()
+{
+    first->holdReads();
+    second->holdReads();
+}
+
+void CombinedPlant::releaseReads()
+{
+    first->releaseReads();
+    second->releaseReads();
+}
+
 void CombinedPlant::take(const PlantChange &change)
 {
     if (merged) {
