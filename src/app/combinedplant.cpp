@@ -21,12 +21,6 @@ void pick(const QSet<QString> &ids, const QHash<QString, Record> &first,
     }
 }
 
-bool isEmpty(const PlantSnapshot &plant)
-{
-    return plant.nodes().isEmpty() && plant.devices().isEmpty() && plant.flows().isEmpty()
-        && plant.senders().isEmpty() && plant.receivers().isEmpty();
-}
-
 } // namespace
 
 CombinedPlant::CombinedPlant(PlantSource *first, PlantSource *second, QObject *parent)
@@ -34,9 +28,9 @@ CombinedPlant::CombinedPlant(PlantSource *first, PlantSource *second, QObject *p
 {
     connect(first, &PlantSource::changed, this, &CombinedPlant::take);
     connect(second, &PlantSource::changed, this, &CombinedPlant::take);
-    if (isEmpty(first->snapshot()))
+    if (first->snapshot().isEmpty())
         shown = second;
-    if (!isEmpty(first->snapshot()) && !isEmpty(second->snapshot())) {
+    if (!first->snapshot().isEmpty() && !second->snapshot().isEmpty()) {
         merged = true;
         merge(everything());
     }
@@ -44,16 +38,8 @@ CombinedPlant::CombinedPlant(PlantSource *first, PlantSource *second, QObject *p
 
 PlantChange CombinedPlant::everything() const
 {
-    PlantChange all;
-    for (const PlantSource *source : {first, second}) {
-        const PlantSnapshot &plant = source->snapshot();
-        all.nodes.unite(QSet<QString>(plant.nodes().keyBegin(), plant.nodes().keyEnd()));
-        all.devices.unite(QSet<QString>(plant.devices().keyBegin(), plant.devices().keyEnd()));
-        all.flows.unite(QSet<QString>(plant.flows().keyBegin(), plant.flows().keyEnd()));
-        all.senders.unite(QSet<QString>(plant.senders().keyBegin(), plant.senders().keyEnd()));
-        all.receivers.unite(
-            QSet<QString>(plant.receivers().keyBegin(), plant.receivers().keyEnd()));
-    }
+    PlantChange all = first->snapshot().everything();
+    all.unite(second->snapshot().everything());
     return all;
 }
 
@@ -63,21 +49,40 @@ void CombinedPlant::patched(const QSet<QString> &nodeIds)
     second->patched(nodeIds);
 }
 
+void CombinedPlant::holdReads()
+{
+    first->holdReads();
+    second->holdReads();
+}
+
+void CombinedPlant::releaseReads()
+{
+    first->releaseReads();
+    second->releaseReads();
+}
+
 void CombinedPlant::take(const PlantChange &change)
 {
     if (merged) {
-        merge(change);
+        if (!change.whole) {
+            merge(change);
+            return;
+        }
+        // What either holds, and what went from both.
+        PlantChange all = everything();
+        all.unite(records.everything());
+        merge(all);
         return;
     }
     const auto *from = qobject_cast<const PlantSource *>(sender());
     const PlantSource *other = from == first ? second : first;
-    if (isEmpty(other->snapshot())) {
+    if (other->snapshot().isEmpty()) {
         // What was shown before had no records: all of this source's are new.
         shown = from;
         emit changed(change);
         return;
     }
-    if (isEmpty(from->snapshot())) {
+    if (from->snapshot().isEmpty()) {
         emit changed(change);
         return;
     }

@@ -15,6 +15,8 @@ public:
 
     const PlantSnapshot &snapshot() const override { return merged ? records : shown->snapshot(); }
     void patched(const QSet<QString> &nodeIds) override;
+    void holdReads() override;
+    void releaseReads() override;
 
 private:
     void take(const PlantChange &change);

@@ -22,6 +22,7 @@ void MainWindow::openPlantWindow()
     if (!plantWindow) {
         startDiscovery();
         registryPlant = new PlantStore(this);
+        connect(registryMode, &RegistryMode::plantRead, registryPlant, &PlantStore::adopt);
         connect(registryMode, &RegistryMode::plantChanged, registryPlant, &PlantStore::apply);
         registryMode->followPlant();
         nodePlant = new NodePlantSource([this] { return plantNodeAddresses(); }, this);

@@ -46,6 +46,17 @@ void NodePlantSource::patched(const QSet<QString> &nodeIds)
     }
 }
 
+void NodePlantSource::holdReads()
+{
+    ++holds;
+}
+
+void NodePlantSource::releaseReads()
+{
+    if (holds > 0 && --holds == 0)
+        QTimer::singleShot(0, this, &NodePlantSource::tick);
+}
+
 void NodePlantSource::nodeChanged(const QString &address)
 {
     const auto node = nodes.find(address);
@@ -84,7 +95,7 @@ void NodePlantSource::tick()
         if (nodes.contains(address) && !nodes.value(address).reading)
             startRead(address);
     }
-    for (auto it = nodes.begin(); it != nodes.end() && reads < maxReads; ++it) {
+    for (auto it = nodes.begin(); it != nodes.end() && reads < maxReads && holds == 0; ++it) {
         if (!it->reading && (!it->lastRead.isValid() || it->lastRead.hasExpired(periodMs)))
             startRead(it.key());
     }

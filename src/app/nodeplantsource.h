@@ -15,8 +15,8 @@ class QTimer;
 // The plant as the nodes found without a registry tell it: each node's Node API lists
 // (self, devices, flows, senders, receivers), read at a bounded pace. At most maxReads nodes
 // are read at once, each at most once per periodMs, unless it announced a change or was just
-// patched, which has it read at once. A node that stops answering keeps its records, marked
-// with the cause; one no longer listed leaves.
+// patched, which has it read at once; while the reads are held, only those. A node that stops
+// answering keeps its records, marked with the cause; one no longer listed leaves.
 class NodePlantSource : public PlantSource
 {
     Q_OBJECT
@@ -32,6 +32,8 @@ public:
 
     const PlantSnapshot &snapshot() const override { return records; }
     void patched(const QSet<QString> &nodeIds) override;
+    void holdReads() override;
+    void releaseReads() override;
     // The node's announced ver_snd or ver_rcv changed.
     void nodeChanged(const QString &address);
     // Reads due now start at once rather than at the next tick.
@@ -58,5 +60,6 @@ private:
     QHash<QString, Node> nodes;
     QStringList urgent;
     int reads = 0;
+    int holds = 0;
     PlantSnapshot records;
 };

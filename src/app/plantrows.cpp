@@ -1,11 +1,12 @@
 #include "app/plantrows.h"
 
-#include "app/planttablemodel.h"
-
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
     : QAbstractTableModel(parent), source(source)
@@ -16,11 +17,80 @@ PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &PlantRows::beginChange);
     connect(source, &QAbstractItemModel::rowsRemoved, this, &PlantRows::onRowsRemoved);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &PlantRows::beginResetModel);
-    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+    connect(source, &QAbstractItemModel::modelReset, this, &PlantRows::onReset);
+    if (source->rowCount() > rowsSortedAtOnce)
+        sortInBackground();
+    else
+        replaceAll();
+}
+
+void PlantRows::onReset()
+{
+    if (source->rowCount() <= rowsSortedAtOnce) {
         replaceAll();
         endResetModel();
+        return;
+    }
+    order.clear();
+    matching.clear();
+    shown.clear();
+    endResetModel();
+    sortInBackground();
+}
+
+PlantRows::Sorted PlantRows::sorted(const QVector<PlantTableModel::Row> &rows, int column,
+                                    Qt::SortOrder sortOrder, const QString &filter)
+{
+    Sorted sorted;
+    const int count = rows.size();
+    const QStringMatcher matcher(filter, Qt::CaseInsensitive);
+    sorted.order.resize(count);
+    sorted.matching.resize(count);
+    std::vector<QString> keys(count);
+    for (int row = 0; row < count; ++row) {
+        const QStringList &texts = rows.at(row).texts;
+        sorted.order[row] = row;
+        keys[row] = texts.value(column).toCaseFolded();
+        bool matches = filter.isEmpty();
+        for (int i = 0; !matches && i < texts.size(); ++i)
+            matches = matcher.indexIn(texts.at(i)) >= 0;
+        sorted.matching[row] = matches;
+    }
+    const bool ascending = sortOrder == Qt::AscendingOrder;
+    std::sort(sorted.order.begin(), sorted.order.end(), [&keys, ascending](int left, int right) {
+        const int order = keys[left].compare(keys[right]);
+        if (order != 0)
+            return ascending ? order < 0 : order > 0;
+        return left < right;
     });
-    replaceAll();
+    return sorted;
+}
+
+void PlantRows::sortInBackground()
+{
+    sortedStale = false;
+    if (!sorting) {
+        sorting = new QFutureWatcher<Sorted>(this);
+        connect(sorting, &QFutureWatcherBase::finished, this, &PlantRows::onSorted);
+    }
+    sorting->setFuture(
+        QtConcurrent::run(&PlantRows::sorted, source->allRows(), sortColumn, sortOrder, filter));
+}
+
+void PlantRows::onSorted()
+{
+    if (sortedStale) {
+        sortInBackground();
+        return;
+    }
+    Sorted result = sorting->result();
+    sorting->deleteLater();
+    sorting = nullptr;
+    beginResetModel();
+    order = std::move(result.order);
+    matching = std::move(result.matching);
+    showMatching();
+    endResetModel();
 }
 
 int PlantRows::rowCount(const QModelIndex &parent) const
@@ -47,6 +117,12 @@ QVariant PlantRows::headerData(int section, Qt::Orientation orientation, int rol
 
 void PlantRows::sort(int column, Qt::SortOrder order)
 {
+    if (sorting) {
+        sortColumn = column;
+        sortOrder = order;
+        sortedStale = true;
+        return;
+    }
     beginChange();
     sortColumn = column;
     sortOrder = order;
@@ -58,20 +134,45 @@ void PlantRows::setFilterText(const QString &text)
 {
     if (text == filter)
         return;
+    if (sorting) {
+        filter = text;
+        filterMatcher = QStringMatcher(text, Qt::CaseInsensitive);
+        sortedStale = true;
+        return;
+    }
     const bool narrower = !filter.isEmpty() && text.contains(filter, Qt::CaseInsensitive);
     beginChange();
     filter = text;
     filterMatcher = QStringMatcher(text, Qt::CaseInsensitive);
     // Typing on narrows what is shown: only the rows shown need another look.
     if (narrower) {
-        for (int row : shown)
-            matching[row] = matches(row);
+        matchRows(shown);
     } else {
-        for (int row = 0; row < int(matching.size()); ++row)
-            matching[row] = matches(row);
+        std::vector<int> all(matching.size());
+        std::iota(all.begin(), all.end(), 0);
+        matchRows(all);
     }
     showMatching();
     endChange();
+}
+
+void PlantRows::matchRows(const std::vector<int> &rows)
+{
+    if (filter.isEmpty()) {
+        for (int row : rows)
+            matching[row] = 1;
+        return;
+    }
+    // A plant's rows are looked at on every core: each key must show within a frame or two.
+    constexpr int rowsPerTask = 4096;
+    std::vector<int> starts;
+    for (int at = 0; at < int(rows.size()); at += rowsPerTask)
+        starts.push_back(at);
+    QtConcurrent::blockingMap(starts, [this, &rows](int start) {
+        const int end = std::min(start + rowsPerTask, int(rows.size()));
+        for (int i = start; i < end; ++i)
+            matching[rows[i]] = matches(rows[i]);
+    });
 }
 
 bool PlantRows::lessThan(int left, int right) const
@@ -97,7 +198,7 @@ bool PlantRows::matches(int sourceRow) const
 
 void PlantRows::beginChange()
 {
-    if (changing)
+    if (changing || sorting)
         return;
     changing = true;
     emit layoutAboutToBeChanged();
@@ -176,6 +277,10 @@ void PlantRows::showMatching()
 
 void PlantRows::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
     QVector<int> rows;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         rows.append(row);
@@ -190,6 +295,10 @@ void PlantRows::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bot
 
 void PlantRows::onRowsInserted(const QModelIndex &, int first, int last)
 {
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
     beginChange();
     matching.resize(source->rowCount());
     if (last - first >= 64) {
@@ -226,6 +335,10 @@ void PlantRows::onRowsInserted(const QModelIndex &, int first, int last)
 
 void PlantRows::onRowsRemoved(const QModelIndex &, int first, int last)
 {
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
     const int count = last - first + 1;
     std::vector<int> kept;
     kept.reserve(order.size());

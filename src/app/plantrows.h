@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/planttablemodel.h"
+
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
 #include <QModelIndexList>
 #include <QString>
 #include <QStringList>
@@ -9,17 +12,20 @@
 
 #include <vector>
 
-class PlantTableModel;
-
 // A plant table as the view shows it: filtered and sorted. QSortFilterProxyModel took seconds
 // on a plant's hundred thousand rows, row by row through variants, one removal signal per
 // range; this one keeps every row's place in the sort order and whether it matches the
-// filter, reorders as one layout change, and keeps the view's selection on its ids.
+// filter, reorders as one layout change, and keeps the view's selection on its ids. A whole
+// plant's rows (the source reset with many) are sorted on the thread pool, and shown once
+// sorted.
 class PlantRows : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    // Up to this many rows are sorted at once on the window's thread after a reset.
+    static constexpr int rowsSortedAtOnce = 2048;
+
     explicit PlantRows(PlantTableModel *source, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -32,9 +38,24 @@ public:
     // The rows shown are those where any column holds the text, case aside; all when empty.
     void setFilterText(const QString &text);
 
+    // Whether the rows are being sorted off the window's thread, none shown meanwhile.
+    bool isSorting() const { return sorting != nullptr; }
+
 private:
+    struct Sorted
+    {
+        std::vector<int> order;
+        std::vector<char> matching;
+    };
+    static Sorted sorted(const QVector<PlantTableModel::Row> &rows, int column,
+                         Qt::SortOrder sortOrder, const QString &filter);
+    void onReset();
+    void sortInBackground();
+    void onSorted();
     bool lessThan(int left, int right) const;
     bool matches(int sourceRow) const;
+    // matching for these source rows anew.
+    void matchRows(const std::vector<int> &rows);
     void beginChange();
     // Places these source rows anew (their texts changed or they came), or all of them.
     void replace(const QVector<int> &sourceRows);
@@ -57,4 +78,7 @@ private:
     QModelIndexList persistent;
     QStringList persistentIds;
     bool changing = false;
+    QFutureWatcher<Sorted> *sorting = nullptr;
+    // The source, the sort or the filter changed while sorting: sorted again.
+    bool sortedStale = false;
 };

@@ -39,6 +39,28 @@ void PlantStore::apply(const PlantDelta &delta)
     split(delta);
 }
 
+void PlantStore::adopt(const PlantSnapshot &plant)
+{
+    if (waiting.isEmpty() && records.isEmpty()) {
+        records = plant;
+        if (!records.isEmpty()) {
+            PlantChange change;
+            change.whole = true;
+            emit changed(change);
+        }
+        return;
+    }
+    PlantDelta delta;
+    const QVector<QueryResourceType> &types = allQueryResourceTypes();
+    delta.replaced = QSet<QueryResourceType>(types.cbegin(), types.cend());
+    delta.nodes = plant.nodes().values().toVector();
+    delta.devices = plant.devices().values().toVector();
+    delta.flows = plant.flows().values().toVector();
+    delta.senders = plant.senders().values().toVector();
+    delta.receivers = plant.receivers().values().toVector();
+    apply(delta);
+}
+
 void PlantStore::split(const PlantDelta &delta)
 {
     Slice first;

@@ -20,6 +20,9 @@ public:
 
     const PlantSnapshot &snapshot() const override { return records; }
     void apply(const PlantDelta &delta);
+    // A plant read elsewhere as a whole, in place of these records. Taken at once by an empty
+    // store, which then shares its records and tells of a whole change.
+    void adopt(const PlantSnapshot &plant);
 
 private:
     struct Slice

@@ -2,6 +2,8 @@
 
 #include "nmos/plantsource.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 QString formatName(const QString &format)
@@ -18,23 +20,71 @@ PlantTableModel::PlantTableModel(const PlantSource *source, const QStringList &h
     connect(source, &PlantSource::changed, this, &PlantTableModel::take);
 }
 
-void PlantTableModel::load()
+PlantTableModel::~PlantTableModel() = default;
+
+PlantTableModel::Rows PlantTableModel::made(const PlantSnapshot &plant, const RowTexts &rowTexts,
+                                            int stampedColumn, const QDateTime &time)
 {
-    beginResetModel();
-    const QStringList all = allIds();
-    const QDateTime stamp = now();
-    ids.reserve(all.size());
-    values.reserve(all.size());
+    Rows made;
+    const QStringList all = rowTexts.ids(plant);
+    made.ids.reserve(all.size());
+    made.values.reserve(all.size());
+    made.rows.reserve(all.size());
+    const QString stamp
+        = stampedColumn >= 0 ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
     for (const QString &id : all) {
         Row row;
-        if (!textsOf(id, &row.texts))
+        if (!rowTexts.of(plant, id, &row.texts))
             continue;
-        this->stamp(&row, stamp);
-        rows.insert(id, ids.size());
-        ids.append(id);
-        values.append(row);
+        if (stampedColumn >= 0)
+            row.texts.append(stamp);
+        shareIn(&made.texts, &row.texts);
+        made.rows.insert(id, made.ids.size());
+        made.ids.append(id);
+        made.values.append(row);
     }
+    return made;
+}
+
+void PlantTableModel::load()
+{
+    const PlantSnapshot &snapshot = plant->snapshot();
+    if (snapshot.receivers().size() + snapshot.senders().size() > rowsMadeAtOnce) {
+        loadInBackground();
+        return;
+    }
+    beginResetModel();
+    Rows rows = made(snapshot, rowTexts(), stampedColumn, now());
+    ids = std::move(rows.ids);
+    values = std::move(rows.values);
+    this->rows = std::move(rows.rows);
+    texts = std::move(rows.texts);
     endResetModel();
+}
+
+void PlantTableModel::loadInBackground()
+{
+    if (loading)
+        return;
+    loading = new QFutureWatcher<Rows>(this);
+    connect(loading, &QFutureWatcherBase::finished, this, &PlantTableModel::loaded);
+    loading->setFuture(QtConcurrent::run(&PlantTableModel::made, PlantSnapshot(plant->snapshot()),
+                                         rowTexts(), stampedColumn, now()));
+}
+
+void PlantTableModel::loaded()
+{
+    Rows rows = loading->result();
+    loading->deleteLater();
+    loading = nullptr;
+    beginResetModel();
+    ids = std::move(rows.ids);
+    values = std::move(rows.values);
+    this->rows = std::move(rows.rows);
+    texts = std::move(rows.texts);
+    endResetModel();
+    if (!changedMeanwhile.isEmpty())
+        take(std::exchange(changedMeanwhile, {}));
 }
 
 int PlantTableModel::rowCount(const QModelIndex &parent) const
@@ -56,8 +106,15 @@ void PlantTableModel::stamp(Row *row, const QDateTime &time)
 
 void PlantTableModel::share(QStringList *rowTexts)
 {
+    shareIn(&texts, rowTexts);
+}
+
+void PlantTableModel::shareIn(QSet<QString> *shared, QStringList *rowTexts)
+{
+    // Equal texts of records read one by one (labels, names) become one too: the filter
+    // reads every row's texts at each key, and reads fewer places in memory so.
     for (QString &text : *rowTexts)
-        text = *texts.insert(text);
+        text = *shared->insert(text);
 }
 
 QVariant PlantTableModel::data(const QModelIndex &index, int role) const
@@ -80,10 +137,18 @@ QVariant PlantTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void PlantTableModel::take(const PlantChange &change)
 {
+    if (loading) {
+        changedMeanwhile.unite(change);
+        return;
+    }
     // The first records of a plant make every row: no need to work out which.
-    const QStringList all = ids.isEmpty() ? allIds() : QStringList();
-    const QSet<QString> touched
-        = ids.isEmpty() ? QSet<QString>(all.cbegin(), all.cend()) : touchedBy(change);
+    if (ids.isEmpty() || change.whole) {
+        load();
+        return;
+    }
+    const QSet<QString> touched = touchedBy(change);
+    const RowTexts rowTexts = this->rowTexts();
+    const PlantSnapshot &snapshot = plant->snapshot();
     const QDateTime stamp = now();
     QVector<int> dropped;
     QVector<QString> added;
@@ -91,7 +156,7 @@ void PlantTableModel::take(const PlantChange &change)
     QVector<int> changed;
     for (const QString &id : touched) {
         Row row;
-        const bool listed = textsOf(id, &row.texts);
+        const bool listed = rowTexts.of(snapshot, id, &row.texts);
         const int at = rows.value(id, -1);
         if (!listed) {
             if (at >= 0)

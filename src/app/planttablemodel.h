@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -16,13 +17,19 @@ class PlantSource;
 // The rows of one kind of endpoint, one per id, each with its column texts kept, so that
 // sorting and filtering a plant's rows read no records. A change of the source updates only
 // the rows it touches: rows come and go through insertions and removals and change through
-// dataChanged, so that a view's selection stays on its ids.
+// dataChanged, so that a view's selection stays on its ids. A plant's rows made all at once
+// (the first records of a large plant) are made on the thread pool from a copy of the
+// records, which costs no more than a reference while the source keeps them unchanged.
 class PlantTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     static constexpr int IdRole = Qt::UserRole;
+    // Up to this many rows are made at once on the window's thread.
+    static constexpr int rowsMadeAtOnce = 2048;
+
+    ~PlantTableModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -44,35 +51,57 @@ public:
 
     const PlantSource *source() const { return plant; }
 
+    struct Row
+    {
+        QStringList texts; // the stamp's text last, when there is one
+    };
+    // Every row's texts by row, as a copy that costs a reference while the rows stay.
+    QVector<Row> allRows() const { return values; }
+
     // Where the stamps' time comes from; the local clock unless set.
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock) { now = std::move(clock); }
+    // Whether the rows are being made off the window's thread.
+    bool isLoading() const { return loading != nullptr; }
 
 protected:
     // headers: the columns; stampedColumn: the column whose change the last, "Since" column
     // stamps with the local time (-1: none).
     PlantTableModel(const PlantSource *source, const QStringList &headers, int stampedColumn,
                     QObject *parent);
-    // Builds every row; the subclass calls it once it can answer textsOf().
+    // Builds every row; the subclass calls it once it can answer rowTexts().
     void load();
 
-    // The texts of the row of this id, but the stamp; false when it is no row.
-    virtual bool textsOf(const QString &id, QStringList *texts) const = 0;
+    // How rows are made from records: every id a row is made for, and the texts of the row
+    // of an id but the stamp (false when it is no row). Called on other threads: they hold
+    // nothing of the model.
+    struct RowTexts
+    {
+        std::function<QStringList(const PlantSnapshot &)> ids;
+        std::function<bool(const PlantSnapshot &, const QString &, QStringList *)> of;
+    };
+    virtual RowTexts rowTexts() const = 0;
     // The ids whose rows the change may touch, its own included.
     virtual QSet<QString> touchedBy(const PlantChange &change) const = 0;
-    // Every id a row is made for.
-    virtual QStringList allIds() const = 0;
 
 private:
-    struct Row
-    {
-        QStringList texts; // the stamp's text last, when there is one
-    };
     void stamp(Row *row, const QDateTime &time);
     // Rows share one copy of each text: a plant's formats, states and names repeat row after
     // row.
     void share(QStringList *texts);
+    static void shareIn(QSet<QString> *shared, QStringList *texts);
 
+    struct Rows
+    {
+        QVector<QString> ids;
+        QVector<Row> values;
+        QHash<QString, int> rows;
+        QSet<QString> texts;
+    };
+    static Rows made(const PlantSnapshot &plant, const RowTexts &rowTexts, int stampedColumn,
+                     const QDateTime &time);
+    void loadInBackground();
+    void loaded();
     void take(const PlantChange &change);
     void removeRows(QVector<int> dropped);
 
@@ -84,7 +113,29 @@ private:
     QHash<QString, int> rows;
     QSet<QString> texts;
     Clock now = &QDateTime::currentDateTime;
+    QFutureWatcher<Rows> *loading = nullptr;
+    // What changed while the rows were being made.
+    PlantChange changedMeanwhile;
 };
 
 // The short name of a format URN: "video" for urn:x-nmos:format:video.
 QString formatName(const QString &format);
+
+// formatName() made once while the rows' formats come in turn as one text, as a plant's
+// pooled ones do, so that rows share the name rather than each making its own.
+class FormatNames
+{
+public:
+    const QString &of(const QString &format)
+    {
+        if (format.constData() != last.constData() && format != last) {
+            last = format;
+            name = formatName(format);
+        }
+        return name;
+    }
+
+private:
+    QString last;
+    QString name = formatName(QString());
+};

@@ -42,12 +42,17 @@ void ReceiverTableModel::clearNotes()
 
 QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver)
 {
-    const PlantNode *node = plant.nodeOfDevice(receiver.deviceId);
+    const auto device = plant.devices().constFind(receiver.deviceId);
+    return receivingText(plant, receiver, device == plant.devices().constEnd() ? nullptr : &*device,
+                         plant.nodeOfDevice(receiver.deviceId));
+}
+
+QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver,
+                                          const PlantDevice *device, const PlantNode *node)
+{
     if (node && !node->problem.isEmpty())
         return tr("Node not answering: %1").arg(node->problem);
-    const auto device = plant.devices().constFind(receiver.deviceId);
-    if (device != plant.devices().constEnd()
-        && device->control.kind == ConnectionControl::Kind::NotControllable)
+    if (device && device->control.kind == ConnectionControl::Kind::NotControllable)
         return tr("Not controllable");
     if (!receiver.active || receiver.senderId.isEmpty())
         return tr("Not receiving");
@@ -59,18 +64,25 @@ QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const Plan
     return senderNode ? tr("%1 @ %2").arg(label, senderNode->label) : label;
 }
 
-bool ReceiverTableModel::textsOf(const QString &id, QStringList *texts) const
+PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
 {
-    const PlantSnapshot &plant = source()->snapshot();
-    const auto receiver = plant.receivers().constFind(id);
-    if (receiver == plant.receivers().constEnd())
-        return false;
-    const auto device = plant.devices().constFind(receiver->deviceId);
-    const PlantNode *node = plant.nodeOfDevice(receiver->deviceId);
-    *texts = QStringList {plant.listedLabel(*receiver), formatName(receiver->format),
-                          device == plant.devices().constEnd() ? QString() : device->label,
-                          node ? node->label : QString(), receivingText(plant, *receiver)};
-    return true;
+    const auto of = [formats = FormatNames()](const PlantSnapshot &plant, const QString &id,
+                                              QStringList *texts) mutable {
+        const auto receiver = plant.receivers().constFind(id);
+        if (receiver == plant.receivers().constEnd())
+            return false;
+        // Each record looked up once: a plant's rows are made by the hundred thousand.
+        const auto found = plant.devices().constFind(receiver->deviceId);
+        const PlantDevice *device = found == plant.devices().constEnd() ? nullptr : &*found;
+        const auto foundNode
+            = device ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
+        const PlantNode *node = foundNode == plant.nodes().constEnd() ? nullptr : &*foundNode;
+        *texts = QStringList {plant.listedLabel(*receiver), formats.of(receiver->format),
+                              device ? device->label : QString(), node ? node->label : QString(),
+                              receivingText(plant, *receiver, device, node)};
+        return true;
+    };
+    return {[](const PlantSnapshot &plant) { return plant.receivers().keys(); }, of};
 }
 
 QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
@@ -79,8 +91,9 @@ QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
     QSet<QString> touched = change.receivers;
     for (const QString &id : change.receivers) {
         const auto receiver = plant.receivers().constFind(id);
+        // Its device's others: a label it takes or leaves may tell them apart, or no more.
         if (receiver != plant.receivers().constEnd())
-            touched.unite(plant.sameLabelled(*receiver));
+            touched.unite(plant.receiversOfDevice(receiver->deviceId));
     }
     QSet<QString> devices = change.devices;
     for (const QString &node : change.nodes)
@@ -93,9 +106,4 @@ QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const
     for (const QString &sender : qAsConst(senders))
         touched.unite(plant.receiversTaking(sender));
     return touched;
-}
-
-QStringList ReceiverTableModel::allIds() const
-{
-    return source()->snapshot().receivers().keys();
 }

@@ -25,10 +25,13 @@ public:
     static QString receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver);
 
 protected:
-    bool textsOf(const QString &id, QStringList *texts) const override;
+    RowTexts rowTexts() const override;
     QSet<QString> touchedBy(const PlantChange &change) const override;
-    QStringList allIds() const override;
 
 private:
+    // With the receiver's device and node as found (null when not known).
+    static QString receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver,
+                                 const PlantDevice *device, const PlantNode *node);
+
     QHash<QString, QString> notes;
 };

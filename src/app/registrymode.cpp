@@ -78,6 +78,8 @@ void RegistryMode::onRegistryChosen(const RegistryCandidate &registry)
             [this](const QString &text) { setStatus(text, text); });
     connect(reader, &RegistryReader::answered, readerSignals,
             [this] { browser->reportAnswered(); });
+    connect(reader, &RegistryReader::plantRead, readerSignals,
+            [this](const PlantSnapshot &plant) { emit plantRead(plant); });
     connect(reader, &RegistryReader::plantChanged, readerSignals,
             [this](const PlantDelta &delta) { emit plantChanged(delta); });
     emit registryStateChanged(reader->registryState());

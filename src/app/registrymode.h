@@ -50,6 +50,7 @@ public:
     void followPlant();
 
 signals:
+    void plantRead(const PlantSnapshot &plant);
     void plantChanged(const PlantDelta &delta);
     // One short sentence for the status line, and the whole text with its details.
     void statusChanged(const QString &text, const QString &detail);

@@ -4,7 +4,6 @@
 #include "app/heaptrim.h"
 #include "nmos/queryapiclient.h"
 #include "nmos/registryentries.h"
-#include "nmos/registryplantdelta.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -35,6 +34,8 @@ RegistryReader::RegistryReader(const QUrl &baseUrl, QObject *parent)
     qRegisterMetaType<ReadRegistryNodes>();
     qRegisterMetaType<NmosReply::Result>();
     qRegisterMetaType<PlantDelta>();
+    qRegisterMetaType<PlantSnapshot>();
+    qRegisterMetaType<PlantChange>();
 }
 
 RegistryReader::~RegistryReader() = default;
@@ -60,19 +61,25 @@ void RegistryReader::onListed(const QueryListing &listing)
             << "Registry listed" << listing.ids.size() << "of" << queryResourcePath(listing.type);
     touch(state->apply(listing), true);
     // A list's pages reach the plant once it is complete, in place of what it held.
-    if (plantFollowed && listing.complete)
-        emit plantChanged(registryPlantDelta({{listing.type, state->allOf(listing.type)}}));
+    if (listing.complete) {
+        plantWhole.insert(listing.type);
+        plantIds.remove(listing.type);
+        schedulePlant();
+    }
 }
 
 void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceChange> &changes)
 {
-    const QSet<QString> nodeIds = state->apply(type, changes);
+    QSet<QString> changedIds;
+    const QSet<QString> nodeIds = state->apply(type, changes, &changedIds);
     touch(nodeIds, false);
     // A start-up sync repeats what is known and builds nothing, but its messages passed
     // through the sockets' buffers and the parser.
     heapTrim->request();
-    if (plantFollowed)
-        emit plantChanged(registryPlantDelta(type, changes));
+    if (!changedIds.isEmpty() && !plantWhole.contains(type)) {
+        plantIds[type].unite(changedIds);
+        schedulePlant();
+    }
     if (type != QueryResourceType::Senders && type != QueryResourceType::Receivers)
         return;
     for (const QString &nodeId : nodeIds) {
@@ -118,15 +125,50 @@ void RegistryReader::nodesShown()
 {
     nodesOut = false;
     releaseSubscriptions();
+    schedulePlant();
 }
 
 void RegistryReader::followPlant()
 {
+    if (plantFollowed)
+        return;
+    updatePlant();
     plantFollowed = true;
-    QHash<QueryResourceType, QVector<QJsonObject>> lists;
-    for (QueryResourceType type : allQueryResourceTypes())
-        lists.insert(type, state->allOf(type));
-    emit plantChanged(registryPlantDelta(lists));
+    // Handed over rather than shared: a copy kept here would be copied whole by its next change.
+    emit plantRead(std::exchange(plant, {}));
+}
+
+bool RegistryReader::plantWaits() const
+{
+    // Unfollowed, the plant waits until the lists are read and shown: the window's entries
+    // come first.
+    return !plantFollowed && (client->isListing() || nodesOut);
+}
+
+void RegistryReader::schedulePlant()
+{
+    if (plantWaits() || std::exchange(plantScheduled, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        plantScheduled = false;
+        if (!plantWaits())
+            updatePlant();
+    });
+}
+
+void RegistryReader::updatePlant()
+{
+    if (plantWhole.isEmpty() && plantIds.isEmpty())
+        return;
+    const PlantDelta delta
+        = state->plantDelta(std::exchange(plantWhole, {}), std::exchange(plantIds, {}));
+    if (plantFollowed) {
+        emit plantChanged(delta);
+        return;
+    }
+    plant.apply(delta);
+    if (heapTrim)
+        heapTrim->request();
 }
 
 void RegistryReader::releaseSubscriptions()

@@ -49,7 +49,8 @@ public:
     void holdSubscriptionsUntilShown() { holdingSubscriptions = true; }
     // The window has shown every node read so far.
     void nodesShown();
-    // From now on every resource read comes out as plant records too, all known ones first.
+    // The plant's records as known so far come out once (plantRead), then every change to
+    // them (plantChanged).
     void followPlant();
     // What the reader knows of the registry, for readers on other threads.
     std::shared_ptr<const RegistryState> registryState() const { return state; }
@@ -62,6 +63,7 @@ signals:
     void nodeEndpointsChanged(const QString &nodeAddress);
     void exchangeFailed(const NmosReply::Result &result);
     void statusTextChanged(const QString &text);
+    void plantRead(const PlantSnapshot &plant);
     void plantChanged(const PlantDelta &delta);
 
 private:
@@ -74,6 +76,11 @@ private:
     void touch(const QSet<QString> &nodeIds, bool byListing);
     void buildTouched();
     void releaseSubscriptions();
+    // The plant's records follow the state once this thread's waiting work is done and, until
+    // the plant is followed, once no list is being read and the window has shown the nodes.
+    bool plantWaits() const;
+    void schedulePlant();
+    void updatePlant();
 
     QUrl baseUrl;
     QueryApiClient *client = nullptr;
@@ -85,5 +92,12 @@ private:
     // Nodes were read that the window has not said it has shown.
     bool nodesOut = false;
     bool plantFollowed = false;
+    // Kept current from the start, so that a plant view opened later has every record at
+    // once; handed over by followPlant(). Its texts are the state's records' own.
+    PlantSnapshot plant;
+    // What the plant has not taken yet: kinds listed anew as a whole, ids grains changed.
+    QSet<QueryResourceType> plantWhole;
+    QHash<QueryResourceType, QSet<QString>> plantIds;
+    bool plantScheduled = false;
     bool hasAnswered = false;
 };

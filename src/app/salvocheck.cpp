@@ -3,6 +3,7 @@
 #include "app/plantpatchplan.h"
 #include "nmos/connectionbase.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -42,6 +43,11 @@ SalvoCheck SalvoCheck::of(const PlantSnapshot &plant, const Salvo &salvo)
     SalvoCheck check;
     check.routes.reserve(salvo.routes.size());
     QSet<QString> seen;
+    // The routes left to plan, by the sender they take (empty: off), each sender planned
+    // once for all its receivers; and each sender's SDP URL, found once.
+    QHash<QString, QVector<int>> toPlan;
+    QStringList senderOrder;
+    QHash<QString, QUrl> sdpUrls;
     for (const SalvoRoute &salvoRoute : salvo.routes) {
         Route route {salvoRoute, {}, {}, {}, {}};
         // A receiver takes one sender: a second route of it is never sent.
@@ -59,30 +65,47 @@ SalvoCheck SalvoCheck::of(const PlantSnapshot &plant, const Salvo &salvo)
         }
         if (const PlantNode *node = plant.nodeOfDevice(receiver->deviceId))
             route.nodeLabel = node->label;
-        const QStringList receiverIds {salvoRoute.receiverId};
-        // The rules of the plant window's Connect and Disconnect, one receiver at a time.
-        PlantPatchPlan plan;
-        if (salvoRoute.isOff()) {
-            plan = PlantPatchPlan::disconnect(plant, receiverIds);
-        } else {
+        if (!salvoRoute.isOff()) {
             const auto sender = plant.senders().constFind(salvoRoute.senderId);
             if (sender == plant.senders().constEnd()) {
                 route.failure = tr("the sender is not known");
                 check.routes.append(route);
                 continue;
             }
-            route.sdpUrl = sdpUrlOf(plant, *sender);
-            plan = PlantPatchPlan::connect(plant, {salvoRoute.senderId}, receiverIds);
+            auto sdpUrl = sdpUrls.constFind(sender->id);
+            if (sdpUrl == sdpUrls.constEnd())
+                sdpUrl = sdpUrls.insert(sender->id, sdpUrlOf(plant, *sender));
+            route.sdpUrl = *sdpUrl;
         }
-        const PlantPatchPlan::Route &planned = plan.routes.constFirst();
-        route.connectionBase = planned.connectionBase;
-        if (!planned.refusal.isEmpty())
-            route.failure = planned.refusal;
-        else if (!planned.capsMismatch.isEmpty())
-            route.failure = tr("caps: %1").arg(planned.capsMismatch);
-        else if (!salvoRoute.isOff() && route.sdpUrl.isEmpty())
-            route.failure = tr("the sender's SDP has no http or https URL");
+        QVector<int> &planned = toPlan[salvoRoute.senderId];
+        if (planned.isEmpty())
+            senderOrder.append(salvoRoute.senderId);
+        planned.append(check.routes.size());
         check.routes.append(route);
+    }
+    for (const QString &senderId : qAsConst(senderOrder)) {
+        const QVector<int> &indexes = toPlan.value(senderId);
+        QStringList receiverIds;
+        receiverIds.reserve(indexes.size());
+        for (const int index : indexes)
+            receiverIds.append(check.routes.at(index).route.receiverId);
+        // The rules of the plant window's Connect and Disconnect.
+        const PlantPatchPlan plan = senderId.isEmpty()
+            ? PlantPatchPlan::disconnect(plant, receiverIds)
+            : PlantPatchPlan::connect(plant, {senderId}, receiverIds);
+        // Every receiver is known, so the plan has a route for each, in the order asked.
+        Q_ASSERT(plan.routes.size() == indexes.size());
+        for (int k = 0; k < indexes.size() && k < plan.routes.size(); ++k) {
+            const PlantPatchPlan::Route &planned = plan.routes.at(k);
+            Route &route = check.routes[indexes.at(k)];
+            route.connectionBase = planned.connectionBase;
+            if (!planned.refusal.isEmpty())
+                route.failure = planned.refusal;
+            else if (!planned.capsMismatch.isEmpty())
+                route.failure = tr("caps: %1").arg(planned.capsMismatch);
+            else if (!route.route.isOff() && route.sdpUrl.isEmpty())
+                route.failure = tr("the sender's SDP has no http or https URL");
+        }
     }
     return check;
 }

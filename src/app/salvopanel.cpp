@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -461,6 +463,18 @@ void SalvoPanel::take()
     }
     auto *salvoTake = new SalvoTake(manager, salvo.name, check, at, this);
     salvoTake->setConcurrency(concurrency);
+    // The plant's own periodic reads of the nodes wait while the take stages.
+    source->holdReads();
+    const auto release
+        = [held = std::make_shared<bool>(true), plant = QPointer<PlantSource>(source)] {
+              if (*held && plant) {
+                  *held = false;
+                  plant->releaseReads();
+              }
+          };
+    connect(salvoTake, &SalvoTake::staged, this, release);
+    // Also when the panel goes before the take has staged: the source may stay.
+    connect(salvoTake, &QObject::destroyed, release);
     emit takeStarted(salvoTake);
     // The requests go out before the take's rows are made; the rows show the states as they
     // are by then, and nothing of the take is answered before the event loop runs.

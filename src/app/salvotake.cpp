@@ -136,7 +136,9 @@ void SalvoTake::stageDevice(int device)
 {
     const QJsonObject activation
         = at ? StagedParams::scheduledActivation(*at) : StagedParams::immediateActivation();
-    ReceiverStager::Device staged {devices.at(device).connectionBase, {}};
+    // Devices ready together are asked in the salvo's order, not in the order their SDPs
+    // came in: one sender's SDP completes every device that takes it at once.
+    ReceiverStager::Device staged {devices.at(device).connectionBase, {}, device};
     for (const int index : devices.at(device).routes) {
         const SalvoCheck::Route &checked = list.at(index).checked;
         QJsonObject params;

@@ -17,7 +17,8 @@ class ReceiverStager;
 
 // One recall of a salvo: each sender's SDP read once, and every route staged through its
 // receiver's device (one bulk request a device where it offers bulk) as soon as the SDPs
-// that device's routes need are in, activated at once or at one TAI instant common to every
+// that device's routes need are in (devices ready together in the salvo's order), activated
+// at once or at one TAI instant common to every
 // route. A timed take can be cancelled until its instant;
 // after it, each route's /active is read to show what it switched to. Routes that failed
 // their check are carried as failed and never sent.

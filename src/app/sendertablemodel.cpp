@@ -18,24 +18,32 @@ SenderTableModel::SenderTableModel(const PlantSource *source, QObject *parent)
 
 QString SenderTableModel::formatOf(const PlantSnapshot &plant, const PlantSender &sender)
 {
-    return plant.flows().value(sender.flowId).format;
+    const auto flow = plant.flows().constFind(sender.flowId);
+    return flow == plant.flows().constEnd() ? QString() : flow->format;
 }
 
-bool SenderTableModel::textsOf(const QString &id, QStringList *texts) const
+PlantTableModel::RowTexts SenderTableModel::rowTexts() const
 {
-    const PlantSnapshot &plant = source()->snapshot();
-    const auto sender = plant.senders().constFind(id);
-    if (sender == plant.senders().constEnd())
-        return false;
-    const auto device = plant.devices().constFind(sender->deviceId);
-    const PlantNode *node = plant.nodeOfDevice(sender->deviceId);
-    *texts = QStringList {plant.listedLabel(*sender),
-                          formatName(formatOf(plant, *sender)),
-                          device == plant.devices().constEnd() ? QString() : device->label,
-                          node ? node->label : QString(),
-                          QString::number(plant.receiversTaking(id).size()),
-                          sender->active ? tr("Yes") : tr("No")};
-    return true;
+    const QString yes = tr("Yes");
+    const QString no = tr("No");
+    const auto of = [yes, no, formats = FormatNames()](
+                        const PlantSnapshot &plant, const QString &id, QStringList *texts) mutable {
+        const auto sender = plant.senders().constFind(id);
+        if (sender == plant.senders().constEnd())
+            return false;
+        const auto device = plant.devices().constFind(sender->deviceId);
+        const bool known = device != plant.devices().constEnd();
+        const auto node
+            = known ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
+        *texts = QStringList {plant.listedLabel(*sender),
+                              formats.of(formatOf(plant, *sender)),
+                              known ? device->label : QString(),
+                              node == plant.nodes().constEnd() ? QString() : node->label,
+                              QString::number(plant.receiversTaking(id).size()),
+                              sender->active ? yes : no};
+        return true;
+    };
+    return {[](const PlantSnapshot &plant) { return plant.senders().keys(); }, of};
 }
 
 QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
@@ -51,8 +59,9 @@ QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
         touched.unite(plant.sendersOfFlow(flow));
     for (const QString &id : change.senders) {
         const auto sender = plant.senders().constFind(id);
+        // Its device's others: a label it takes or leaves may tell them apart, or no more.
         if (sender != plant.senders().constEnd())
-            touched.unite(plant.sameLabelled(*sender));
+            touched.unite(plant.sendersOfDevice(sender->deviceId));
     }
     for (const QString &id : change.receivers) {
         const QString before = taken.value(id);
@@ -68,9 +77,4 @@ QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
         }
     }
     return touched;
-}
-
-QStringList SenderTableModel::allIds() const
-{
-    return source()->snapshot().senders().keys();
 }

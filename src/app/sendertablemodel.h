@@ -19,9 +19,8 @@ public:
     static QString formatOf(const PlantSnapshot &plant, const PlantSender &sender);
 
 protected:
-    bool textsOf(const QString &id, QStringList *texts) const override;
+    RowTexts rowTexts() const override;
     QSet<QString> touchedBy(const PlantChange &change) const override;
-    QStringList allIds() const override;
 
 private:
     // Which sender each receiver took when last seen, so that a receiver that moves away

@@ -43,6 +43,27 @@ QString listedAmong(const Record &record, const QSet<QString> &same,
     return EndpointRules::listedLabels(ids, labels).at(ids.indexOf(record.id));
 }
 
+// Which of the device's endpoints share their listed label with another.
+template <typename Record>
+void markSharedLabels(const QSet<QString> &ofDevice, const QHash<QString, Record> &records,
+                      QSet<QString> *sharing)
+{
+    QHash<QString, int> uses;
+    for (const QString &id : ofDevice) {
+        const auto record = records.constFind(id);
+        if (record != records.constEnd())
+            ++uses[EndpointRules::listedLabel(record->id, record->label)];
+    }
+    for (const QString &id : ofDevice) {
+        const auto record = records.constFind(id);
+        if (record != records.constEnd()
+            && uses.value(EndpointRules::listedLabel(record->id, record->label)) > 1)
+            sharing->insert(id);
+        else
+            sharing->remove(id);
+    }
+}
+
 void link(QHash<QString, QSet<QString>> &index, const QString &key, const QString &id, bool in)
 {
     if (key.isEmpty())
@@ -51,6 +72,16 @@ void link(QHash<QString, QSet<QString>> &index, const QString &key, const QStrin
         index[key].insert(id);
     else
         IdIndex::unlink(index, key, id);
+}
+
+void link(QMultiHash<QString, QString> &index, const QString &key, const QString &id, bool in)
+{
+    if (key.isEmpty())
+        return;
+    if (in)
+        index.insert(key, id);
+    else
+        index.remove(key, id);
 }
 
 } // namespace
@@ -103,6 +134,7 @@ void PlantChange::unite(const PlantChange &other)
     flows.unite(other.flows);
     senders.unite(other.senders);
     receivers.unite(other.receivers);
+    whole = whole || other.whole;
 }
 
 PlantChange PlantSnapshot::apply(const PlantDelta &delta)
@@ -137,6 +169,13 @@ PlantChange PlantSnapshot::apply(const PlantDelta &delta)
            &change.senders);
     putAll(receiverRecords, delta.receivers, QueryResourceType::Receivers, delta.replaced,
            &change.receivers);
+    for (const QString &device : qAsConst(sendersRelabelled))
+        markSharedLabels(idsIn(sendersByDevice, device), senderRecords, &sendersSharingLabels);
+    for (const QString &device : qAsConst(receiversRelabelled))
+        markSharedLabels(idsIn(receiversByDevice, device), receiverRecords,
+                         &receiversSharingLabels);
+    sendersRelabelled.clear();
+    receiversRelabelled.clear();
     return change;
 }
 
@@ -145,7 +184,7 @@ void PlantSnapshot::putAll(QHash<QString, Record> &records, const QVector<Record
                            QueryResourceType type, const QSet<QueryResourceType> &replaced,
                            QSet<QString> *changed)
 {
-    if (replaced.contains(type)) {
+    if (replaced.contains(type) && !records.isEmpty()) {
         QSet<QString> kept;
         for (const Record &record : put)
             kept.insert(record.id);
@@ -203,19 +242,42 @@ PlantDelta PlantSnapshot::removalOfNode(const QString &nodeId) const
 {
     PlantDelta delta;
     delta.removed.append({QueryResourceType::Nodes, nodeId});
-    const QSet<QString> devices = byNode.value(nodeId);
+    const QSet<QString> devices = idsIn(byNode, nodeId);
     for (const QString &device : devices) {
         delta.removed.append({QueryResourceType::Devices, device});
-        const QSet<QString> senders = sendersByDevice.value(device);
+        const QSet<QString> senders = idsIn(sendersByDevice, device);
         for (const QString &sender : senders) {
             delta.removed.append({QueryResourceType::Senders, sender});
             delta.removed.append({QueryResourceType::Flows, senderRecords.value(sender).flowId});
         }
-        const QSet<QString> receivers = receiversByDevice.value(device);
+        const QSet<QString> receivers = idsIn(receiversByDevice, device);
         for (const QString &receiver : receivers)
             delta.removed.append({QueryResourceType::Receivers, receiver});
     }
     return delta;
+}
+
+QSet<QString> PlantSnapshot::idsIn(const Members &index, const QString &key)
+{
+    QSet<QString> ids;
+    for (auto member = index.constFind(key); member != index.cend() && member.key() == key;
+         ++member)
+        ids.insert(*member);
+    return ids;
+}
+
+PlantChange PlantSnapshot::everything() const
+{
+    const auto idsOf
+        = [](const auto &records) { return QSet<QString>(records.keyBegin(), records.keyEnd()); };
+    return {idsOf(nodeRecords),   idsOf(deviceRecords),   idsOf(flowRecords),
+            idsOf(senderRecords), idsOf(receiverRecords), false};
+}
+
+bool PlantSnapshot::isEmpty() const
+{
+    return nodeRecords.isEmpty() && deviceRecords.isEmpty() && flowRecords.isEmpty()
+        && senderRecords.isEmpty() && receiverRecords.isEmpty();
 }
 
 const PlantNode *PlantSnapshot::nodeOfDevice(const QString &deviceId) const
@@ -229,22 +291,30 @@ const PlantNode *PlantSnapshot::nodeOfDevice(const QString &deviceId) const
 
 QString PlantSnapshot::listedLabel(const PlantSender &sender) const
 {
+    if (!sendersSharingLabels.contains(sender.id))
+        return EndpointRules::listedLabel(sender.id, sender.label);
     return listedAmong(sender, sameLabelled(sender), senderRecords);
 }
 
 QString PlantSnapshot::listedLabel(const PlantReceiver &receiver) const
 {
+    if (!receiversSharingLabels.contains(receiver.id))
+        return EndpointRules::listedLabel(receiver.id, receiver.label);
     return listedAmong(receiver, sameLabelled(receiver), receiverRecords);
 }
 
 QSet<QString> PlantSnapshot::sameLabelled(const PlantSender &sender) const
 {
-    return sameLabelledIn(sender, sendersByDevice.value(sender.deviceId), senderRecords);
+    if (!sendersSharingLabels.contains(sender.id))
+        return {};
+    return sameLabelledIn(sender, idsIn(sendersByDevice, sender.deviceId), senderRecords);
 }
 
 QSet<QString> PlantSnapshot::sameLabelled(const PlantReceiver &receiver) const
 {
-    return sameLabelledIn(receiver, receiversByDevice.value(receiver.deviceId), receiverRecords);
+    if (!receiversSharingLabels.contains(receiver.id))
+        return {};
+    return sameLabelledIn(receiver, idsIn(receiversByDevice, receiver.deviceId), receiverRecords);
 }
 
 void PlantSnapshot::index(const PlantDevice &device, bool in)
@@ -256,11 +326,15 @@ void PlantSnapshot::index(const PlantSender &sender, bool in)
 {
     link(sendersByDevice, sender.deviceId, sender.id, in);
     link(sendersByFlow, sender.flowId, sender.id, in);
+    sendersSharingLabels.remove(sender.id);
+    sendersRelabelled.insert(sender.deviceId);
 }
 
 void PlantSnapshot::index(const PlantReceiver &receiver, bool in)
 {
     link(receiversByDevice, receiver.deviceId, receiver.id, in);
+    receiversSharingLabels.remove(receiver.id);
+    receiversRelabelled.insert(receiver.deviceId);
     if (receiver.active)
         link(takers, receiver.senderId, receiver.id, in);
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMetaType>
+#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -93,11 +94,14 @@ struct PlantChange
     QSet<QString> flows;
     QSet<QString> senders;
     QSet<QString> receivers;
+    // Any record may have: the plant was replaced as a whole. A plant's every id in sets
+    // took a tenth of a second to make and as long to free.
+    bool whole = false;
 
     bool isEmpty() const
     {
-        return nodes.isEmpty() && devices.isEmpty() && flows.isEmpty() && senders.isEmpty()
-            && receivers.isEmpty();
+        return !whole && nodes.isEmpty() && devices.isEmpty() && flows.isEmpty()
+            && senders.isEmpty() && receivers.isEmpty();
     }
     void unite(const PlantChange &other);
 };
@@ -109,6 +113,9 @@ public:
     PlantChange apply(const PlantDelta &delta);
     // Every record of this node and its devices' endpoints, for a node read as a whole.
     PlantDelta removalOfNode(const QString &nodeId) const;
+    // Every id held, as the change that brought them.
+    PlantChange everything() const;
+    bool isEmpty() const;
 
     const QHash<QString, PlantNode> &nodes() const { return nodeRecords; }
     const QHash<QString, PlantDevice> &devices() const { return deviceRecords; }
@@ -117,10 +124,13 @@ public:
     const QHash<QString, PlantReceiver> &receivers() const { return receiverRecords; }
 
     // Ids by the record they belong to; empty sets when none.
-    QSet<QString> devicesOfNode(const QString &nodeId) const { return byNode.value(nodeId); }
-    QSet<QString> sendersOfDevice(const QString &id) const { return sendersByDevice.value(id); }
-    QSet<QString> receiversOfDevice(const QString &id) const { return receiversByDevice.value(id); }
-    QSet<QString> sendersOfFlow(const QString &id) const { return sendersByFlow.value(id); }
+    QSet<QString> devicesOfNode(const QString &nodeId) const { return idsIn(byNode, nodeId); }
+    QSet<QString> sendersOfDevice(const QString &id) const { return idsIn(sendersByDevice, id); }
+    QSet<QString> receiversOfDevice(const QString &id) const
+    {
+        return idsIn(receiversByDevice, id);
+    }
+    QSet<QString> sendersOfFlow(const QString &id) const { return idsIn(sendersByFlow, id); }
     // The receivers whose active subscription names the sender.
     QSet<QString> receiversTaking(const QString &senderId) const { return takers.value(senderId); }
 
@@ -152,12 +162,25 @@ private:
     QHash<QString, PlantFlow> flowRecords;
     QHash<QString, PlantSender> senderRecords;
     QHash<QString, PlantReceiver> receiverRecords;
-    QHash<QString, QSet<QString>> byNode;
-    QHash<QString, QSet<QString>> sendersByDevice;
-    QHash<QString, QSet<QString>> receiversByDevice;
-    QHash<QString, QSet<QString>> sendersByFlow;
+    // One entry per member rather than a set per key: a set of a flow's one sender, or of a
+    // device's three receivers, cost a few hundred bytes.
+    using Members = QMultiHash<QString, QString>;
+    static QSet<QString> idsIn(const Members &index, const QString &key);
+
+    Members byNode;
+    Members sendersByDevice;
+    Members receiversByDevice;
+    Members sendersByFlow;
     QHash<QString, QSet<QString>> takers;
+    // The endpoints listed by the same label as another of their device's. For nearly all
+    // there is none, and their label is had without a look at the others; kept once a delta
+    // is applied for the devices it touched.
+    QSet<QString> sendersSharingLabels;
+    QSet<QString> receiversSharingLabels;
+    QSet<QString> sendersRelabelled; // devices, while a delta is applied
+    QSet<QString> receiversRelabelled;
 };
 
 Q_DECLARE_METATYPE(PlantDelta)
+Q_DECLARE_METATYPE(PlantSnapshot)
 Q_DECLARE_METATYPE(PlantChange)

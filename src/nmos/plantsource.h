@@ -19,6 +19,11 @@ public:
     // These nodes were just patched: a source that reads nodes reads them again soon; one
     // that is told of changes (a registry's grains) need do nothing.
     virtual void patched(const QSet<QString> &nodeIds) { Q_UNUSED(nodeIds) }
+    // Between the two (a salvo's take staging), a source that reads nodes on its own schedule
+    // puts off the reads only their period made due, so that they do not compete with the
+    // take's requests; reads of nodes that changed or were patched still go. Holds nest.
+    virtual void holdReads() { }
+    virtual void releaseReads() { }
 
 signals:
     void changed(const PlantChange &change);

@@ -34,7 +34,12 @@ void ReceiverStager::begin()
 void ReceiverStager::add(const Device &device)
 {
     Q_ASSERT(running && !ended);
-    devices.append(device);
+    // Only the devices not yet asked move; those asked keep their index.
+    const auto waiting = devices.begin() + nextDevice;
+    devices.insert(
+        std::upper_bound(waiting, devices.end(), device.rank,
+                         [](int rank, const Device &queued) { return rank < queued.rank; }),
+        device);
     startNext();
 }
 

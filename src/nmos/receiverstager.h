@@ -24,6 +24,9 @@ public:
         // The base of the device's Connection API, ending in "/" (ConnectionBase::of).
         QUrl connectionApi;
         QList<BulkAnswer::Entry> entries;
+        // Devices waiting for a free slot are asked lowest rank first, those of one rank in
+        // the order they were added.
+        int rank = 0;
     };
 
     static constexpr int defaultConcurrency = 8;
@@ -33,8 +36,8 @@ public:
     // Devices asked at once; at least one.
     void setConcurrency(int devices);
     // A run: begin(), then devices as they are ready (asked at once while fewer than the
-    // concurrency are open), then end(); finished() follows once every receiver has an
-    // outcome. One run at a time.
+    // concurrency are open, else by rank), then end(); finished() follows once every receiver
+    // has an outcome. One run at a time.
     void begin();
     void add(const Device &device);
     void end();

@@ -1,51 +1,38 @@
 #include "nmos/registryplantdelta.h"
 
-#include "nmos/registryentries.h"
+#include "nmos/endpointrules.h"
+#include "nmos/nmosfields.h"
 
-namespace {
+namespace RegistryPlant {
 
-void put(PlantDelta *delta, QueryResourceType type, const QJsonObject &resource)
+PlantNode node(const QString &id, const RegistryNodeRecord &node)
 {
-    switch (type) {
-    case QueryResourceType::Nodes:
-        delta->nodes.append(plantNodeOf(resource, registryNodeEndpoint(resource).address));
-        break;
-    case QueryResourceType::Devices:
-        delta->devices.append(plantDeviceOf(resource));
-        break;
-    case QueryResourceType::Flows:
-        delta->flows.append(plantFlowOf(resource));
-        break;
-    case QueryResourceType::Senders:
-        delta->senders.append(plantSenderOf(resource));
-        break;
-    case QueryResourceType::Receivers:
-        delta->receivers.append(plantReceiverOf(resource));
-        break;
-    }
+    return {id, node.name, node.endpoint.address};
 }
 
-} // namespace
-
-PlantDelta registryPlantDelta(const QHash<QueryResourceType, QVector<QJsonObject>> &lists)
+PlantDevice device(const QString &id, const RegistryDeviceRecord &device)
 {
-    PlantDelta delta;
-    for (auto list = lists.cbegin(); list != lists.cend(); ++list) {
-        delta.replaced.insert(list.key());
-        for (const QJsonObject &resource : list.value())
-            put(&delta, list.key(), resource);
-    }
-    return delta;
+    return {id, EndpointRules::listedLabel(id, device.label), device.nodeId, device.control};
 }
 
-PlantDelta registryPlantDelta(QueryResourceType type, const QVector<ResourceChange> &changes)
+PlantFlow flow(const QString &id, const RegistryFlowRecord &flow, QSet<QString> *formats)
 {
-    PlantDelta delta;
-    for (const ResourceChange &change : changes) {
-        if (change.kind == ResourceChange::Removed)
-            delta.removed.append({type, change.id});
-        else
-            put(&delta, type, change.resource);
-    }
-    return delta;
+    const QString format = NmosField::text(flow.flow, NmosField::format);
+    return {id, *formats->insert(format), flow.flow};
 }
+
+PlantSender sender(const RegistrySenderRecord &sender)
+{
+    const EndpointResource &endpoint = sender.endpoint;
+    return {endpoint.id,   endpoint.label,        endpoint.deviceId,
+            sender.flowId, endpoint.manifestHref, endpoint.active};
+}
+
+PlantReceiver receiver(const RegistryReceiverRecord &receiver)
+{
+    const EndpointResource &endpoint = receiver.endpoint;
+    return {endpoint.id,           endpoint.label,  endpoint.deviceId, receiver.format,
+            endpoint.subscribedId, endpoint.active, receiver.caps};
+}
+
+} // namespace RegistryPlant

@@ -1,6 +1,5 @@
 #include "nmos/registryrecords.h"
 
-#include "nmos/nmosapi.h"
 #include "nmos/nmosfields.h"
 
 #include <QHashFunctions>
@@ -12,11 +11,6 @@ namespace {
 using NmosField::text;
 
 const QLatin1String capsField("caps");
-
-QJsonValue nullable(const QString &id)
-{
-    return id.isEmpty() ? QJsonValue() : QJsonValue(id);
-}
 
 auto fields(const EndpointResource &e)
 {
@@ -116,65 +110,6 @@ bool same(const RegistryReceiverRecord &a, const RegistryReceiverRecord &b)
 {
     return a.version == b.version && a.format == b.format
         && fields(a.endpoint) == fields(b.endpoint) && a.caps == b.caps;
-}
-
-QJsonObject json(const QString &id, const RegistryNodeRecord &node)
-{
-    QJsonObject resource {{NmosField::id, id}, {NmosField::label, node.name}};
-    // The endpoint back from its address ("https://" for https) and its shown host:port.
-    const int colon = node.endpoint.shown.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        const QJsonObject endpoint {{NmosField::host, node.endpoint.shown.left(colon)},
-                                    {NmosField::port, node.endpoint.shown.mid(colon + 1).toInt()},
-                                    {NmosField::protocol,
-                                     node.endpoint.address.startsWith(NmosApi::httpsPrefix)
-                                         ? QStringLiteral("https")
-                                         : QStringLiteral("http")}};
-        resource.insert(NmosField::api,
-                        QJsonObject {{NmosField::endpoints, QJsonArray {endpoint}}});
-    }
-    return resource;
-}
-
-QJsonObject json(const QString &id, const RegistryDeviceRecord &device)
-{
-    return {{NmosField::id, id},
-            {NmosField::label, device.label},
-            {NmosField::nodeId, device.nodeId},
-            {NmosField::controls, device.controls}};
-}
-
-QJsonObject json(const QString &id, const RegistryFlowRecord &flow)
-{
-    QJsonObject resource = flow.flow;
-    resource.insert(NmosField::id, id);
-    return resource;
-}
-
-QJsonObject json(const RegistrySenderRecord &sender)
-{
-    const EndpointResource &endpoint = sender.endpoint;
-    return {{NmosField::id, endpoint.id},
-            {NmosField::label, endpoint.label},
-            {NmosField::deviceId, endpoint.deviceId},
-            {NmosField::flowId, sender.flowId},
-            {NmosField::manifestHref, endpoint.manifestHref},
-            {NmosField::subscription,
-             QJsonObject {{NmosField::receiverId, nullable(endpoint.subscribedId)},
-                          {NmosField::active, endpoint.active}}}};
-}
-
-QJsonObject json(const RegistryReceiverRecord &receiver)
-{
-    const EndpointResource &endpoint = receiver.endpoint;
-    return {{NmosField::id, endpoint.id},
-            {NmosField::label, endpoint.label},
-            {NmosField::deviceId, endpoint.deviceId},
-            {NmosField::format, receiver.format},
-            {NmosField::subscription,
-             QJsonObject {{NmosField::senderId, nullable(endpoint.subscribedId)},
-                          {NmosField::active, endpoint.active}}},
-            {capsField, receiver.caps}};
 }
 
 } // namespace RegistryRecords

@@ -78,12 +78,4 @@ bool same(const RegistryFlowRecord &a, const RegistryFlowRecord &b);
 bool same(const RegistrySenderRecord &a, const RegistrySenderRecord &b);
 bool same(const RegistryReceiverRecord &a, const RegistryReceiverRecord &b);
 
-// A record as the resource's kept fields that the plant view reads: its id, label,
-// links, formats, subscription, controls, caps and the node's first endpoint.
-QJsonObject json(const QString &id, const RegistryNodeRecord &node);
-QJsonObject json(const QString &id, const RegistryDeviceRecord &device);
-QJsonObject json(const QString &id, const RegistryFlowRecord &flow);
-QJsonObject json(const RegistrySenderRecord &sender);
-QJsonObject json(const RegistryReceiverRecord &receiver);
-
 } // namespace RegistryRecords

@@ -2,6 +2,7 @@
 
 #include "nmos/nmosfields.h"
 #include "nmos/nodeentries.h"
+#include "nmos/registryplantdelta.h"
 
 #include <QJsonArray>
 
@@ -47,44 +48,99 @@ int RegistryState::count(QueryResourceType type) const
     return flows.size();
 }
 
-namespace {
-
-template <typename Record> QVector<QJsonObject> byId(const QHash<QString, Record> &records)
+PlantDelta RegistryState::plantDelta(const QSet<QueryResourceType> &whole,
+                                     const QHash<QueryResourceType, QSet<QString>> &ids) const
 {
-    QVector<QJsonObject> resources;
-    resources.reserve(records.size());
-    for (auto record = records.cbegin(); record != records.cend(); ++record)
-        resources.append(RegistryRecords::json(record.key(), *record));
-    return resources;
+    const QReadLocker reading(&lock);
+    PlantDelta delta;
+    QSet<QString> formats;
+    delta.replaced = whole;
+    for (QueryResourceType type : whole) {
+        switch (type) {
+        case QueryResourceType::Nodes:
+            delta.nodes.reserve(nodes.size());
+            for (auto node = nodes.cbegin(); node != nodes.cend(); ++node)
+                delta.nodes.append(RegistryPlant::node(node.key(), *node));
+            break;
+        case QueryResourceType::Devices:
+            delta.devices.reserve(devices.size());
+            for (auto device = devices.cbegin(); device != devices.cend(); ++device)
+                delta.devices.append(RegistryPlant::device(device.key(), *device));
+            break;
+        case QueryResourceType::Flows:
+            delta.flows.reserve(flows.size());
+            for (auto flow = flows.cbegin(); flow != flows.cend(); ++flow)
+                delta.flows.append(RegistryPlant::flow(flow.key(), *flow, &formats));
+            break;
+        case QueryResourceType::Senders:
+            delta.senders.reserve(senders.size());
+            for (const RegistrySenderRecord &sender : senders)
+                delta.senders.append(RegistryPlant::sender(sender));
+            break;
+        case QueryResourceType::Receivers:
+            delta.receivers.reserve(receivers.size());
+            for (const RegistryReceiverRecord &receiver : receivers)
+                delta.receivers.append(RegistryPlant::receiver(receiver));
+            break;
+        }
+    }
+    for (auto kind = ids.cbegin(); kind != ids.cend(); ++kind) {
+        if (whole.contains(kind.key()))
+            continue;
+        for (const QString &id : kind.value())
+            putPlant(kind.key(), id, &delta, &formats);
+    }
+    return delta;
 }
 
-template <typename Record> QVector<QJsonObject> whole(const QHash<QString, Record> &records)
+namespace {
+
+// The plant record of the id through make(key, record), the key being the pooled id; its
+// removal when the registry holds none.
+template <typename Record, typename Make>
+void putPlantRecord(const QHash<QString, Record> &records, QueryResourceType type,
+                    const QString &id, PlantDelta *delta, Make make)
 {
-    QVector<QJsonObject> resources;
-    resources.reserve(records.size());
-    for (const Record &record : records)
-        resources.append(RegistryRecords::json(record));
-    return resources;
+    const auto found = records.constFind(id);
+    if (found == records.constEnd())
+        delta->removed.append({type, id});
+    else
+        make(found.key(), *found);
 }
 
 } // namespace
 
-QVector<QJsonObject> RegistryState::allOf(QueryResourceType type) const
+void RegistryState::putPlant(QueryResourceType type, const QString &id, PlantDelta *delta,
+                             QSet<QString> *formats) const
 {
-    const QReadLocker reading(&lock);
     switch (type) {
     case QueryResourceType::Nodes:
-        return byId(nodes);
+        putPlantRecord(nodes, type, id, delta, [delta](const QString &key, const auto &node) {
+            delta->nodes.append(RegistryPlant::node(key, node));
+        });
+        break;
     case QueryResourceType::Devices:
-        return byId(devices);
-    case QueryResourceType::Senders:
-        return whole(senders);
-    case QueryResourceType::Receivers:
-        return whole(receivers);
+        putPlantRecord(devices, type, id, delta, [delta](const QString &key, const auto &device) {
+            delta->devices.append(RegistryPlant::device(key, device));
+        });
+        break;
     case QueryResourceType::Flows:
+        putPlantRecord(flows, type, id, delta,
+                       [delta, formats](const QString &key, const auto &flow) {
+                           delta->flows.append(RegistryPlant::flow(key, flow, formats));
+                       });
+        break;
+    case QueryResourceType::Senders:
+        putPlantRecord(senders, type, id, delta, [delta](const QString &, const auto &sender) {
+            delta->senders.append(RegistryPlant::sender(sender));
+        });
+        break;
+    case QueryResourceType::Receivers:
+        putPlantRecord(receivers, type, id, delta, [delta](const QString &, const auto &receiver) {
+            delta->receivers.append(RegistryPlant::receiver(receiver));
+        });
         break;
     }
-    return byId(flows);
 }
 
 QSet<QString> RegistryState::apply(const QueryListing &listing)
@@ -109,13 +165,17 @@ QSet<QString> RegistryState::apply(const QueryListing &listing)
     return touched;
 }
 
-QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<ResourceChange> &changes)
+QSet<QString> RegistryState::apply(QueryResourceType type, const QVector<ResourceChange> &changes,
+                                   QSet<QString> *changedIds)
 {
     const QWriteLocker writing(&lock);
     QSet<QString> touched;
-    for (const ResourceChange &change : changes)
-        put(type, change.id, change.kind == ResourceChange::Removed ? nullptr : &change.resource,
-            &touched);
+    for (const ResourceChange &change : changes) {
+        if (put(type, change.id,
+                change.kind == ResourceChange::Removed ? nullptr : &change.resource, &touched)
+            && changedIds)
+            changedIds->insert(change.id);
+    }
     touched.remove(QString());
     return touched;
 }
@@ -230,52 +290,49 @@ NodeResources RegistryState::nodeResources(const QString &nodeId,
     return resources;
 }
 
-void RegistryState::put(QueryResourceType type, const QString &id, const QJsonObject *resource,
+bool RegistryState::put(QueryResourceType type, const QString &id, const QJsonObject *resource,
                         QSet<QString> *touched)
 {
     switch (type) {
     case QueryResourceType::Nodes: {
         const RegistryNodeRecord record
             = resource ? RegistryRecords::node(*resource, id) : RegistryNodeRecord();
-        put(nodes, id, resource ? &record : nullptr, touched);
-        break;
+        return put(nodes, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Devices: {
         const RegistryDeviceRecord record
             = resource ? RegistryRecords::device(*resource) : RegistryDeviceRecord();
-        put(devices, id, resource ? &record : nullptr, touched);
-        break;
+        return put(devices, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Senders: {
         const RegistrySenderRecord record
             = resource ? RegistryRecords::sender(*resource) : RegistrySenderRecord();
-        put(senders, id, resource ? &record : nullptr, touched);
-        break;
+        return put(senders, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Receivers: {
         const RegistryReceiverRecord record
             = resource ? RegistryRecords::receiver(*resource) : RegistryReceiverRecord();
-        put(receivers, id, resource ? &record : nullptr, touched);
-        break;
+        return put(receivers, id, resource ? &record : nullptr, touched);
     }
     case QueryResourceType::Flows: {
         const RegistryFlowRecord record
             = resource ? RegistryRecords::flow(*resource) : RegistryFlowRecord();
-        put(flows, id, resource ? &record : nullptr, touched);
-        break;
+        return put(flows, id, resource ? &record : nullptr, touched);
     }
     }
+    return false;
 }
 
 template <typename Record>
-void RegistryState::put(QHash<QString, Record> &records, const QString &id, const Record *record,
+bool RegistryState::put(QHash<QString, Record> &records, const QString &id, const Record *record,
                         QSet<QString> *touched)
 {
     const auto known = records.find(id);
-    if (known != records.end()) {
+    const bool wasKnown = known != records.end();
+    if (wasKnown) {
         // Sync grains and relisted pages repeat what is known; rebuilding a node for them is waste.
         if (record && RegistryRecords::same(*known, *record))
-            return;
+            return false;
         const QString key = known.key();
         index(key, *known, false, touched);
         pool(*known, false);
@@ -283,12 +340,13 @@ void RegistryState::put(QHash<QString, Record> &records, const QString &id, cons
         idPool.drop(key);
     }
     if (!record)
-        return;
+        return wasKnown;
     const QString key = idPool.take(id);
     Record kept = *record;
     pool(kept, true);
     index(key, kept, true, touched);
     records.insert(key, std::move(kept));
+    return true;
 }
 
 QString RegistryState::nodeOfDevice(const QString &deviceId) const

@@ -4,6 +4,7 @@
 #include "nmos/endpointresource.h"
 #include "nmos/idpool.h"
 #include "nmos/jsonpool.h"
+#include "nmos/plantsnapshot.h"
 #include "nmos/querypager.h"
 #include "nmos/queryresource.h"
 #include "nmos/registryentries.h"
@@ -36,7 +37,10 @@ public:
     // they come; a complete one's last then takes out what neither its ids nor its resources
     // name.
     QSet<QString> apply(const QueryListing &listing);
-    QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes);
+    // changedIds, when given, gets the ids whose records came, went or changed: a sync
+    // grain mostly repeats what is known.
+    QSet<QString> apply(QueryResourceType type, const QVector<ResourceChange> &changes,
+                        QSet<QString> *changedIds = nullptr);
 
     RegistryEntries entriesOf(const QString &nodeId) const;
     // The senders and receivers of the node's devices; controls, when given, gets where each
@@ -51,16 +55,23 @@ public:
     // The node whose device holds the sender; empty when the registry lists no such sender.
     QString nodeOfSender(const QString &senderId) const;
     std::optional<EndpointResource> sender(const QString &senderId) const;
-    // Every resource of the kind, for a reader that takes the whole plant.
-    QVector<QJsonObject> allOf(QueryResourceType type) const;
+    // The plant view's records of every resource of the kinds in whole (replacing what the
+    // plant held of them), and of these ids of other kinds (taken out where the registry no
+    // longer lists them), made from the records with their texts shared.
+    PlantDelta plantDelta(const QSet<QueryResourceType> &whole,
+                          const QHash<QueryResourceType, QSet<QString>> &ids = {}) const;
 
 private:
     QStringList ids(QueryResourceType type) const;
+    // Unlocked, for plantDelta(): one record, or its id's removal when there is none.
+    void putPlant(QueryResourceType type, const QString &id, PlantDelta *delta,
+                  QSet<QString> *formats) const;
     int count(QueryResourceType type) const;
-    void put(QueryResourceType type, const QString &id, const QJsonObject *resource,
+    // Whether the record came, went or changed.
+    bool put(QueryResourceType type, const QString &id, const QJsonObject *resource,
              QSet<QString> *touched);
     template <typename Record>
-    void put(QHash<QString, Record> &records, const QString &id, const Record *record,
+    bool put(QHash<QString, Record> &records, const QString &id, const Record *record,
              QSet<QString> *touched);
     // Index (in) or unindex a record, noting the nodes whose entries it touches.
     void index(const QString &id, const RegistryNodeRecord &node, bool in, QSet<QString> *touched);

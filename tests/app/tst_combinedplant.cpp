@@ -13,6 +13,7 @@ class tst_CombinedPlant : public QObject
 private slots:
     void oneSourceIsThePlant();
     void firstSourceWins();
+    void registryReplacedWhole();
 };
 
 void tst_CombinedPlant::oneSourceIsThePlant()
@@ -60,6 +61,43 @@ void tst_CombinedPlant::firstSourceWins()
              QStringLiteral("Monitor A"));
     QCOMPARE(changed.last().at(0).value<PlantChange>().receivers,
              QSet<QString>({monitor.value("id").toString()}));
+}
+
+// A registry given up and another one's plant taken as a whole: its records join the nodes'
+// ones, and what only the old registry listed goes.
+void tst_CombinedPlant::registryReplacedWhole()
+{
+    const PlantFixture fixture;
+    PlantStore registry;
+    PlantStore nodes;
+    nodes.apply(fixture.delta());
+    const QJsonObject monitor
+        = fixture.resource(QStringLiteral("receivers"), QStringLiteral("Monitor A"));
+    QJsonObject old = monitor;
+    old.insert(QStringLiteral("id"), QStringLiteral("000000fe-0000-4000-8000-0000000000fe"));
+    PlantDelta first;
+    first.receivers = {plantReceiverOf(old)};
+    registry.apply(first);
+    CombinedPlant plant(&registry, &nodes);
+    QCOMPARE(plant.snapshot().receivers().size(), 7);
+
+    PlantDelta dropped;
+    const QVector<QueryResourceType> &types = allQueryResourceTypes();
+    dropped.replaced = QSet<QueryResourceType>(types.cbegin(), types.cend());
+    registry.apply(dropped);
+    QJsonObject next = monitor;
+    next.insert(QStringLiteral("id"), QStringLiteral("000000ff-0000-4000-8000-0000000000ff"));
+    PlantSnapshot read;
+    PlantDelta listed;
+    listed.receivers = {plantReceiverOf(next)};
+    read.apply(listed);
+    QSignalSpy changed(&plant, &PlantSource::changed);
+    registry.adopt(read);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!changed.first().at(0).value<PlantChange>().whole);
+    QCOMPARE(plant.snapshot().receivers().size(), 7);
+    QVERIFY(plant.snapshot().receivers().contains(next.value("id").toString()));
+    QVERIFY(!plant.snapshot().receivers().contains(old.value("id").toString()));
 }
 
 QTEST_MAIN(tst_CombinedPlant)

@@ -20,6 +20,7 @@ private slots:
     void outsidePatchShowsOnAnnouncement();
     void nodeThatStopsAnsweringIsMarked();
     void readsAtBoundedPace();
+    void heldReadsWaitForTheRelease();
     void readsInTheNodesVersion();
 };
 
@@ -161,6 +162,31 @@ void tst_NodePlantSource::readsAtBoundedPace()
     source.tick();
     QTest::qWait(NodePlantSource::tickMs + 200);
     QCOMPARE(nodesAsked(), 0);
+}
+
+// While held, a node only due is not read; one that changed is, and the rest once released.
+void tst_NodePlantSource::heldReadsWaitForTheRelease()
+{
+    const PlantFixture fixture;
+    FakeNode changed;
+    FakeNode due;
+    for (FakeNode *node : {&changed, &due})
+        serve(*node, fixture.nodeDocument(QStringLiteral("studio-tx-1")));
+    const QStringList addresses {changed.address(), due.address()};
+    NodePlantSource source([addresses] { return addresses; });
+    source.holdReads();
+    source.holdReads();
+    source.tick();
+    source.nodeChanged(changed.address());
+    QTRY_COMPARE(changed.requests().size(), 6);
+    QVERIFY(due.requests().isEmpty());
+    // Holds nest: one release of two leaves it held.
+    source.releaseReads();
+    source.tick();
+    QTest::qWait(300);
+    QVERIFY(due.requests().isEmpty());
+    source.releaseReads();
+    QTRY_COMPARE(due.requests().size(), 6);
 }
 
 // A node that offers v1.2 only is read in v1.2, its version learnt from its listing.

@@ -14,6 +14,7 @@ private slots:
     void sortsAndFilters();
     void persistentIndexesFollowTheirIds();
     void manyRowsMergedIntoTheOrder();
+    void largePlantMadeAndSortedOffTheWindowThread();
 };
 
 namespace {
@@ -24,6 +25,17 @@ QStringList labels(const PlantRows &rows)
     for (int row = 0; row < rows.rowCount(); ++row)
         texts.append(rows.index(row, ReceiverTableModel::Receiver).data().toString());
     return texts;
+}
+
+PlantReceiver receiverNumbered(int number, const QString &label)
+{
+    return {QStringLiteral("r%1").arg(number),
+            label,
+            QStringLiteral("d"),
+            QStringLiteral("urn:x-nmos:format:video"),
+            QString(),
+            false,
+            {}};
 }
 
 } // namespace
@@ -133,6 +145,44 @@ void tst_PlantRows::manyRowsMergedIntoTheOrder()
     QCOMPARE(shown.at(0), QStringLiteral("monitor 000"));
     QVERIFY(shown.indexOf(QStringLiteral("Monitor A"))
             > shown.indexOf(QStringLiteral("monitor 199")));
+}
+
+// A plant too large to make and sort on the window's thread: what changed meanwhile, and the
+// sort and filter asked for meanwhile, are in the rows once shown.
+void tst_PlantRows::largePlantMadeAndSortedOffTheWindowThread()
+{
+    const int count = std::max(PlantTableModel::rowsMadeAtOnce, PlantRows::rowsSortedAtOnce) + 100;
+    PlantDelta delta;
+    delta.nodes.append({QStringLiteral("n"), QStringLiteral("node"), QString()});
+    delta.devices.append({QStringLiteral("d"), QStringLiteral("device"), QStringLiteral("n"), {}});
+    for (int i = 0; i < count; ++i)
+        delta.receivers.append(
+            receiverNumbered(i, QStringLiteral("Rx %1").arg(i, 5, 10, QLatin1Char('0'))));
+    PlantStore plant;
+    plant.apply(delta);
+    ReceiverTableModel model(&plant);
+    PlantRows rows(&model);
+    QVERIFY(model.isLoading());
+    QCOMPARE(rows.rowCount(), 0);
+    PlantDelta change;
+    change.removed.append({QueryResourceType::Receivers, QStringLiteral("r0")});
+    change.receivers.append(receiverNumbered(1, QStringLiteral("Zulu")));
+    change.receivers.append(receiverNumbered(count, QStringLiteral("Rx new")));
+    plant.apply(change);
+    rows.sort(ReceiverTableModel::Receiver, Qt::DescendingOrder);
+    rows.setFilterText(QStringLiteral("rX 0"));
+
+    QTRY_VERIFY(!model.isLoading() && !rows.isSorting());
+    QCOMPARE(model.rowCount(), count);
+    QCOMPARE(model.rowOf(QStringLiteral("r0")), -1);
+    QCOMPARE(model.text(model.rowOf(QStringLiteral("r1")), ReceiverTableModel::Receiver),
+             QStringLiteral("Zulu"));
+    QCOMPARE(rows.rowCount(), count - 2);
+    const QStringList shown = labels(rows);
+    QCOMPARE(shown.constFirst(), QStringLiteral("Rx %1").arg(count - 1, 5, 10, QLatin1Char('0')));
+    QCOMPARE(shown.constLast(), QStringLiteral("Rx 00002"));
+    rows.setFilterText(QStringLiteral("zulu"));
+    QCOMPARE(labels(rows), QStringList {"Zulu"});
 }
 
 QTEST_MAIN(tst_PlantRows)

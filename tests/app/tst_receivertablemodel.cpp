@@ -110,6 +110,14 @@ void tst_ReceiverTableModel::sameAndEmptyLabelsOfOneDevice()
     QCOMPARE(model.text(model.rowOf(added.receivers[0].id), 0),
              QStringLiteral("Monitor A [000000aa]"));
     QCOMPARE(model.text(model.rowOf(added.receivers[1].id), 0), added.receivers[1].id);
+
+    // Relabelled apart: the one it left is told by its label alone again.
+    PlantDelta relabelled;
+    relabelled.receivers = {added.receivers[0]};
+    relabelled.receivers[0].label = QStringLiteral("Monitor Z");
+    plant.apply(relabelled);
+    QCOMPARE(model.text(model.rowOf(monitorA), 0), QStringLiteral("Monitor A"));
+    QCOMPARE(model.text(model.rowOf(added.receivers[0].id), 0), QStringLiteral("Monitor Z"));
 }
 
 void tst_ReceiverTableModel::outsidePatchUpdatesRowAndSince()

@@ -99,6 +99,7 @@ private slots:
     void relabelAndRemovalReachTheEntries();
     void stoppedWhileListing();
     void subscriptionsWaitUntilTheNodesAreShown();
+    void plantFollowsGrains_data();
     void plantFollowsGrains();
 };
 
@@ -192,25 +193,35 @@ void tst_RegistryReader::subscriptionsWaitUntilTheNodesAreShown()
     QTRY_VERIFY(registry.openSockets("/senders") == 1 && registry.openSockets("/receivers") == 1);
 }
 
+void tst_RegistryReader::plantFollowsGrains_data()
+{
+    QTest::addColumn<bool>("followedLate");
+    QTest::newRow("followed_from_the_start") << false;
+    // The reader kept the plant while nobody followed it: what it hands over holds the grain.
+    QTest::newRow("followed_once_read_and_changed") << true;
+}
+
 // The plant view's records come from the registry's listings and grains, with no request of
 // a node: an outside patch shows as soon as its grain arrives.
 void tst_RegistryReader::plantFollowsGrains()
 {
+    QFETCH(bool, followedLate);
     FakeRegistry registry;
     const PlantFixture fixture;
     for (const char *list : {"nodes", "devices", "flows", "senders", "receivers"})
         registry.setList(QLatin1Char('/') + QLatin1String(list), fixture.list(QLatin1String(list)));
     ReaderOnThread run(registry.baseUrl());
     PlantStore plant;
+    QObject::connect(run.reader, &RegistryReader::plantRead, &plant, &PlantStore::adopt);
     QObject::connect(run.reader, &RegistryReader::plantChanged, &plant, &PlantStore::apply);
-    QMetaObject::invokeMethod(run.reader, &RegistryReader::followPlant, Qt::QueuedConnection);
+    const auto follow = [&] {
+        QMetaObject::invokeMethod(run.reader, &RegistryReader::followPlant, Qt::QueuedConnection);
+    };
+    if (!followedLate)
+        follow();
     ReceiverTableModel model(&plant);
-    QTRY_COMPARE(model.rowCount(), 6);
     QTRY_COMPARE(registry.openSockets("/receivers"), 1);
     const QString monitorB = fixture.id(QStringLiteral("receivers"), QStringLiteral("Monitor B"));
-    QCOMPARE(model.text(model.rowOf(monitorB), ReceiverTableModel::Receiving),
-             QStringLiteral("Not receiving"));
-
     const QJsonObject before
         = fixture.resource(QStringLiteral("receivers"), QStringLiteral("Monitor B"));
     QJsonObject after = before;
@@ -219,9 +230,25 @@ void tst_RegistryReader::plantFollowsGrains()
                  QJsonObject {{"sender_id",
                                fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1"))},
                               {"active", true}});
+    const int nodesRead = run.read.size();
     registry.sendGrain("/receivers", {{before, after}});
+    if (followedLate) {
+        // The grain's node built again: the reader has taken the grain.
+        QTRY_VERIFY(run.read.size() > nodesRead);
+        QCOMPARE(model.rowCount(), 0);
+        follow();
+    }
+    QTRY_COMPARE(model.rowCount(), 6);
     QTRY_COMPARE(model.text(model.rowOf(monitorB), ReceiverTableModel::Receiving),
                  QStringLiteral("Video 1 @ studio-tx-1"));
+
+    QJsonObject off = after;
+    off.insert(QStringLiteral("version"), QStringLiteral("1:2"));
+    off.insert(QStringLiteral("subscription"),
+               QJsonObject {{"sender_id", QJsonValue()}, {"active", false}});
+    registry.sendGrain("/receivers", {{after, off}});
+    QTRY_COMPARE(model.text(model.rowOf(monitorB), ReceiverTableModel::Receiving),
+                 QStringLiteral("Not receiving"));
 }
 
 QTEST_MAIN(tst_RegistryReader)

@@ -15,6 +15,7 @@ private slots:
     void route();
     void senderWithoutManifest();
     void receiverRoutedTwice();
+    void routesOfOneSalvoKeepTheirOwnOutcome();
 };
 
 void tst_SalvoCheck::route_data()
@@ -120,6 +121,40 @@ void tst_SalvoCheck::receiverRoutedTwice()
     const SalvoCheck check = SalvoCheck::of(plant.snapshot(), salvo);
     QCOMPARE(check.routes.at(0).failure, QString());
     QCOMPARE(check.routes.at(1).failure, QStringLiteral("the receiver is routed twice"));
+}
+
+// Routes of one sender are planned together: each must still get the outcome it gets alone,
+// whatever lies between them.
+void tst_SalvoCheck::routesOfOneSalvoKeepTheirOwnOutcome()
+{
+    const PlantFixture fixture;
+    PlantStore plant;
+    plant.apply(fixture.delta());
+    const auto receiver = [&fixture](const char *label) {
+        return fixture.id(QStringLiteral("receivers"), QLatin1String(label));
+    };
+    const QString video = fixture.id(QStringLiteral("senders"), QStringLiteral("Video 1"));
+    const QString unknown = QStringLiteral("00000000-0000-4000-8000-00000000dead");
+    const Salvo salvo {QStringLiteral("S"),
+                       {{receiver("Small screen"), "Small screen", video, "Video 1"},
+                        {receiver("Monitor A"), "Monitor A", {}, {}},
+                        {unknown, {}, video, "Video 1"},
+                        {receiver("Monitor B"), "Monitor B", video, "Video 1"},
+                        {receiver("Tally"), "Tally", {}, {}},
+                        {receiver("Speaker"), "Speaker", video, "Video 1"}}};
+    const SalvoCheck check = SalvoCheck::of(plant.snapshot(), salvo);
+    QCOMPARE(check.routes.size(), salvo.routes.size());
+    QCOMPARE(check.failureCount(), 4);
+    for (int index = 0; index < salvo.routes.size(); ++index) {
+        const SalvoCheck alone
+            = SalvoCheck::of(plant.snapshot(), {QStringLiteral("S"), {salvo.routes.at(index)}});
+        const SalvoCheck::Route &route = check.routes.at(index);
+        QCOMPARE(route.route.receiverId, salvo.routes.at(index).receiverId);
+        QCOMPARE(route.failure, alone.routes.at(0).failure);
+        QCOMPARE(route.connectionBase, alone.routes.at(0).connectionBase);
+        QCOMPARE(route.sdpUrl, alone.routes.at(0).sdpUrl);
+        QCOMPARE(route.nodeLabel, alone.routes.at(0).nodeLabel);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SalvoCheck)

@@ -26,6 +26,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 // The plant window's salvos: made from the selection, edited as a table, kept, exported and
 // imported, and taken with the check first and the take's routes listed as they go.
 
@@ -50,6 +52,21 @@ void click(const QWidget &parent, const char *name)
 {
     parent.findChild<QPushButton *>(QLatin1String(name))->click();
 }
+
+// Another source's records, counting the holds on its reads.
+class HeldPlant : public PlantSource
+{
+public:
+    explicit HeldPlant(const PlantSource &records) : records(records) { }
+    const PlantSnapshot &snapshot() const override { return records.snapshot(); }
+    void holdReads() override { ++holds; }
+    void releaseReads() override { --holds; }
+
+    int holds = 0;
+
+private:
+    const PlantSource &records;
+};
 
 // A panel on the fixture's plant whose plant-table selection the test sets.
 struct FixturePanel
@@ -113,6 +130,8 @@ private slots:
     void checkFailuresAsked_data();
     void checkFailuresAsked();
     void pendingTakeAndCancel();
+    void plantReadsHeldWhileStaging_data();
+    void plantReadsHeldWhileStaging();
 };
 
 void tst_SalvoPanel::init()
@@ -380,6 +399,42 @@ void tst_SalvoPanel::pendingTakeAndCancel()
     QVERIFY(!cancel->isEnabled());
     for (const ConnectionEndpoint *receiver : sim.receivers())
         QVERIFY(receiver->staged().value("activation").toObject().value("mode").isNull());
+}
+
+void tst_SalvoPanel::plantReadsHeldWhileStaging_data()
+{
+    QTest::addColumn<bool>("panelClosed"); // before the take has staged
+    QTest::newRow("staged") << false;
+    QTest::newRow("panel_closed") << true;
+}
+
+void tst_SalvoPanel::plantReadsHeldWhileStaging()
+{
+    QFETCH(bool, panelClosed);
+    SimPlant sim;
+    QVERIFY(sim.start(true, 1));
+    HeldPlant plant(sim.plant);
+    QSettings settings = store();
+    QNetworkAccessManager manager;
+    auto panel = std::make_unique<SalvoPanel>(&plant, &manager, &settings,
+                                              [] { return SalvoPanel::Selection(); });
+    const Salvo salvo = sim.salvo();
+    panel->store()->put(salvo);
+    panel->selectSalvo(salvo.name);
+    QSignalSpy started(panel.get(), &SalvoPanel::takeStarted);
+    click(*panel, "takeButton");
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(plant.holds, 1);
+    if (panelClosed) {
+        panel.reset();
+    } else {
+        QSignalSpy staged(started.at(0).at(0).value<SalvoTake *>(), &SalvoTake::staged);
+        QVERIFY(staged.wait(5000));
+    }
+    QCOMPARE(plant.holds, 0);
+    // Released once: the take's end adds nothing.
+    panel.reset();
+    QCOMPARE(plant.holds, 0);
 }
 
 QTEST_MAIN(tst_SalvoPanel)

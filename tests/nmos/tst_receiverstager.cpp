@@ -106,6 +106,7 @@ private slots:
     void failingDeviceLeavesTheOthers();
     void concurrencyBound();
     void devicesAddedWhileRunning();
+    void waitingDevicesByRank();
     void emptyRunFinishes();
 };
 
@@ -289,6 +290,42 @@ void tst_ReceiverStager::devicesAddedWhileRunning()
         for (ConnectionEndpoint *receiver : receiversOf(*node))
             QCOMPARE(receiver->activationCount(), 1);
     }
+}
+
+void tst_ReceiverStager::waitingDevicesByRank()
+{
+    const std::unique_ptr<Simulator> simulator = startNodes(4, true);
+    QVERIFY(simulator);
+    QNetworkAccessManager manager;
+    ReceiverStager stager(&manager);
+    stager.setConcurrency(1);
+    const QJsonObject params = StagedParams::disconnect(StagedParams::immediateActivation());
+    const QList<SimNode *> nodes = simulator->nodes();
+    QHash<QString, int> nodeOf;
+    for (int node = 0; node < nodes.size(); ++node) {
+        for (const QString &id : nodes.at(node)->model().ids(ResourceKind::Receiver))
+            nodeOf.insert(id, node);
+    }
+    QList<int> answered;
+    connect(&stager, &ReceiverStager::receiverDone, this, [&](const QString &receiverId) {
+        const int node = nodeOf.value(receiverId);
+        if (answered.isEmpty() || answered.constLast() != node)
+            answered.append(node);
+    });
+    QSignalSpy finished(&stager, &ReceiverStager::finished);
+    stager.begin();
+    // The first is asked at once, whatever its rank; the others wait, lowest rank first and
+    // in the order added within a rank.
+    for (const auto &[node, rank] :
+         {qMakePair(0, 9), qMakePair(1, 5), qMakePair(2, 1), qMakePair(3, 5)}) {
+        ReceiverStager::Device device = deviceOf(*nodes.at(node), params);
+        device.rank = rank;
+        stager.add(device);
+    }
+    stager.end();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(answered, (QList<int> {0, 2, 1, 3}));
+    QVERIFY(stager.failures().isEmpty());
 }
 
 void tst_ReceiverStager::emptyRunFinishes()

@@ -1,7 +1,5 @@
 #include "nmos/registryrecords.h"
 
-#include "nmos/plantsnapshot.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -31,7 +29,6 @@ private slots:
     void nodeAndDevice();
     void sameRecord_data();
     void sameRecord();
-    void plantReadsTheRecords();
 };
 
 void tst_RegistryRecords::senderKeepsWhatIsRead()
@@ -123,44 +120,6 @@ void tst_RegistryRecords::sameRecord()
     QCOMPARE(RegistryRecords::same(RegistryRecords::sender(json(senderText)),
                                    RegistryRecords::sender(changed)),
              same);
-}
-
-// The plant view reads a record as it would have read the resource.
-void tst_RegistryRecords::plantReadsTheRecords()
-{
-    const QJsonObject node = json("{\"id\": \"n1\", \"label\": \"Cam A\", \"api\": "
-                                  "{\"endpoints\": [{\"host\": \"::1\", \"port\": 8443, "
-                                  "\"protocol\": \"https\"}]}}");
-    const QJsonObject nodeRead = RegistryRecords::json("n1", RegistryRecords::node(node, "n1"));
-    QCOMPARE(registryNodeEndpoint(nodeRead).address, registryNodeEndpoint(node).address);
-    QCOMPARE(plantNodeOf(nodeRead, {}).label, QStringLiteral("Cam A"));
-
-    const QJsonObject device
-        = json("{\"id\": \"d1\", \"label\": \"Dev\", \"node_id\": \"n1\", \"controls\": "
-               "[{\"type\": \"urn:x-nmos:control:sr-ctrl/v1.1\", \"href\": \"ftp://h/\"}]}");
-    const PlantDevice deviceRead
-        = plantDeviceOf(RegistryRecords::json("d1", RegistryRecords::device(device)));
-    QCOMPARE(deviceRead.label, QStringLiteral("Dev"));
-    QCOMPARE(deviceRead.nodeId, QStringLiteral("n1"));
-    QCOMPARE(deviceRead.control.kind, plantDeviceOf(device).control.kind);
-
-    const PlantSender sender
-        = plantSenderOf(RegistryRecords::json(RegistryRecords::sender(json(senderText))));
-    QCOMPARE(sender.id, QStringLiteral("s1"));
-    QCOMPARE(sender.flowId, QStringLiteral("f1"));
-    QCOMPARE(sender.manifestHref, QStringLiteral("http://127.0.0.1:1/sdp"));
-    QVERIFY(sender.active);
-
-    const QJsonObject receiver
-        = json("{\"id\": \"r1\", \"device_id\": \"d1\", \"format\": "
-               "\"urn:x-nmos:format:video\", \"caps\": {\"media_types\": [\"video/raw\"]}, "
-               "\"subscription\": {\"sender_id\": \"s1\", \"active\": true}}");
-    const PlantReceiver receiverRead
-        = plantReceiverOf(RegistryRecords::json(RegistryRecords::receiver(receiver)));
-    QCOMPARE(receiverRead.format, QStringLiteral("urn:x-nmos:format:video"));
-    QCOMPARE(receiverRead.senderId, QStringLiteral("s1"));
-    QVERIFY(receiverRead.active);
-    QCOMPARE(receiverRead.caps, plantReceiverOf(receiver).caps);
 }
 
 QTEST_APPLESS_MAIN(tst_RegistryRecords)

@@ -1,6 +1,9 @@
 #include "nmos/registrystate.h"
 
+#include "nmos/plantsnapshot.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -43,6 +46,7 @@ private slots:
     void grains();
     void touchedNodesAndTheirEntries();
     void devicesSharingControls();
+    void plantRecords();
 };
 
 void tst_RegistryState::listings()
@@ -92,12 +96,24 @@ void tst_RegistryState::grains()
 {
     RegistryState state;
     state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, true));
+    QSet<QString> changed;
     state.apply(QueryResourceType::Senders,
                 {{ResourceChange::Added, "c", senderOf("c", "C")},
                  {ResourceChange::Modified, "a", senderOf("a", "A renamed")},
                  {ResourceChange::Removed, "b", senderOf("b", "B")},
-                 {ResourceChange::Sync, "d", senderOf("d", "D")}});
+                 {ResourceChange::Sync, "d", senderOf("d", "D")}},
+                &changed);
     QCOMPARE(labels(state), (QStringList {"A renamed", "C", "D"}));
+    QCOMPARE(changed, (QSet<QString> {"a", "b", "c", "d"}));
+    // What is known already, and the removal of what is not, change nothing.
+    changed.clear();
+    state.apply(QueryResourceType::Senders,
+                {{ResourceChange::Sync, "c", senderOf("c", "C")},
+                 {ResourceChange::Modified, "a", senderOf("a", "A renamed")},
+                 {ResourceChange::Removed, "b", senderOf("b", "B")},
+                 {ResourceChange::Sync, "e", senderOf("e", "E")}},
+                &changed);
+    QCOMPARE(changed, QSet<QString> {"e"});
 }
 
 void tst_RegistryState::touchedNodesAndTheirEntries()
@@ -203,6 +219,82 @@ void tst_RegistryState::devicesSharingControls()
                  {ResourceChange::Modified, "d2", device("d2", second)},
                  {ResourceChange::Modified, "d3", device("d3", first)}});
     QCOMPARE(controlled(state), (QStringList {QString(), second, first}));
+}
+
+// The plant view's records from the registry's read as they would from the resources
+// themselves, with the texts the records hold rather than copies of them.
+void tst_RegistryState::plantRecords()
+{
+    const auto json = [](const char *text) { return QJsonDocument::fromJson(text).object(); };
+    const QJsonObject node
+        = json("{\"id\": \"n1\", \"label\": \"Cam A\", \"api\": {\"endpoints\": "
+               "[{\"host\": \"::1\", \"port\": 8443, \"protocol\": \"https\"}]}}");
+    const QJsonObject device
+        = json("{\"id\": \"d1\", \"label\": \"\", \"node_id\": \"n1\", \"controls\": "
+               "[{\"type\": \"urn:x-nmos:control:sr-ctrl/v1.1\", \"href\": \"ftp://h/\"}]}");
+    const QJsonObject flow = json("{\"id\": \"f1\", \"format\": \"urn:x-nmos:format:video\", "
+                                  "\"frame_width\": 1920}");
+    const QJsonObject sender
+        = json("{\"id\": \"s1\", \"label\": \"Cam 1\", \"device_id\": \"d1\", \"flow_id\": \"f1\", "
+               "\"manifest_href\": \"http://127.0.0.1:1/sdp\", \"subscription\": "
+               "{\"receiver_id\": null, \"active\": true}}");
+    const QJsonObject receiver
+        = json("{\"id\": \"r1\", \"label\": \"Mon\", \"device_id\": \"d1\", \"format\": "
+               "\"urn:x-nmos:format:video\", \"caps\": {\"media_types\": [\"video/raw\"]}, "
+               "\"subscription\": {\"sender_id\": \"s1\", \"active\": true}}");
+    RegistryState state;
+    const std::pair<QueryResourceType, QJsonObject> resources[]
+        = {{QueryResourceType::Nodes, node},
+           {QueryResourceType::Devices, device},
+           {QueryResourceType::Flows, flow},
+           {QueryResourceType::Senders, sender},
+           {QueryResourceType::Receivers, receiver}};
+    for (const auto &[type, resource] : resources) {
+        QueryListing listing;
+        listing.type = type;
+        listing.resources = {resource};
+        listing.complete = true;
+        state.apply(listing);
+    }
+    const QVector<QueryResourceType> &types = allQueryResourceTypes();
+    const PlantDelta all = state.plantDelta(QSet<QueryResourceType>(types.cbegin(), types.cend()));
+    QCOMPARE(all.replaced.size(), types.size());
+    QVERIFY(all.removed.isEmpty());
+    QCOMPARE(all.nodes.size(), 1);
+    const PlantNode expectedNode = plantNodeOf(node, registryNodeEndpoint(node).address);
+    QCOMPARE(all.nodes.first().label, expectedNode.label);
+    QCOMPARE(all.nodes.first().address, expectedNode.address);
+    QVERIFY(!expectedNode.address.isEmpty());
+    QCOMPARE(all.devices.first().label, plantDeviceOf(device).label);
+    QCOMPARE(all.devices.first().control.kind, plantDeviceOf(device).control.kind);
+    QCOMPARE(all.flows.first().format, plantFlowOf(flow).format);
+    // A flow's attributes are kept without its id, version and label, so that flows alike
+    // share them.
+    QJsonObject attributes = flow;
+    attributes.remove("id");
+    QCOMPARE(all.flows.first().attributes, attributes);
+    const PlantSender expectedSender = plantSenderOf(sender);
+    QCOMPARE(all.senders.first().flowId, expectedSender.flowId);
+    QCOMPARE(all.senders.first().manifestHref, expectedSender.manifestHref);
+    QCOMPARE(all.senders.first().active, true);
+    const PlantReceiver expectedReceiver = plantReceiverOf(receiver);
+    QCOMPARE(all.receivers.first().senderId, expectedReceiver.senderId);
+    QCOMPARE(all.receivers.first().active, true);
+    QCOMPARE(all.receivers.first().format, expectedReceiver.format);
+    QCOMPARE(all.receivers.first().caps, expectedReceiver.caps);
+    // One text for each id, however many records name it.
+    QCOMPARE(all.senders.first().deviceId.constData(), all.devices.first().id.constData());
+    QCOMPARE(all.receivers.first().senderId.constData(), all.senders.first().id.constData());
+    QCOMPARE(all.devices.first().nodeId.constData(), all.nodes.first().id.constData());
+
+    // Ids of a kind: the known ones put, the others taken out.
+    const PlantDelta some = state.plantDelta(
+        {}, {{QueryResourceType::Receivers, {"r1", "r2"}}, {QueryResourceType::Flows, {"f1"}}});
+    QVERIFY(some.replaced.isEmpty());
+    QCOMPARE(some.receivers.size(), 1);
+    QCOMPARE(some.flows.size(), 1);
+    QCOMPARE(some.removed,
+             (QVector<QPair<QueryResourceType, QString>> {{QueryResourceType::Receivers, "r2"}}));
 }
 
 QTEST_GUILESS_MAIN(tst_RegistryState)

@@ -53,6 +53,7 @@ private slots:
     void verdicts_data();
     void verdicts();
     void missingSchemaIsAnError();
+    void inlineSchemasKeptApart();
 };
 
 void tst_SchemaValidator::officialExamples_data()
@@ -200,6 +201,27 @@ void tst_SchemaValidator::missingSchemaIsAnError()
     const SchemaValidator validator(is05SchemaDirectory());
     QVERIFY(!validator.validate(QJsonValue(true), QStringLiteral("no-such-schema.json")).isEmpty());
     const QJsonObject brokenRef {{"$ref", "no-such-schema.json"}};
+    QVERIFY(!validator.validate(QJsonValue(true), brokenRef).isEmpty());
+}
+
+// Inline schemas are kept parsed: each value must still meet the schema it is given, also
+// once more of them have come than are kept.
+void tst_SchemaValidator::inlineSchemasKeptApart()
+{
+    const SchemaValidator validator(is05SchemaDirectory());
+    const auto atMost = [](int limit) {
+        return QJsonObject {{"type", "integer"}, {"maximum", limit}};
+    };
+    const int schemas = int(SchemaValidator::maxInlineSchemas) + 10;
+    for (int round = 0; round < 2; ++round) {
+        for (int limit = 0; limit < schemas; ++limit) {
+            QVERIFY(validator.validate(QJsonValue(limit), atMost(limit)).isEmpty());
+            QVERIFY2(!validator.validate(QJsonValue(limit + 1), atMost(limit)).isEmpty(),
+                     qPrintable(QString::number(limit)));
+        }
+    }
+    const QJsonObject brokenRef {{"$ref", "no-such-schema.json"}};
+    QVERIFY(!validator.validate(QJsonValue(true), brokenRef).isEmpty());
     QVERIFY(!validator.validate(QJsonValue(true), brokenRef).isEmpty());
 }
 

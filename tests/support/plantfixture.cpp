@@ -1,6 +1,6 @@
 #include "support/plantfixture.h"
 
-#include "nmos/registryplantdelta.h"
+#include "nmos/registrystate.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -76,10 +76,17 @@ PlantDelta PlantFixture::delta() const
            {QueryResourceType::Flows, "flows"},
            {QueryResourceType::Senders, "senders"},
            {QueryResourceType::Receivers, "receivers"}};
-    QHash<QueryResourceType, QVector<QJsonObject>> lists;
+    // Through a registry's records, as registry mode reads the plant.
+    RegistryState state;
+    QSet<QueryResourceType> types;
     for (const auto &[type, name] : kinds) {
+        QueryListing listing;
+        listing.type = type;
         for (const QJsonValue &value : list(QLatin1String(name)))
-            lists[type].append(value.toObject());
+            listing.resources.append(value.toObject());
+        listing.complete = true;
+        state.apply(listing);
+        types.insert(type);
     }
-    return registryPlantDelta(lists);
+    return state.plantDelta(types);
 }

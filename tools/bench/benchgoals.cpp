@@ -100,11 +100,20 @@ void salvo(Goals &goals, double roundTripMs, const SalvoLayout &layout, const Sa
                             .arg(r.routes)
                             .arg(layout.receiverDevices)
                             .arg(layout.delayMs);
-    goals.atMost(row + QStringLiteral("recall / (devices / concurrency x round trip)"),
-                 r.recallMs < 0 ? -1 : ratioOf(r.recallMs, salvoFloorMs(layout, r, roundTripMs)),
-                 1.2, QStringLiteral("x"));
-    goals.atMost(row + QStringLiteral("requests"),
-                 r.recallMs < 0 ? -1 : r.stagingRequests + r.sdpRequests,
+    const double ratio
+        = r.recallMs < 0 ? -1 : ratioOf(r.recallMs, salvoFloorMs(layout, r, roundTripMs));
+    const int requests = r.recallMs < 0 ? -1 : r.stagingRequests + r.sdpRequests;
+    if (!layout.goals) {
+        goals.info(row + QStringLiteral("recall / (devices / concurrency x round trip)"),
+                   QString::number(ratio, 'f', 2) + QLatin1Char('x'));
+        goals.info(row + QStringLiteral("requests"), QString::number(requests));
+        goals.info(row + QStringLiteral("GUI gap"),
+                   QString::number(r.guiGapMs, 'f', 0) + QStringLiteral(" ms"));
+        return;
+    }
+    goals.atMost(row + QStringLiteral("recall / (devices / concurrency x round trip)"), ratio, 1.2,
+                 QStringLiteral("x"));
+    goals.atMost(row + QStringLiteral("requests"), requests,
                  layout.receiverDevices + r.distinctSenders, QString(), 0);
     goals.atMost(row + QStringLiteral("GUI gap"), r.guiGapMs, 50, QStringLiteral("ms"), 0);
 }
@@ -124,7 +133,7 @@ Goals goalsOf(const RunResults &run)
         registry(goals, plant.first, plant.second);
     if (run.hostile)
         hostile(goals, *run.hostile);
-    if (run.salvo)
-        salvo(goals, run.roundTripMs, run.salvo->first, run.salvo->second);
+    for (const auto &taken : run.salvos)
+        salvo(goals, run.roundTripMs, taken.first, taken.second);
     return goals;
 }

@@ -148,6 +148,7 @@ struct SalvoLayout
     // thread sets the pace instead of the devices answering side by side.
     int delayMs = 10;
     int processes = 4; // simulator processes, the nodes dealt out among them
+    bool goals = true; // false: its figures are shown for information
 };
 
 struct SalvoResult
@@ -160,6 +161,9 @@ struct SalvoResult
     int stagingRequests = 0; // POSTs and PATCHes the nodes logged meanwhile
     int sdpRequests = 0; // senders' SDP reads meanwhile
     double sdpReadMs = -1; // from the press until the last was answered
+    // Other requests meanwhile: the plant window's own reads of the nodes, each node again
+    // every NodePlantSource::periodMs.
+    int otherRequests = 0;
     double guiGapMs = -1;
     // The simulator's CPU time over the recall: it handles every device on one thread.
     double simulatorCpuMs = -1;
@@ -209,5 +213,5 @@ struct RunResults
     QList<ConnectResult> connects;
     QList<QPair<RegistryPlantLayout, RegistryPlantResult>> registries;
     std::optional<HostileRegistryResult> hostile;
-    std::optional<QPair<SalvoLayout, SalvoResult>> salvo;
+    QList<QPair<SalvoLayout, SalvoResult>> salvos;
 };

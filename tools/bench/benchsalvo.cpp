@@ -217,6 +217,8 @@ SalvoResult Bench::runSalvo(const SalvoLayout &layout)
             else if (line.target.endsWith("/transportfile") || line.target.contains("/sdp")) {
                 ++result.sdpRequests;
                 result.sdpReadMs = std::max(result.sdpReadMs, (line.us - pressUs) / 1e3);
+            } else {
+                ++result.otherRequests;
             }
         }
     }

@@ -216,9 +216,15 @@ int main(int argc, char *argv[])
     }
 
     if (runs("salvo")) {
-        err << "Salvo" << Qt::endl;
-        const SalvoLayout layout {QStringLiteral("500 x 8")};
-        run.salvo = qMakePair(layout, bench.runSalvo(layout));
+        // The goal's devices answer in 50 ms, as the connect rows' do; the 10 ms run shows
+        // what is left of the controller's and the simulators' own time.
+        for (const int delayMs : {10, 50}) {
+            err << "Salvo, " << delayMs << " ms a reply" << Qt::endl;
+            SalvoLayout layout {QStringLiteral("500 x 8")};
+            layout.delayMs = delayMs;
+            layout.goals = delayMs == 50;
+            run.salvos.append({layout, bench.runSalvo(layout)});
+        }
     }
 
     const Goals goals = goalsOf(run);
@@ -235,8 +241,8 @@ int main(int argc, char *argv[])
         Report::registryMemory(out, memory);
     if (runs("hostile"))
         Report::hostileRegistry(out, *run.hostile);
-    if (runs("salvo"))
-        Report::salvo(out, rtt, run.salvo->first, run.salvo->second);
+    for (const auto &salvo : qAsConst(run.salvos))
+        Report::salvo(out, rtt, salvo.first, salvo.second);
 
     if (parser.isSet(history)) {
         HistoryEntry entry;

@@ -288,7 +288,8 @@ void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
     const double rounds = double(layout.receiverDevices) / std::max(1, result.concurrency);
     const double deviceRoundTripMs = salvoRoundTripMs(layout, roundTripMs);
     const double floorMs = salvoFloorMs(layout, result, roundTripMs);
-    out << "### Salvo\n\n"
+    out << "### Salvo, " << layout.delayMs << " ms a reply"
+        << (layout.goals ? "" : " (for information)") << "\n\n"
         << "Take, at once, of a salvo of " << result.routes << " routes over "
         << layout.receiverDevices << " receiver devices of the " << layout.name
         << " plant, from the plant window over the nodes' own Node APIs, every node answering "
@@ -304,18 +305,18 @@ void salvo(QTextStream &out, double roundTripMs, const SalvoLayout &layout,
         << number(result.bulkRoundTripMs, 2) << " ms).\n\n"
         << "| salvo | round trip | floor | recall | recall / floor | recall / (devices / "
            "concurrency x bulk round trip) | staging requests (goal at most) | SDP reads "
-           "(distinct senders) | SDPs read after | CPU: simulator, window | GUI gap | failed "
-           "routes | note |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n"
+           "(distinct senders) | SDPs read after | other requests | CPU: simulator, window | GUI "
+           "gap | failed routes | note |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n"
         << "| " << result.routes << " routes | " << number(deviceRoundTripMs, 2) << " ms | "
         << number(floorMs, 1) << " ms | " << number(result.recallMs, 1) << " ms | "
         << ratio(result.recallMs, floorMs) << " | "
         << ratio(result.recallMs, rounds * result.bulkRoundTripMs) << " | "
         << result.stagingRequests << " (" << layout.receiverDevices << ") | " << result.sdpRequests
         << " (" << result.distinctSenders << ") | " << number(result.sdpReadMs, 1) << " ms | "
-        << number(result.simulatorCpuMs, 0) << " ms, " << number(result.applicationCpuMs, 0)
-        << " ms | " << number(result.guiGapMs, 1) << " ms | " << result.failedRoutes << " | "
-        << result.note << " |\n\n";
+        << result.otherRequests << " | " << number(result.simulatorCpuMs, 0) << " ms, "
+        << number(result.applicationCpuMs, 0) << " ms | " << number(result.guiGapMs, 1) << " ms | "
+        << result.failedRoutes << " | " << result.note << " |\n\n";
 }
 
 } // namespace Report

@@ -84,7 +84,10 @@ QString pointerOf(const std::vector<std::string> &context)
 
 } // namespace
 
-SchemaValidator::SchemaValidator(const QString &directory) : directory(directory) { }
+SchemaValidator::SchemaValidator(const QString &directory)
+    : directory(directory), checker(std::make_unique<valijson::Validator>())
+{
+}
 
 SchemaValidator::~SchemaValidator() = default;
 
@@ -107,19 +110,27 @@ QString SchemaValidator::validate(const QJsonValue &value, const QString &schema
 
 QString SchemaValidator::validate(const QJsonValue &value, const QJsonObject &schema) const
 {
-    QString error;
-    const std::shared_ptr<const valijson::Schema> parsedSchema = parse(schema, &error);
-    if (!parsedSchema)
-        return error;
-    return check(*parsedSchema, value);
+    const QByteArray key = QJsonDocument(schema).toJson(QJsonDocument::Compact);
+    auto found = inlineParsed.find(key);
+    if (found == inlineParsed.end()) {
+        QString error;
+        std::shared_ptr<const valijson::Schema> parsedSchema = parse(schema, &error);
+        if (!parsedSchema)
+            return error;
+        if (inlineParsed.size() >= maxInlineSchemas) {
+            inlineParsed.clear();
+            checker = std::make_unique<valijson::Validator>();
+        }
+        found = inlineParsed.emplace(key, std::move(parsedSchema)).first;
+    }
+    return check(*found->second, value);
 }
 
-QString SchemaValidator::check(const valijson::Schema &schema, const QJsonValue &value)
+QString SchemaValidator::check(const valijson::Schema &schema, const QJsonValue &value) const
 {
-    valijson::Validator validator;
     valijson::ValidationResults results;
     const valijson::adapters::QtJsonAdapter target(value);
-    if (validator.validate(schema, target, &results))
+    if (checker->validate(schema, target, &results))
         return {};
     // The first error is the innermost one, which names the field at fault.
     valijson::ValidationResults::Error first;
