@@ -100,7 +100,14 @@ void QueryPager::onPage(const QUrl &url, const NmosReply::Result &result)
     // One page at a time: the next one's address depends on this one's size.
     pageUrl = url;
     pageAnswer = result;
+    // The last page's parsed resources are freed on the pool: on this thread, their thousands
+    // of frees were a tenth of the time a large plant's listing took.
+    ResourcePage read;
+    if (parser->future().resultCount() > 0)
+        read = parser->result();
     parser->setFuture(QtConcurrent::run(&readResourcePage, result.body, listing.type));
+    if (!read.resources.isEmpty())
+        QtConcurrent::run([read = std::move(read)] { Q_UNUSED(read) });
 }
 
 void QueryPager::onParsed()

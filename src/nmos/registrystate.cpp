@@ -14,38 +14,33 @@ using NmosField::text;
 
 } // namespace
 
-QStringList RegistryState::ids(QueryResourceType type) const
+QStringList RegistryState::unlisted(const QueryListing &listing, const QSet<QString> &given) const
 {
-    switch (type) {
+    QStringList gone;
+    const auto collect = [&](const auto &records) {
+        for (auto record = records.cbegin(); record != records.cend(); ++record) {
+            if (!listing.ids.contains(record.key()) && !given.contains(record.key()))
+                gone.append(record.key());
+        }
+    };
+    switch (listing.type) {
     case QueryResourceType::Nodes:
-        return nodes.keys();
+        collect(nodes);
+        break;
     case QueryResourceType::Devices:
-        return devices.keys();
+        collect(devices);
+        break;
     case QueryResourceType::Senders:
-        return senders.keys();
+        collect(senders);
+        break;
     case QueryResourceType::Receivers:
-        return receivers.keys();
+        collect(receivers);
+        break;
     case QueryResourceType::Flows:
+        collect(flows);
         break;
     }
-    return flows.keys();
-}
-
-int RegistryState::count(QueryResourceType type) const
-{
-    switch (type) {
-    case QueryResourceType::Nodes:
-        return nodes.size();
-    case QueryResourceType::Devices:
-        return devices.size();
-    case QueryResourceType::Senders:
-        return senders.size();
-    case QueryResourceType::Receivers:
-        return receivers.size();
-    case QueryResourceType::Flows:
-        break;
-    }
-    return flows.size();
+    return gone;
 }
 
 PlantDelta RegistryState::plantDelta(const QSet<QueryResourceType> &whole,
@@ -147,19 +142,17 @@ QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     const QWriteLocker writing(&lock);
     QSet<QString> touched;
-    QSet<QString> given;
-    for (const QJsonObject &resource : listing.resources) {
-        const QString id = text(resource, NmosField::id);
-        given.insert(id);
-        put(listing.type, id, &resource, &touched);
-    }
-    // The earlier pages were applied as they came: what the list no longer holds goes.
+    for (const QJsonObject &resource : listing.resources)
+        put(listing.type, text(resource, NmosField::id), &resource, &touched);
+    // The earlier pages were applied as they came: what the list no longer holds goes. Only
+    // the last page's ids are gathered here; the list's are in its ids already.
     if (listing.complete) {
-        const QStringList known = ids(listing.type);
-        for (const QString &id : known) {
-            if (!listing.ids.contains(id) && !given.contains(id))
-                put(listing.type, id, nullptr, &touched);
-        }
+        QSet<QString> given;
+        for (const QJsonObject &resource : listing.resources)
+            given.insert(text(resource, NmosField::id));
+        const QStringList gone = unlisted(listing, given);
+        for (const QString &id : gone)
+            put(listing.type, id, nullptr, &touched);
     }
     touched.remove(QString());
     return touched;

@@ -62,11 +62,11 @@ public:
                           const QHash<QueryResourceType, QSet<QString>> &ids = {}) const;
 
 private:
-    QStringList ids(QueryResourceType type) const;
+    // The ids of the listing's type that neither its ids nor the given ones name.
+    QStringList unlisted(const QueryListing &listing, const QSet<QString> &given) const;
     // Unlocked, for plantDelta(): one record, or its id's removal when there is none.
     void putPlant(QueryResourceType type, const QString &id, PlantDelta *delta,
                   QSet<QString> *formats) const;
-    int count(QueryResourceType type) const;
     // Whether the record came, went or changed.
     bool put(QueryResourceType type, const QString &id, const QJsonObject *resource,
              QSet<QString> *touched);
