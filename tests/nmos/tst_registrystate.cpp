@@ -43,6 +43,8 @@ class tst_RegistryState : public QObject
 private slots:
     void listings();
     void listingsTakenUpPageByPage();
+    void completeListingTakesOutTheUnlisted_data();
+    void completeListingTakesOutTheUnlisted();
     void grains();
     void touchedNodesAndTheirEntries();
     void devicesSharingControls();
@@ -90,6 +92,51 @@ void tst_RegistryState::listingsTakenUpPageByPage()
     state.apply(QueryResourceType::Senders, {{ResourceChange::Removed, "a", senderOf("a", "A")}});
     state.apply(last({senderOf("d", "D")}, {"a", "d"}));
     QCOMPARE(labels(state), QStringList {"D"});
+}
+
+void tst_RegistryState::completeListingTakesOutTheUnlisted_data()
+{
+    QTest::addColumn<QueryResourceType>("type");
+    for (QueryResourceType type : allQueryResourceTypes())
+        QTest::newRow(qPrintable(queryResourcePath(type))) << type;
+}
+
+// Each kind's relisting leaves only what its earlier pages or its last one named, and no
+// other kind loses anything.
+void tst_RegistryState::completeListingTakesOutTheUnlisted()
+{
+    QFETCH(QueryResourceType, type);
+    const auto listing = [](QueryResourceType kind, const QStringList &ids, bool complete) {
+        QueryListing list;
+        list.type = kind;
+        // Each kind's ids its own.
+        for (const QString &id : ids)
+            list.resources.append(
+                {{"id", queryResourcePath(kind) + id}, {"node_id", "n"}, {"device_id", "d"}});
+        list.complete = complete;
+        return list;
+    };
+    const auto held = [](const RegistryState &state) {
+        const PlantDelta all
+            = state.plantDelta({allQueryResourceTypes().cbegin(), allQueryResourceTypes().cend()});
+        return QVector<int> {all.nodes.size(), all.devices.size(), all.flows.size(),
+                             all.senders.size(), all.receivers.size()};
+    };
+    RegistryState state;
+    for (QueryResourceType kind : allQueryResourceTypes())
+        state.apply(listing(kind, {"x", "y", "z"}, true));
+    QCOMPARE(held(state), QVector<int>(5, 3));
+
+    state.apply(listing(type, {"x"}, false));
+    QueryListing last = listing(type, {"z"}, true);
+    last.ids = {queryResourcePath(type) + "x", queryResourcePath(type) + "z"};
+    state.apply(last);
+    QVector<int> expected(5, 3);
+    const QVector<QueryResourceType> order {QueryResourceType::Nodes, QueryResourceType::Devices,
+                                            QueryResourceType::Flows, QueryResourceType::Senders,
+                                            QueryResourceType::Receivers};
+    expected[order.indexOf(type)] = 2;
+    QCOMPARE(held(state), expected);
 }
 
 void tst_RegistryState::grains()
