@@ -47,10 +47,17 @@ PlantRows::Sorted PlantRows::sorted(const QVector<PlantTableModel::Row> &rows, i
     sorted.order.resize(count);
     sorted.matching.resize(count);
     std::vector<QString> keys(count);
+    // The rows share their equal texts: each is case folded once, and equal keys then
+    // compare as one.
+    QHash<const void *, QString> folded;
     for (int row = 0; row < count; ++row) {
         const QStringList &texts = rows.at(row).texts;
         sorted.order[row] = row;
-        keys[row] = texts.value(column).toCaseFolded();
+        const QString &key = column >= 0 && column < texts.size() ? texts.at(column) : QString();
+        auto known = folded.find(key.constData());
+        if (known == folded.end())
+            known = folded.insert(key.constData(), key.toCaseFolded());
+        keys[row] = *known;
         bool matches = filter.isEmpty();
         for (int i = 0; !matches && i < texts.size(); ++i)
             matches = matcher.indexIn(texts.at(i)) >= 0;

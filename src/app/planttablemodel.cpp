@@ -11,6 +11,23 @@ QString formatName(const QString &format)
     return format.mid(format.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
+const QString &FormatNames::of(const QString &format)
+{
+    for (const Known &k : qAsConst(known)) {
+        if (k.format.constData() == format.constData())
+            return k.name;
+    }
+    for (const Known &k : qAsConst(known)) {
+        if (k.format == format)
+            return k.name;
+    }
+    // A plant has a handful of formats; unpooled texts of others are not kept without end.
+    if (known.size() >= 16)
+        known.remove(0);
+    known.append({format, formatName(format)});
+    return known.constLast().name;
+}
+
 PlantTableModel::PlantTableModel(const PlantSource *source, const QStringList &headers,
                                  int stampedColumn, QObject *parent)
     : QAbstractTableModel(parent), plant(source), headers(headers), stampedColumn(stampedColumn)
@@ -26,23 +43,24 @@ PlantTableModel::Rows PlantTableModel::made(const PlantSnapshot &plant, const Ro
                                             int stampedColumn, const QDateTime &time)
 {
     Rows made;
-    const QStringList all = rowTexts.ids(plant);
-    made.ids.reserve(all.size());
-    made.values.reserve(all.size());
-    made.rows.reserve(all.size());
+    const int count = plant.receivers().size() + plant.senders().size();
+    made.ids.reserve(count);
+    made.values.reserve(count);
+    made.rows.reserve(count);
     const QString stamp
         = stampedColumn >= 0 ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
-    for (const QString &id : all) {
-        Row row;
-        if (!rowTexts.of(plant, id, &row.texts))
-            continue;
+    // Most texts are a record's own, on row after row: once shared, they are known by their
+    // data, without hashing the text again.
+    QSet<const void *> sharedData;
+    rowTexts.each(plant, [&](const QString &id, QStringList *texts) {
+        Row row {std::move(*texts)};
         if (stampedColumn >= 0)
             row.texts.append(stamp);
-        shareIn(&made.texts, &row.texts);
+        shareIn(&made.texts, &sharedData, &row.texts);
         made.rows.insert(id, made.ids.size());
         made.ids.append(id);
-        made.values.append(row);
-    }
+        made.values.append(std::move(row));
+    });
     return made;
 }
 
@@ -107,6 +125,18 @@ void PlantTableModel::stamp(Row *row, const QDateTime &time)
 void PlantTableModel::share(QStringList *rowTexts)
 {
     shareIn(&texts, rowTexts);
+}
+
+void PlantTableModel::shareIn(QSet<QString> *shared, QSet<const void *> *sharedData,
+                              QStringList *rowTexts)
+{
+    for (QString &text : *rowTexts) {
+        if (sharedData->contains(text.constData()))
+            continue;
+        text = *shared->insert(text);
+        // The set holds this data for as long as the rows are made: its address stays its own.
+        sharedData->insert(text.constData());
+    }
 }
 
 void PlantTableModel::shareIn(QSet<QString> *shared, QStringList *rowTexts)

@@ -72,12 +72,14 @@ protected:
     // Builds every row; the subclass calls it once it can answer rowTexts().
     void load();
 
-    // How rows are made from records: every id a row is made for, and the texts of the row
-    // of an id but the stamp (false when it is no row). Called on other threads: they hold
+    // How rows are made from records: every row's id and texts but the stamp, and the texts
+    // of the row of an id (false when it is no row). Called on other threads: they hold
     // nothing of the model.
+    using RowMade = std::function<void(const QString &, QStringList *)>;
     struct RowTexts
     {
-        std::function<QStringList(const PlantSnapshot &)> ids;
+        // Walks the records themselves: a lookup by id per row cost a tenth of the rows' time.
+        std::function<void(const PlantSnapshot &, const RowMade &)> each;
         std::function<bool(const PlantSnapshot &, const QString &, QStringList *)> of;
     };
     virtual RowTexts rowTexts() const = 0;
@@ -89,6 +91,8 @@ private:
     // Rows share one copy of each text: a plant's formats, states and names repeat row after
     // row.
     void share(QStringList *texts);
+    // shareIn() once the texts' data already known as the shared copies are left alone.
+    static void shareIn(QSet<QString> *shared, QSet<const void *> *sharedData, QStringList *texts);
     static void shareIn(QSet<QString> *shared, QStringList *texts);
 
     struct Rows
@@ -121,21 +125,18 @@ private:
 // The short name of a format URN: "video" for urn:x-nmos:format:video.
 QString formatName(const QString &format);
 
-// formatName() made once while the rows' formats come in turn as one text, as a plant's
-// pooled ones do, so that rows share the name rather than each making its own.
+// formatName() made once per format, so that rows share the name rather than each making its
+// own; a plant's pooled formats are found by their data alone.
 class FormatNames
 {
 public:
-    const QString &of(const QString &format)
-    {
-        if (format.constData() != last.constData() && format != last) {
-            last = format;
-            name = formatName(format);
-        }
-        return name;
-    }
+    const QString &of(const QString &format);
 
 private:
-    QString last;
-    QString name = formatName(QString());
+    struct Known
+    {
+        QString format;
+        QString name;
+    };
+    QVector<Known> known;
 };
