@@ -57,8 +57,8 @@ void RegistryReader::onListed(const QueryListing &listing)
     if (!std::exchange(hasAnswered, true))
         emit answered();
     if (listing.complete)
-        qCInfo(lcDevices).noquote() << "Registry listed" << listing.resources.size() << "of"
-                                    << queryResourcePath(listing.type);
+        qCInfo(lcDevices).noquote()
+            << "Registry listed" << listing.ids.size() << "of" << queryResourcePath(listing.type);
     touch(state->apply(listing), true);
     // A list's pages reach the plant once it is complete, in place of what it held.
     if (listing.complete) {
@@ -73,6 +73,9 @@ void RegistryReader::onChanged(QueryResourceType type, const QVector<ResourceCha
     QSet<QString> changedIds;
     const QSet<QString> nodeIds = state->apply(type, changes, &changedIds);
     touch(nodeIds, false);
+    // A start-up sync repeats what is known and builds nothing, but its messages passed
+    // through the sockets' buffers and the parser.
+    heapTrim->request();
     if (!changedIds.isEmpty() && !plantWhole.contains(type)) {
         plantIds[type].unite(changedIds);
         schedulePlant();

@@ -115,25 +115,21 @@ void QueryPager::onParsed()
                QStringLiteral("GET %1 answered with something other than a JSON array").arg(path));
         return;
     }
-    for (int i = 0; i < page.resources.size(); ++i) {
-        const QJsonObject &resource = page.resources.at(i);
+    // A resource a later page repeats comes out again, as that page has it.
+    listing.resources = page.resources;
+    for (int i = 0; i < page.ids.size(); ++i) {
         const QString &id = page.ids.at(i);
-        const auto known = indexById.constFind(id);
-        if (known != indexById.constEnd()) {
-            listing.resources[*known] = resource;
-            // Read again unless this page goes out too.
-            listing.alreadyRead = std::min(listing.alreadyRead, *known);
+        if (listing.ids.contains(id))
             continue;
-        }
-        if (listing.resources.size() >= limits.maxResources) {
+        if (listing.ids.size() >= limits.maxResources) {
+            listing.resources.resize(i);
             finish(false,
                    QStringLiteral("GET %1 stopped at %2 resources")
                        .arg(path)
                        .arg(limits.maxResources));
             return;
         }
-        indexById.insert(id, listing.resources.size());
-        listing.resources.append(resource);
+        listing.ids.insert(id);
     }
     if (page.unreadable && problem.isEmpty())
         problem = QStringLiteral("GET %1: entries without an object and a string id were "
@@ -158,13 +154,12 @@ void QueryPager::onParsed()
         return;
     }
     fetch(next);
-    if (!page.resources.isEmpty()) {
+    if (!listing.resources.isEmpty()) {
         QueryListing read;
         read.type = listing.type;
-        read.resources = page.resources;
+        read.resources = std::exchange(listing.resources, {});
         emit pageRead(read);
     }
-    listing.alreadyRead = listing.resources.size();
 }
 
 QUrl QueryPager::nextUrl(const QUrl &url, const NmosReply::Result &result, int pageSize,

@@ -32,10 +32,12 @@ struct QueryLimits
 struct QueryListing
 {
     QueryResourceType type = QueryResourceType::Nodes;
-    // Each id once, with the fields queryResourceFieldNames() names.
+    // The resources not given out yet, with the fields queryResourceFieldNames() names: a
+    // listing of several pages gives each page but the last as it is read, and holds no
+    // page once given out (a large plant's lists held whole were the most of its peak).
     QVector<QJsonObject> resources;
-    // The first this many resources came, as they are, in the listing's earlier pages.
-    int alreadyRead = 0;
+    // Every id of the list, those of the earlier pages too.
+    QSet<QString> ids;
     bool complete = false;
     // Why the listing is incomplete, for the operator.
     QString problem;
@@ -67,9 +69,10 @@ public:
     void start();
 
 signals:
-    // A page's resources, incomplete, where more pages follow: a long list can be taken up
-    // while it is read.
+    // A page's resources, incomplete, where more pages follow: a long list is taken up while
+    // it is read.
     void pageRead(const QueryListing &page);
+    // The last page's resources, or those of the page a problem stopped at, and every id read.
     void finished(const QueryListing &listing);
 
 private:
@@ -85,7 +88,6 @@ private:
     QueryLimits limits;
     QByteArray updatedSince;
     QueryListing listing;
-    QHash<QString, int> indexById;
     QSet<QString> visited;
     // The first problem met; later pages are still read.
     QString problem;

@@ -89,7 +89,8 @@ void QuerySubscription::onCreated(const NmosReply::Result &result)
     }
 
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    // Both bounds, as a frame is buffered whole before the message's bound is checked.
+    // Both bounds, as a frame is buffered whole before the message's bound is checked. The
+    // socket's read buffer stays unbounded: a frame larger than it never arrives.
     socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
     socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
     openTimer = new QTimer(this);

@@ -13,16 +13,21 @@
 // patching and change detection read, already in the form they are read in, and no JSON.
 // A kept JSON object cost several hundred bytes a resource.
 
+// A resource's "version" ("<seconds>:<nanoseconds>") as its nanoseconds, a text of another
+// shape as its length and hash with the top bit set: it is only compared, and a text of it
+// took some 80 bytes a resource.
+using RegistryVersion = quint64;
+
 struct RegistryNodeRecord
 {
-    QString version;
+    RegistryVersion version = 0;
     QString name; // registryNodeName
     RegistryNodeEndpoint endpoint;
 };
 
 struct RegistryDeviceRecord
 {
-    QString version;
+    RegistryVersion version = 0;
     QString label;
     QString nodeId;
     ConnectionControl control;
@@ -30,10 +35,11 @@ struct RegistryDeviceRecord
     QJsonArray controls;
 };
 
-// The plant view holds receivers' caps against a flow's attributes: the flow is kept as read.
+// The plant view holds receivers' caps against a flow's attributes: the flow is kept as read
+// but for its "id", "version" and "label", so that flows alike share one object.
 struct RegistryFlowRecord
 {
-    QString version;
+    RegistryVersion version = 0;
     NmosFormat::Essence essence = NmosFormat::Essence::Other;
     QJsonObject flow;
 };
@@ -41,20 +47,22 @@ struct RegistryFlowRecord
 // A sender's essence is its flow's, read when the sender is asked for.
 struct RegistrySenderRecord
 {
-    QString version;
+    RegistryVersion version = 0;
     QString flowId;
     EndpointResource endpoint;
 };
 
 struct RegistryReceiverRecord
 {
-    QString version;
+    RegistryVersion version = 0;
     QString format;
     EndpointResource endpoint;
     QJsonObject caps; // for the plant view
 };
 
 namespace RegistryRecords {
+
+RegistryVersion version(const QString &text);
 
 RegistryNodeRecord node(const QJsonObject &node, const QString &id);
 RegistryDeviceRecord device(const QJsonObject &device);

@@ -1,6 +1,5 @@
 #include "nmos/registrystate.h"
 
-#include "nmos/idindex.h"
 #include "nmos/nmosfields.h"
 #include "nmos/nodeentries.h"
 #include "nmos/registryplantdelta.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-using IdIndex::unlink;
 using NmosField::text;
 
 } // namespace
@@ -149,24 +147,19 @@ QSet<QString> RegistryState::apply(const QueryListing &listing)
 {
     const QWriteLocker writing(&lock);
     QSet<QString> touched;
-    for (int i = listing.alreadyRead; i < listing.resources.size(); ++i)
-        put(listing.type, text(listing.resources.at(i), NmosField::id), &listing.resources.at(i),
-            &touched);
-    // Every listed resource is now known: when the list holds no more, nothing left it, and a
-    // plant's lists need no pass over each of their resources once more.
-    if (listing.complete && count(listing.type) != listing.resources.size()) {
-        QSet<QString> listed;
-        for (const QJsonObject &resource : listing.resources)
-            listed.insert(text(resource, NmosField::id));
+    QSet<QString> given;
+    for (const QJsonObject &resource : listing.resources) {
+        const QString id = text(resource, NmosField::id);
+        given.insert(id);
+        put(listing.type, id, &resource, &touched);
+    }
+    // The earlier pages were applied as they came: what the list no longer holds goes.
+    if (listing.complete) {
         const QStringList known = ids(listing.type);
         for (const QString &id : known) {
-            if (!listed.contains(id))
+            if (!listing.ids.contains(id) && !given.contains(id))
                 put(listing.type, id, nullptr, &touched);
         }
-        // What the earlier pages brought may have been taken out meanwhile.
-        for (int i = 0; i < listing.alreadyRead; ++i)
-            put(listing.type, text(listing.resources.at(i), NmosField::id),
-                &listing.resources.at(i), &touched);
     }
     touched.remove(QString());
     return touched;
@@ -238,10 +231,10 @@ RegistryNodeEndpoint RegistryState::nodeEndpoint(const QString &nodeId) const
 QString RegistryState::nodeAt(const QString &address) const
 {
     const QReadLocker reading(&lock);
-    const auto found = nodesByAddress.constFind(address);
-    if (found == nodesByAddress.constEnd())
+    const auto found = nodesByAddress.equal_range(address);
+    if (found.first == found.second)
         return {};
-    return *std::min_element(found->cbegin(), found->cend());
+    return *std::min_element(found.first, found.second);
 }
 
 QString RegistryState::nodeOfSender(const QString &senderId) const
@@ -274,24 +267,23 @@ NodeResources RegistryState::nodeResources(const QString &nodeId,
     const auto wanted = [videoOnly](NmosFormat::Essence essence) {
         return !videoOnly || essence == NmosFormat::Essence::Video;
     };
-    // Through const sets: a loop over a returned copy would detach it, copying the set.
     NodeResources resources;
-    const QSet<QString> nodeDevices = devicesByNode.value(nodeId);
-    for (const QString &device : nodeDevices) {
-        const QSet<QString> deviceSenders = sendersByDevice.value(device);
-        for (const QString &id : deviceSenders) {
-            EndpointResource sender = senderResource(senders.value(id));
+    const auto nodeDevices = devicesByNode.equal_range(nodeId);
+    for (auto device = nodeDevices.first; device != nodeDevices.second; ++device) {
+        const auto deviceSenders = sendersByDevice.equal_range(*device);
+        for (auto id = deviceSenders.first; id != deviceSenders.second; ++id) {
+            EndpointResource sender = senderResource(senders.value(*id));
             if (wanted(sender.essence))
                 resources.senders.append(std::move(sender));
         }
-        const QSet<QString> deviceReceivers = receiversByDevice.value(device);
-        for (const QString &id : deviceReceivers) {
-            const EndpointResource &receiver = receivers.value(id).endpoint;
+        const auto deviceReceivers = receiversByDevice.equal_range(*device);
+        for (auto id = deviceReceivers.first; id != deviceReceivers.second; ++id) {
+            const EndpointResource &receiver = receivers.value(*id).endpoint;
             if (wanted(receiver.essence))
                 resources.receivers.append(receiver);
         }
         if (controls)
-            controls->insert(device, devices.value(device).control);
+            controls->insert(*device, devices.value(*device).control);
     }
     EndpointResources::sortById(resources.senders);
     EndpointResources::sortById(resources.receivers);
@@ -364,10 +356,28 @@ QString RegistryState::nodeOfDevice(const QString &deviceId) const
 
 void RegistryState::pool(RegistryDeviceRecord &device, bool in)
 {
-    if (in)
+    if (in) {
         device.nodeId = idPool.take(device.nodeId);
-    else
+        device.controls = jsonPool.take(device.controls);
+        // A node's devices name one Connection API: its control, read once, is shared too.
+        const auto read = controlOf.constFind(device.controls);
+        if (read != controlOf.constEnd())
+            device.control = *read;
+        else
+            controlOf.insert(device.controls, device.control);
+    } else {
         idPool.drop(device.nodeId);
+        if (jsonPool.drop(device.controls))
+            controlOf.remove(device.controls);
+    }
+}
+
+void RegistryState::pool(RegistryFlowRecord &flow, bool in)
+{
+    if (in)
+        flow.flow = jsonPool.take(flow.flow);
+    else
+        jsonPool.drop(flow.flow);
 }
 
 void RegistryState::pool(RegistrySenderRecord &sender, bool in)
@@ -383,15 +393,20 @@ void RegistryState::pool(RegistryReceiverRecord &receiver, bool in)
 {
     pool(receiver.endpoint, in);
     // A few format URNs name every receiver.
-    if (in)
+    if (in) {
         receiver.format = idPool.take(receiver.format);
-    else
+        receiver.caps = jsonPool.take(receiver.caps);
+    } else {
         idPool.drop(receiver.format);
+        jsonPool.drop(receiver.caps);
+    }
 }
 
 void RegistryState::pool(EndpointResource &endpoint, bool in)
 {
-    for (QString *id : {&endpoint.id, &endpoint.deviceId, &endpoint.subscribedId}) {
+    // A plant's group hints are a few names and roles, each held by many endpoints.
+    for (QString *id : {&endpoint.id, &endpoint.deviceId, &endpoint.subscribedId,
+                        &endpoint.groupName, &endpoint.groupRole}) {
         if (in)
             *id = idPool.take(*id);
         else
@@ -405,9 +420,9 @@ void RegistryState::index(const QString &id, const RegistryNodeRecord &node, boo
     touched->insert(id);
     const QString &address = node.endpoint.address;
     if (!in)
-        unlink(nodesByAddress, address, id);
+        nodesByAddress.remove(address, id);
     else if (!address.isEmpty())
-        nodesByAddress[address].insert(id);
+        nodesByAddress.insert(address, id);
 }
 
 void RegistryState::index(const QString &id, const RegistryDeviceRecord &device, bool in,
@@ -415,21 +430,18 @@ void RegistryState::index(const QString &id, const RegistryDeviceRecord &device,
 {
     touched->insert(device.nodeId);
     if (in)
-        devicesByNode[device.nodeId].insert(id);
+        devicesByNode.insert(device.nodeId, id);
     else
-        unlink(devicesByNode, device.nodeId, id);
+        devicesByNode.remove(device.nodeId, id);
 }
 
 void RegistryState::index(const QString &id, const RegistryFlowRecord &, bool,
                           QSet<QString> *touched)
 {
-    // A flow is indexed by its senders; its change touches their nodes. Not through a copy of
-    // the set, which the loop would copy once more.
-    const auto flowSenders = sendersByFlow.constFind(id);
-    if (flowSenders == sendersByFlow.constEnd())
-        return;
-    for (const QString &sender : *flowSenders)
-        touched->insert(nodeOfDevice(senders.value(sender).endpoint.deviceId));
+    // A flow is indexed by its senders; its change touches their nodes.
+    const auto flowSenders = sendersByFlow.equal_range(id);
+    for (auto sender = flowSenders.first; sender != flowSenders.second; ++sender)
+        touched->insert(nodeOfDevice(senders.value(*sender).endpoint.deviceId));
 }
 
 void RegistryState::index(const QString &id, const RegistrySenderRecord &sender, bool in,
@@ -438,11 +450,11 @@ void RegistryState::index(const QString &id, const RegistrySenderRecord &sender,
     const QString &device = sender.endpoint.deviceId;
     touched->insert(nodeOfDevice(device));
     if (in) {
-        sendersByDevice[device].insert(id);
-        sendersByFlow[sender.flowId].insert(id);
+        sendersByDevice.insert(device, id);
+        sendersByFlow.insert(sender.flowId, id);
     } else {
-        unlink(sendersByDevice, device, id);
-        unlink(sendersByFlow, sender.flowId, id);
+        sendersByDevice.remove(device, id);
+        sendersByFlow.remove(sender.flowId, id);
     }
 }
 
@@ -452,7 +464,7 @@ void RegistryState::index(const QString &id, const RegistryReceiverRecord &recei
     const QString &device = receiver.endpoint.deviceId;
     touched->insert(nodeOfDevice(device));
     if (in)
-        receiversByDevice[device].insert(id);
+        receiversByDevice.insert(device, id);
     else
-        unlink(receiversByDevice, device, id);
+        receiversByDevice.remove(device, id);
 }

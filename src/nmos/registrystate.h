@@ -3,6 +3,7 @@
 #include "nmos/devicecontrols.h"
 #include "nmos/endpointresource.h"
 #include "nmos/idpool.h"
+#include "nmos/jsonpool.h"
 #include "nmos/plantsnapshot.h"
 #include "nmos/querypager.h"
 #include "nmos/queryresource.h"
@@ -24,14 +25,17 @@
 // update or (for a removal) take out, so that nothing already known is lost to a bad page.
 // Each change tells which nodes' entries it touched, and a node's entries are built from
 // indexes, so that one grain costs one node's work, not the plant's. Each resource is kept as
-// a record of the fields read (registryrecords.h), and each id's text once (IdPool).
+// a record of the fields read (registryrecords.h), each id's text once (IdPool) and each distinct
+// caps, flow's attributes and controls once (JsonPool).
 //
 // Changes come from one thread; the readers may be on any, and wait while a change is
 // applied.
 class RegistryState
 {
 public:
-    // The ids of the nodes whose entries may have changed.
+    // The ids of the nodes whose entries may have changed. A listing's pages are applied as
+    // they come; a complete one's last then takes out what neither its ids nor its resources
+    // name.
     QSet<QString> apply(const QueryListing &listing);
     // changedIds, when given, gets the ids whose records came, went or changed: a sync
     // grain mostly repeats what is known.
@@ -81,7 +85,7 @@ private:
     // A record's ids taken from the pool (in) or given back.
     void pool(RegistryNodeRecord &, bool) { }
     void pool(RegistryDeviceRecord &device, bool in);
-    void pool(RegistryFlowRecord &, bool) { }
+    void pool(RegistryFlowRecord &flow, bool in);
     void pool(RegistrySenderRecord &sender, bool in);
     void pool(RegistryReceiverRecord &receiver, bool in);
     void pool(EndpointResource &endpoint, bool in);
@@ -93,14 +97,19 @@ private:
 
     mutable QReadWriteLock lock;
     IdPool idPool;
+    JsonPool jsonPool;
+    // The control read of each pooled set of device controls.
+    QHash<QJsonArray, ConnectionControl> controlOf;
     QHash<QString, RegistryNodeRecord> nodes;
     QHash<QString, RegistryDeviceRecord> devices;
     QHash<QString, RegistrySenderRecord> senders;
     QHash<QString, RegistryReceiverRecord> receivers;
     QHash<QString, RegistryFlowRecord> flows;
-    QHash<QString, QSet<QString>> devicesByNode;
-    QHash<QString, QSet<QString>> sendersByDevice;
-    QHash<QString, QSet<QString>> receiversByDevice;
-    QHash<QString, QSet<QString>> sendersByFlow;
-    QHash<QString, QSet<QString>> nodesByAddress;
+    // A link per member: a set per device and per flow cost a few hundred bytes each, and
+    // most hold one to a few ids.
+    QMultiHash<QString, QString> devicesByNode;
+    QMultiHash<QString, QString> sendersByDevice;
+    QMultiHash<QString, QString> receiversByDevice;
+    QMultiHash<QString, QString> sendersByFlow;
+    QMultiHash<QString, QString> nodesByAddress;
 };

@@ -31,6 +31,8 @@ private slots:
     void events();
     void errors_data();
     void errors();
+    void truncatedAnywhere();
+    void manyEventsInOneMessage();
 };
 
 void tst_GrainParser::events_data()
@@ -94,6 +96,40 @@ void tst_GrainParser::errors_data()
                                       {"grain", QJsonObject {{"topic", "/senders/"}, {"data", 3}}}})
                .toJson()
         << true << 0;
+    // Walked as a stream, a message still has to be JSON where it is not read.
+    QTest::newRow("error_unclosed_skipped_member")
+        << QByteArray(R"({"grain_type":"event","extra":{"a":[1,2},"grain":{"topic":"/senders/",)"
+                      R"("data":[]}})")
+        << true << 0;
+    QTest::newRow("error_removed_resource_not_json")
+        << QByteArray(R"({"grain_type":"event","grain":{"topic":"/senders/","data":[{"path":)"
+                      R"("a","pre":{"id":"a","label":"x",}}]}})")
+        << true << 0;
+    QTest::newRow("error_pre_not_json_post_fine")
+        << QByteArray(R"({"grain_type":"event","grain":{"topic":"/senders/","data":[{"path":)"
+                      R"("a","pre":{"id":"a","label":tru},"post":{"id":"a"}}]}})")
+        << true << 0;
+    QTest::newRow("error_grain_type_not_text")
+        << QByteArray(R"({"grain_type":1,"grain":{"topic":"/senders/","data":[]}})") << true << 0;
+    QTest::newRow("error_grain_not_object")
+        << QByteArray(R"({"grain_type":"event","grain":[{"topic":"/senders/"}]})") << true << 0;
+    QTest::newRow("error_topic_not_text")
+        << QByteArray(R"({"grain_type":"event","grain":{"topic":["/senders/"],"data":[]}})") << true
+        << 0;
+    // Members in any order; of a repeated name the last counts.
+    QTest::newRow("topic_after_data_type_last")
+        << QByteArray(R"({"grain":{"data":[{"post":{"id":"a"},"path":"a"}],"topic":"/flows/",)"
+                      R"("topic":"/senders/"},"x":{"y":[null,{"z":1.5e3}]},"grain_type":"event"})")
+        << false << 0;
+    QTest::newRow("error_repeated_topic_wrong_last")
+        << QByteArray(R"({"grain_type":"event","grain":{"topic":"/senders/","topic":"/flows/",)"
+                      R"("data":[{"path":"a","post":{"id":"a"}}]}})")
+        << true << 0;
+    QTest::newRow("events_skipped_in_a_good_message")
+        << QByteArray(R"({"grain_type":"event","grain":{"topic":"/senders/","data":[)"
+                      R"({"path":"a","post":{"id":"a"}},{"path":"b","post":[1]},null,)"
+                      R"({"path":"","post":{}},{"path":"c","pre":{"id":"c"},"post":"c"}]}})")
+        << false << 4;
     QTest::newRow("error_events_wrong_types") << grain(
         {QJsonObject {{"path", 5}, {"post", senderNamed("a")}},
          QJsonObject {{"path", id}, {"post", "text"}},
@@ -111,6 +147,36 @@ void tst_GrainParser::errors()
     QCOMPARE(!parse.error.isEmpty(), fatal);
     QCOMPARE(parse.skipped, skipped);
     QCOMPARE(parse.changes.size(), fatal ? 0 : 1);
+}
+
+// A message cut off anywhere, as a broken connection or a bound leaves it, gives no change.
+void tst_GrainParser::truncatedAnywhere()
+{
+    const QByteArray message = grain({QJsonObject {{"path", id}, {"post", senderNamed("a")}},
+                                      QJsonObject {{"path", id}, {"pre", senderNamed("a")}}});
+    QVERIFY(parseGrain(message, QueryResourceType::Senders).error.isEmpty());
+    for (int size = 0; size < message.size(); ++size) {
+        // What is left when only white space was cut is whole.
+        if (message.left(size).trimmed() == message.trimmed())
+            continue;
+        const GrainParse parse = parseGrain(message.left(size), QueryResourceType::Senders);
+        QVERIFY2(!parse.error.isEmpty(), message.left(size).constData());
+        QVERIFY(parse.changes.isEmpty());
+    }
+}
+
+void tst_GrainParser::manyEventsInOneMessage()
+{
+    QJsonArray data;
+    for (int n = 0; n < 5000; ++n) {
+        const QJsonObject sender {{"id", QString::number(n)}, {"label", QString::number(n)}};
+        data.append(QJsonObject {{"path", QString::number(n)}, {"pre", sender}, {"post", sender}});
+    }
+    const GrainParse parse = parseGrain(grain(data), QueryResourceType::Senders);
+    QCOMPARE(parse.error, QString());
+    QCOMPARE(parse.changes.size(), 5000);
+    QCOMPARE(parse.changes.last().id, QStringLiteral("4999"));
+    QCOMPARE(parse.changes.last().kind, ResourceChange::Sync);
 }
 
 QTEST_GUILESS_MAIN(tst_GrainParser)

@@ -53,8 +53,8 @@ class tst_QueryPager : public QObject
 
 private slots:
     void threePagesEachResourceOnce();
-    void alreadyRead_data();
-    void alreadyRead();
+    void pagesGivenOutAsRead_data();
+    void pagesGivenOutAsRead();
     void serverWithoutPaging();
     void pagingNotImplemented();
     void hostile_data();
@@ -62,12 +62,15 @@ private slots:
     void boundsAndFailures();
 
 private:
+    // The finished listing with the resources of every page given out before it, each id
+    // once as its last page had it; sizes gets how many each page and the finished listing
+    // gave.
     QueryListing run(HttpServer::Handler handler, const QueryLimits &limits = QueryLimits(),
-                     QList<HttpRequest> *requests = nullptr);
+                     QList<HttpRequest> *requests = nullptr, QVector<int> *sizes = nullptr);
 };
 
 QueryListing tst_QueryPager::run(HttpServer::Handler handler, const QueryLimits &limits,
-                                 QList<HttpRequest> *requests)
+                                 QList<HttpRequest> *requests, QVector<int> *sizes)
 {
     HttpServer server([&](const HttpRequest &request) {
         if (requests)
@@ -80,11 +83,37 @@ QueryListing tst_QueryPager::run(HttpServer::Handler handler, const QueryLimits 
     QueryPager pager(
         &manager, QUrl(QStringLiteral("http://127.0.0.1:%1/x-nmos/query/v1.3").arg(server.port())),
         QueryResourceType::Senders, limits);
+    QSignalSpy pages(&pager, &QueryPager::pageRead);
     QSignalSpy finished(&pager, &QueryPager::finished);
     pager.start();
     if (!finished.wait(10000))
         qFatal("listing did not finish");
-    return finished.first().first().value<QueryListing>();
+    QueryListing listing = finished.first().first().value<QueryListing>();
+    QVector<QueryListing> given;
+    for (const QList<QVariant> &page : pages) {
+        given.append(page.first().value<QueryListing>());
+        if (given.last().complete)
+            qFatal("a page given out as the whole list");
+    }
+    given.append(listing);
+    // As the registry's state takes them: a later page's resource in place of an earlier one.
+    QVector<QJsonObject> all;
+    QHash<QString, int> indexById;
+    for (const QueryListing &read : given) {
+        if (sizes)
+            sizes->append(read.resources.size());
+        for (const QJsonObject &resource : read.resources) {
+            const QString id = resource.value("id").toString();
+            if (indexById.contains(id)) {
+                all[indexById.value(id)] = resource;
+                continue;
+            }
+            indexById.insert(id, all.size());
+            all.append(resource);
+        }
+    }
+    listing.resources = all;
+    return listing;
 }
 
 void tst_QueryPager::threePagesEachResourceOnce()
@@ -104,61 +133,80 @@ void tst_QueryPager::threePagesEachResourceOnce()
     QueryPager pager(&manager,
                      QUrl(QStringLiteral("http://127.0.0.1:%1/x-nmos/query/v1.3").arg(port)),
                      QueryResourceType::Senders, limits);
+    QSignalSpy pages(&pager, &QueryPager::pageRead);
     QSignalSpy finished(&pager, &QueryPager::finished);
     pager.start();
     QVERIFY(finished.wait());
     const QueryListing listing = finished.first().first().value<QueryListing>();
 
     QVERIFY2(listing.complete, qPrintable(listing.problem));
-    QCOMPARE(listing.resources.size(), 25);
+    // Each page goes out as it is read; the finished listing holds the last one alone.
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(listing.resources.size(), 5);
     QSet<QString> ids;
+    for (const QList<QVariant> &page : pages) {
+        for (const QJsonObject &sender : page.first().value<QueryListing>().resources)
+            ids.insert(sender.value("id").toString());
+    }
     for (const QJsonObject &sender : listing.resources)
         ids.insert(sender.value("id").toString());
     QCOMPARE(ids.size(), 25);
+    QCOMPARE(listing.ids, ids);
     QCOMPARE(requests.size(), 3);
     QVERIFY(requests.first().target.contains("paging.order=create"));
     QCOMPARE(listing.pagingUntil, QByteArray("25:0"));
 }
 
-void tst_QueryPager::alreadyRead_data()
+void tst_QueryPager::pagesGivenOutAsRead_data()
 {
     QTest::addColumn<QVector<QJsonArray>>("pages");
-    QTest::addColumn<int>("alreadyRead");
+    QTest::addColumn<QVector<int>>("given");
+    QTest::addColumn<int>("ids");
+    QTest::addColumn<QString>("label");
 
     QJsonObject renamed = resource(1);
     renamed.insert("label", "renamed");
     QTest::newRow("each once") << QVector<QJsonArray> {{resource(1), resource(2)},
                                                        {resource(3), resource(4)},
                                                        {resource(5)}}
-                               << 4;
-    // The last page is not read before the whole listing: what it changed is read again.
+                               << QVector<int> {2, 2, 1} << 5 << "sender 1";
+    // A resource a later page repeats goes out again, as that page has it.
     QTest::newRow("last page changes an earlier one")
         << QVector<QJsonArray> {{resource(1), resource(2)}, {resource(3), resource(4)}, {renamed}}
-        << 0;
+        << QVector<int> {2, 2, 1} << 4 << "renamed";
     QTest::newRow("a later page changes an earlier one")
         << QVector<QJsonArray> {{resource(1), resource(2)}, {resource(3), renamed}, {resource(5)}}
-        << 3;
-    QTest::newRow("one page") << QVector<QJsonArray> {{resource(1)}} << 0;
+        << QVector<int> {2, 2, 1} << 4 << "renamed";
+    QTest::newRow("one page") << QVector<QJsonArray> {{resource(1)}} << QVector<int> {1} << 1
+                              << "sender 1";
 }
 
-void tst_QueryPager::alreadyRead()
+void tst_QueryPager::pagesGivenOutAsRead()
 {
     QFETCH(QVector<QJsonArray>, pages);
-    QFETCH(int, alreadyRead);
-    const QueryListing listing = run([&](const HttpRequest &request) {
-        const int page = QUrlQuery(QUrl(QString::fromLatin1(request.target)))
-                             .queryItemValue("paging.since")
-                             .section(':', 0, 0)
-                             .toInt();
-        HttpResponse response = HttpResponse::json(QJsonDocument(pages.value(page)).toJson());
-        response.addHeader("X-Paging-Limit", "2");
-        response.addHeader("Link",
-                           "<?paging.since=" + QByteArray::number(page + 1)
-                               + ":0&paging.limit=2>; rel=\"next\"");
-        return response;
-    });
+    QFETCH(QVector<int>, given);
+    QFETCH(int, ids);
+    QFETCH(QString, label);
+    QVector<int> sizes;
+    const QueryListing listing = run(
+        [&](const HttpRequest &request) {
+            const int page = QUrlQuery(QUrl(QString::fromLatin1(request.target)))
+                                 .queryItemValue("paging.since")
+                                 .section(':', 0, 0)
+                                 .toInt();
+            HttpResponse response = HttpResponse::json(QJsonDocument(pages.value(page)).toJson());
+            response.addHeader("X-Paging-Limit", "2");
+            response.addHeader("Link",
+                               "<?paging.since=" + QByteArray::number(page + 1)
+                                   + ":0&paging.limit=2>; rel=\"next\"");
+            return response;
+        },
+        QueryLimits(), nullptr, &sizes);
     QVERIFY2(listing.complete, qPrintable(listing.problem));
-    QCOMPARE(listing.alreadyRead, alreadyRead);
+    QCOMPARE(sizes, given);
+    QCOMPARE(listing.ids.size(), ids);
+    // What was given out last of resource 1 is what the registry has now.
+    QCOMPARE(listing.resources.first().value("label").toString(), label);
 }
 
 void tst_QueryPager::serverWithoutPaging()

@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -23,6 +26,8 @@ private slots:
     void initTestCase();
     void secureSocketVerified_data();
     void secureSocketVerified();
+    void messageLargerThanTheReadBuffer_data();
+    void messageLargerThanTheReadBuffer();
 
 private:
     TestCertificates certificates;
@@ -82,6 +87,54 @@ void tst_QuerySubscription::secureSocketVerified()
     QCOMPARE(connected.size(), opens ? 1 : 0);
     qunsetenv(NodeTls::bundleVariable);
     qDeleteAll(accepted);
+}
+
+void tst_QuerySubscription::messageLargerThanTheReadBuffer_data()
+{
+    QTest::addColumn<quint64>("frameBytes");
+    QTest::newRow("many_frames") << quint64(64 * 1024);
+    QTest::newRow("one_frame") << quint64(16 * 1024 * 1024);
+}
+
+// A message of several megabytes arrives whole, in many frames or in one (a read buffer bound
+// below a frame's size stalls the socket for good).
+void tst_QuerySubscription::messageLargerThanTheReadBuffer()
+{
+    QFETCH(quint64, frameBytes);
+    QWebSocketServer server(QStringLiteral("registry"), QWebSocketServer::NonSecureMode);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QJsonArray data;
+    const QString padding(200, QLatin1Char('x'));
+    for (int n = 0; n < 10000; ++n) {
+        const QJsonObject sender {{"id", QString::number(n)}, {"description", padding}};
+        data.append(QJsonObject {{"path", QString::number(n)}, {"pre", sender}, {"post", sender}});
+    }
+    const QString message = QString::fromUtf8(
+        QJsonDocument(QJsonObject {{"grain_type", "event"},
+                                   {"grain", QJsonObject {{"topic", "/senders/"}, {"data", data}}}})
+            .toJson(QJsonDocument::Compact));
+    QVERIFY(message.size() > 4 * 1024 * 1024);
+    connect(&server, &QWebSocketServer::newConnection, this, [&] {
+        QWebSocket *socket = server.nextPendingConnection();
+        socket->setOutgoingFrameSize(frameBytes);
+        socket->sendTextMessage(message);
+    });
+
+    FakeNode registry;
+    registry.respondJson("POST", "/x-nmos/query/v1.3/subscriptions",
+                         QStringLiteral(R"({"id":"s","ws_href":"ws://127.0.0.1:%1/ws"})")
+                             .arg(server.serverPort())
+                             .toUtf8(),
+                         201);
+    QNetworkAccessManager manager;
+    QuerySubscription subscription(&manager, QUrl(registry.url("/x-nmos/query/v1.3")),
+                                   QueryResourceType::Senders, 5000, 32 * 1024 * 1024);
+    QSignalSpy changed(&subscription, &QuerySubscription::changed);
+    QSignalSpy dropped(&subscription, &QuerySubscription::dropped);
+    subscription.start();
+    QVERIFY(changed.wait(20000));
+    QCOMPARE(changed.first().at(1).value<QVector<ResourceChange>>().size(), 10000);
+    QVERIFY(dropped.isEmpty());
 }
 
 QTEST_MAIN(tst_QuerySubscription)

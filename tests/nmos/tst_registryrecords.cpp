@@ -34,7 +34,7 @@ private slots:
 void tst_RegistryRecords::senderKeepsWhatIsRead()
 {
     const RegistrySenderRecord record = RegistryRecords::sender(json(senderText));
-    QCOMPARE(record.version, QStringLiteral("1:0"));
+    QCOMPARE(record.version, RegistryVersion(1'000'000'000));
     QCOMPARE(record.flowId, QStringLiteral("f1"));
     const EndpointResource &sender = record.endpoint;
     QCOMPARE(sender.id, QStringLiteral("s1"));
@@ -55,7 +55,7 @@ void tst_RegistryRecords::receiverKeepsWhatIsRead()
         json("{\"id\": \"r1\", \"version\": \"2:5\", \"label\": \"Mon\", \"device_id\": \"d2\", "
              "\"format\": \"urn:x-nmos:format:audio\", \"subscription\": {\"sender_id\": null, "
              "\"active\": false}}"));
-    QCOMPARE(record.version, QStringLiteral("2:5"));
+    QCOMPARE(record.version, RegistryVersion(2'000'000'005));
     QCOMPARE(record.endpoint.id, QStringLiteral("r1"));
     QCOMPARE(record.endpoint.deviceId, QStringLiteral("d2"));
     QCOMPARE(record.endpoint.essence, NmosFormat::Essence::Audio);
@@ -93,6 +93,9 @@ void tst_RegistryRecords::sameRecord_data()
     QTest::newRow("repeated") << QString() << QJsonValue() << true;
     QTest::newRow("unread_field") << "description" << QJsonValue("other") << true;
     QTest::newRow("version") << "version" << QJsonValue("1:1") << false;
+    QTest::newRow("version_same_time") << "version" << QJsonValue("1:000000000") << true;
+    QTest::newRow("version_not_tai") << "version" << QJsonValue("1.0") << false;
+    QTest::newRow("version_missing") << "version" << QJsonValue() << false;
     QTest::newRow("label") << "label" << QJsonValue("Cam 2") << false;
     QTest::newRow("flow") << "flow_id" << QJsonValue("f2") << false;
     QTest::newRow("subscription") << "subscription"

@@ -45,6 +45,7 @@ private slots:
     void listingsTakenUpPageByPage();
     void grains();
     void touchedNodesAndTheirEntries();
+    void devicesSharingControls();
     void plantRecords();
 };
 
@@ -64,25 +65,31 @@ void tst_RegistryState::listings()
 void tst_RegistryState::listingsTakenUpPageByPage()
 {
     RegistryState state;
-    const auto whole = [](const QVector<QJsonObject> &resources, int alreadyRead) {
+    // The last page of a complete listing, with every id its earlier pages had.
+    const auto last = [](const QVector<QJsonObject> &resources, const QSet<QString> &ids) {
         QueryListing listing = senders(resources, true);
-        listing.alreadyRead = alreadyRead;
+        listing.ids = ids;
         return listing;
     };
     state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, false));
-    state.apply(whole({senderOf("a", "A"), senderOf("b", "B"), senderOf("c", "C")}, 2));
+    state.apply(last({senderOf("c", "C")}, {"a", "b", "c"}));
     QCOMPARE(labels(state), (QStringList {"A", "B", "C"}));
 
-    // A relisting's earlier pages left out what is gone.
+    // A relisting leaves out what is gone, whichever page it was on before.
     state.apply(senders({senderOf("a", "A")}, false));
-    state.apply(whole({senderOf("a", "A"), senderOf("d", "D")}, 1));
+    state.apply(last({senderOf("d", "D")}, {"a", "d"}));
     QCOMPARE(labels(state), (QStringList {"A", "D"}));
 
-    // What a page brought and a grain took out meanwhile is the list's again.
+    // A later page's resource is the list's, however an earlier page had it.
+    state.apply(senders({senderOf("a", "A"), senderOf("b", "B")}, false));
+    state.apply(last({senderOf("a", "A2")}, {"a", "b"}));
+    QCOMPARE(labels(state), (QStringList {"A2", "B"}));
+
+    // A grain's removal after the page is newer than the page: the list does not bring it back.
     state.apply(senders({senderOf("a", "A")}, false));
     state.apply(QueryResourceType::Senders, {{ResourceChange::Removed, "a", senderOf("a", "A")}});
-    state.apply(whole({senderOf("a", "A"), senderOf("d", "D")}, 1));
-    QCOMPARE(labels(state), (QStringList {"A", "D"}));
+    state.apply(last({senderOf("d", "D")}, {"a", "d"}));
+    QCOMPARE(labels(state), QStringList {"D"});
 }
 
 void tst_RegistryState::grains()
@@ -177,6 +184,43 @@ void tst_RegistryState::touchedNodesAndTheirEntries()
     QVERIFY(state.entriesOf("n2").senders.isEmpty() && state.entriesOf("n2").receivers.isEmpty());
 }
 
+// Devices naming the same controls share one copy of them and of the control read from them;
+// each device still follows its own.
+void tst_RegistryState::devicesSharingControls()
+{
+    const auto controls = [](const QString &href) {
+        return QJsonArray {
+            QJsonObject {{"type", "urn:x-nmos:control:sr-ctrl/v1.1"}, {"href", href}}};
+    };
+    const auto device = [&](const char *id, const QString &href) {
+        return QJsonObject {{"id", id}, {"node_id", "n1"}, {"controls", controls(href)}};
+    };
+    const QString first = "http://10.0.0.1:80/x-nmos/connection/v1.1/";
+    const QString second = "http://10.0.0.2:80/x-nmos/connection/v1.1/";
+    const auto controlled = [](const RegistryState &state) {
+        QHash<QString, ConnectionControl> byDevice;
+        state.resourcesOf("n1", &byDevice);
+        QStringList hrefs;
+        for (const char *id : {"d1", "d2", "d3"})
+            hrefs.append(byDevice.value(id).href.toString());
+        return hrefs;
+    };
+    RegistryState state;
+    QueryListing devices;
+    devices.type = QueryResourceType::Devices;
+    devices.resources = {device("d1", first), device("d2", first), device("d3", second)};
+    devices.complete = true;
+    state.apply(devices);
+    QCOMPARE(controlled(state), (QStringList {first, first, second}));
+
+    // The last device of a set of controls going, and another taking it up anew.
+    state.apply(QueryResourceType::Devices,
+                {{ResourceChange::Removed, "d1", {}},
+                 {ResourceChange::Modified, "d2", device("d2", second)},
+                 {ResourceChange::Modified, "d3", device("d3", first)}});
+    QCOMPARE(controlled(state), (QStringList {QString(), second, first}));
+}
+
 // The plant view's records from the registry's read as they would from the resources
 // themselves, with the texts the records hold rather than copies of them.
 void tst_RegistryState::plantRecords()
@@ -224,7 +268,11 @@ void tst_RegistryState::plantRecords()
     QCOMPARE(all.devices.first().label, plantDeviceOf(device).label);
     QCOMPARE(all.devices.first().control.kind, plantDeviceOf(device).control.kind);
     QCOMPARE(all.flows.first().format, plantFlowOf(flow).format);
-    QCOMPARE(all.flows.first().attributes, flow);
+    // A flow's attributes are kept without its id, version and label, so that flows alike
+    // share them.
+    QJsonObject attributes = flow;
+    attributes.remove("id");
+    QCOMPARE(all.flows.first().attributes, attributes);
     const PlantSender expectedSender = plantSenderOf(sender);
     QCOMPARE(all.senders.first().flowId, expectedSender.flowId);
     QCOMPARE(all.senders.first().manifestHref, expectedSender.manifestHref);

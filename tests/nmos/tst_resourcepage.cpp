@@ -36,6 +36,7 @@ private slots:
     void readsWhatTheDocumentHolds();
     void refusesWhatIsNoJsonArray_data();
     void refusesWhatIsNoJsonArray();
+    void refusesAPageCutOffAnywhere();
 };
 
 void tst_ResourcePage::readsWhatTheDocumentHolds_data()
@@ -144,6 +145,19 @@ void tst_ResourcePage::refusesWhatIsNoJsonArray()
     const ResourcePage page = readResourcePage(text, QueryResourceType::Nodes);
     QVERIFY(!page.isArray);
     QVERIFY(page.resources.isEmpty());
+}
+
+// Read entry by entry, a page cut off after some whole entries still gives none of them.
+void tst_ResourcePage::refusesAPageCutOffAnywhere()
+{
+    const QByteArray text = R"([{"id":"s1","label":"a","tags":{"x":[1,{"y":null}]}}, "x",)"
+                            R"( {"id":"s2","subscription":{"receiver_id":null,"active":false}}])";
+    QCOMPARE(readResourcePage(text, QueryResourceType::Senders).resources.size(), 2);
+    for (int size = 0; size < text.size(); ++size) {
+        const ResourcePage page = readResourcePage(text.left(size), QueryResourceType::Senders);
+        QVERIFY2(!page.isArray, text.left(size).constData());
+        QVERIFY(page.resources.isEmpty() && page.ids.isEmpty() && page.size == 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ResourcePage)

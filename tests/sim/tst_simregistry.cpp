@@ -121,15 +121,21 @@ void tst_SimRegistry::pagesGiveEveryResourceOnce()
     QCOMPARE(all.header("X-Paging-Limit"), QByteArray("3"));
 
     QueryPager pager(&manager, QUrl(registry->baseUrl()), QueryResourceType(type), QueryLimits());
+    QSignalSpy pages(&pager, &QueryPager::pageRead);
     QSignalSpy finished(&pager, &QueryPager::finished);
     pager.start();
     QVERIFY(finished.wait());
     const QueryListing listing = finished.first().first().value<QueryListing>();
     QVERIFY2(listing.complete, qPrintable(listing.problem));
+    QVector<QJsonObject> resources;
+    for (const QList<QVariant> &page : pages)
+        resources += page.first().value<QueryListing>().resources;
+    resources += listing.resources;
     QSet<QString> ids;
-    for (const QJsonObject &resource : listing.resources)
+    for (const QJsonObject &resource : resources)
         ids.insert(resource.value("id").toString());
-    QCOMPARE(ids.size(), listing.resources.size());
+    QCOMPARE(ids.size(), resources.size());
+    QCOMPARE(listing.ids, ids);
     int expected = 0;
     for (const auto &node : nodes)
         expected += type == int(QueryResourceType::Nodes)

@@ -154,6 +154,8 @@ RegistryPlantResult Bench::runRegistryPlant(const RegistryPlantLayout &layout)
         result.settledPeakRssMb = GuiMonitor::peakRssMb();
     }
     result.settlingGapMs = monitor.takePhaseGapMs();
+    if (layout.untilSettled)
+        return result;
 
     // Every node lists endpoints of each of the three formats; opened before the changes
     // below, whose grains it then follows too.

@@ -56,6 +56,9 @@ struct RegistryPlantLayout
     // The changes are made once the window has caught up with the listing and the sync
     // grains: when the GUI thread has gone this long without a stall.
     int quietMs = 3000;
+    // Only up to the settled figures: the memory rows open neither the plant window nor
+    // make the changes.
+    bool untilSettled = false;
 };
 
 struct RegistryPlantResult

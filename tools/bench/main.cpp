@@ -98,6 +98,11 @@ int main(int argc, char *argv[])
         QStringLiteral("The simulated registry's most resources per page (default 1000, what "
                        "the application asks for)."),
         QStringLiteral("count"), QStringLiteral("1000"));
+    const QCommandLineOption memoryPlants(
+        QStringLiteral("memory-plants"),
+        QStringLiteral("The memory part's plants, nodes of 8 endpoints each, comma-separated "
+                       "(default 500,2000,5000)."),
+        QStringLiteral("nodes"), QStringLiteral("500,2000,5000"));
     const QCommandLineOption probe(QStringLiteral("startup-probe"),
                                    QStringLiteral("Show the main window, print \"shown\" at its "
                                                   "first frame and quit (used by the run)."));
@@ -112,8 +117,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption commit(QStringLiteral("commit"),
                                     QStringLiteral("The commit measured, for the history."),
                                     QStringLiteral("id"), QStringLiteral("unknown"));
-    parser.addOptions(
-        {simulator, concurrency, quick, only, pageLimit, probe, sameLookProbe, history, commit});
+    parser.addOptions({simulator, concurrency, quick, only, pageLimit, memoryPlants, probe,
+                       sameLookProbe, history, commit});
     parser.process(app);
     if (parser.isSet(probe))
         return startupProbe<MainWindow>(app);
@@ -189,13 +194,18 @@ int main(int argc, char *argv[])
     QList<QPair<RegistryPlantLayout, RegistryPlantResult>> memory;
     if (runs("memory")) {
         // Smallest first: what a larger plant leaves in the heap would count for the next.
-        for (const int nodes : {500, 2000, 5000}) {
+        const QStringList sizes
+            = parser.value(memoryPlants).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &size : sizes) {
+            const int nodes = std::max(1, size.toInt());
             const RegistryPlantLayout layout {QStringLiteral("%L1 x 8").arg(nodes),
                                               QStringLiteral("mem"),
                                               nodes,
                                               8,
                                               std::max(1, parser.value(pageLimit).toInt()),
-                                              60};
+                                              60,
+                                              3000,
+                                              true};
             err << "Registry memory " << layout.name << Qt::endl;
             memory.append({layout, bench.runRegistryPlant(layout)});
         }
