@@ -40,25 +40,29 @@ PlantTableModel::PlantTableModel(const PlantSource *source, const QStringList &h
 PlantTableModel::~PlantTableModel() = default;
 
 PlantTableModel::Rows PlantTableModel::made(const PlantSnapshot &plant, const RowTexts &rowTexts,
-                                            int stampedColumn, const QDateTime &time)
+                                            int stampedColumn, const QString &stamp, Part part)
 {
     Rows made;
     const int count = plant.receivers().size() + plant.senders().size();
-    made.ids.reserve(count);
+    const bool withIds = part != Part::OtherTexts;
+    if (withIds) {
+        made.ids.reserve(count);
+        made.rows.reserve(count);
+    }
     made.values.reserve(count);
-    made.rows.reserve(count);
-    const QString stamp
-        = stampedColumn >= 0 ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
     // Most texts are a record's own, on row after row: once shared, they are known by their
     // data, without hashing the text again.
     QSet<const void *> sharedData;
-    rowTexts.each(plant, [&](const QString &id, QStringList *texts) {
+    const bool firstOnly = part == Part::FirstColumn;
+    rowTexts.each(plant, firstOnly, [&](const QString &id, QStringList *texts) {
         Row row {std::move(*texts)};
-        if (stampedColumn >= 0)
+        if (stampedColumn >= 0 && !firstOnly)
             row.texts.append(stamp);
         shareIn(&made.texts, &sharedData, &row.texts);
-        made.rows.insert(id, made.ids.size());
-        made.ids.append(id);
+        if (withIds) {
+            made.rows.insert(id, made.ids.size());
+            made.ids.append(id);
+        }
         made.values.append(std::move(row));
     });
     return made;
@@ -72,7 +76,9 @@ void PlantTableModel::load()
         return;
     }
     beginResetModel();
-    Rows rows = made(snapshot, rowTexts(), stampedColumn, now());
+    const QString stamp
+        = stampedColumn >= 0 ? now().toString(QStringLiteral("HH:mm:ss")) : QString();
+    Rows rows = made(snapshot, rowTexts(), stampedColumn, stamp, Part::All);
     ids = std::move(rows.ids);
     values = std::move(rows.values);
     this->rows = std::move(rows.rows);
@@ -84,10 +90,19 @@ void PlantTableModel::loadInBackground()
 {
     if (loading)
         return;
+    // A copy, which costs a reference while the source keeps the records unchanged.
+    madeFrom = plant->snapshot();
+    madeBy = rowTexts();
+    madeStamp = stampedColumn >= 0 ? now().toString(QStringLiteral("HH:mm:ss")) : QString();
+    makeInBackground(Part::FirstColumn);
+}
+
+void PlantTableModel::makeInBackground(Part part)
+{
     loading = new QFutureWatcher<Rows>(this);
     connect(loading, &QFutureWatcherBase::finished, this, &PlantTableModel::loaded);
-    loading->setFuture(QtConcurrent::run(&PlantTableModel::made, PlantSnapshot(plant->snapshot()),
-                                         rowTexts(), stampedColumn, now()));
+    loading->setFuture(QtConcurrent::run(&PlantTableModel::made, madeFrom, madeBy, stampedColumn,
+                                         madeStamp, part));
 }
 
 void PlantTableModel::loaded()
@@ -95,14 +110,35 @@ void PlantTableModel::loaded()
     Rows rows = loading->result();
     loading->deleteLater();
     loading = nullptr;
-    beginResetModel();
-    ids = std::move(rows.ids);
+    if (!firstOnly) {
+        beginResetModel();
+        ids = std::move(rows.ids);
+        values = std::move(rows.values);
+        this->rows = std::move(rows.rows);
+        texts = std::move(rows.texts);
+        firstOnly = true;
+        endResetModel();
+        // The same records walked again: the rows come in the same order.
+        makeInBackground(Part::OtherTexts);
+        return;
+    }
     values = std::move(rows.values);
-    this->rows = std::move(rows.rows);
     texts = std::move(rows.texts);
-    endResetModel();
+    firstOnly = false;
+    madeFrom = {};
+    madeBy = {};
+    emit allTextsMade();
     if (!changedMeanwhile.isEmpty())
         take(std::exchange(changedMeanwhile, {}));
+}
+
+QString PlantTableModel::textMeanwhile(int row, int column) const
+{
+    if (stampedColumn >= 0 && column == headers.size() - 1)
+        return madeStamp;
+    QStringList rowTexts;
+    madeBy.of(madeFrom, ids.at(row), &rowTexts);
+    return rowTexts.value(column);
 }
 
 int PlantTableModel::rowCount(const QModelIndex &parent) const
@@ -151,8 +187,11 @@ QVariant PlantTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (firstOnly && index.column() != firstColumn)
+            return textMeanwhile(index.row(), index.column());
         return text(index.row(), index.column());
+    }
     if (role == IdRole)
         return ids.at(index.row());
     return {};

@@ -84,11 +84,12 @@ PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
                             device ? device->label : QString(), node ? node->label : QString(),
                             receivingText(plant, receiver, device, node, words)};
     };
-    const auto each = [texts](const PlantSnapshot &plant, const RowMade &made) {
+    const auto each = [texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
         FormatNames formats;
         const Words words;
         for (const PlantReceiver &receiver : plant.receivers()) {
-            QStringList row = texts(plant, receiver, &formats, words);
+            QStringList row = firstOnly ? QStringList {plant.listedLabel(receiver)}
+                                        : texts(plant, receiver, &formats, words);
             made(receiver.id, &row);
         }
     };

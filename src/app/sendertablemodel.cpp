@@ -47,11 +47,12 @@ PlantTableModel::RowTexts SenderTableModel::rowTexts() const
                                                          : QString::number(taking),
                             sender.active ? words.yes : words.no};
     };
-    const auto each = [texts](const PlantSnapshot &plant, const RowMade &made) {
+    const auto each = [texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
         FormatNames formats;
         const Words words;
         for (const PlantSender &sender : plant.senders()) {
-            QStringList row = texts(plant, sender, &formats, words);
+            QStringList row = firstOnly ? QStringList {plant.listedLabel(sender)}
+                                        : texts(plant, sender, &formats, words);
             made(sender.id, &row);
         }
     };
