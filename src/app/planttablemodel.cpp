@@ -1,5 +1,6 @@
 #include "app/planttablemodel.h"
 
+#include "app/heaptrim.h"
 #include "nmos/plantsource.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -127,6 +128,7 @@ void PlantTableModel::loaded()
     firstOnly = false;
     madeFrom = {};
     madeBy = {};
+    HeapTrim::now();
     emit allTextsMade();
     if (!changedMeanwhile.isEmpty())
         take(std::exchange(changedMeanwhile, {}));
