@@ -26,6 +26,11 @@ HeapTrim::HeapTrim(QObject *parent) : QObject(parent), quiet(new QTimer(this))
     connect(quiet, &QTimer::timeout, this, &trim);
 }
 
+void HeapTrim::now()
+{
+    trim();
+}
+
 void HeapTrim::request()
 {
     quiet->start();

@@ -17,6 +17,8 @@ public:
 
     // The trim comes once no request has come for a while: a grain storm puts it off.
     void request();
+    // At once, for the end of one large piece of work.
+    static void now();
 
 private:
     QTimer *quiet;

@@ -18,6 +18,7 @@ PlantRows::PlantRows(PlantTableModel *source, QObject *parent)
     connect(source, &QAbstractItemModel::rowsRemoved, this, &PlantRows::onRowsRemoved);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &PlantRows::beginResetModel);
     connect(source, &QAbstractItemModel::modelReset, this, &PlantRows::onReset);
+    connect(source, &PlantTableModel::allTextsMade, this, &PlantRows::onAllTextsMade);
     if (source->rowCount() > rowsSortedAtOnce)
         sortInBackground();
     else
@@ -47,10 +48,17 @@ PlantRows::Sorted PlantRows::sorted(const QVector<PlantTableModel::Row> &rows, i
     sorted.order.resize(count);
     sorted.matching.resize(count);
     std::vector<QString> keys(count);
+    // The rows share their equal texts: each is case folded once, and equal keys then
+    // compare as one.
+    QHash<const void *, QString> folded;
     for (int row = 0; row < count; ++row) {
         const QStringList &texts = rows.at(row).texts;
         sorted.order[row] = row;
-        keys[row] = texts.value(column).toCaseFolded();
+        const QString &key = column >= 0 && column < texts.size() ? texts.at(column) : QString();
+        auto known = folded.find(key.constData());
+        if (known == folded.end())
+            known = folded.insert(key.constData(), key.toCaseFolded());
+        keys[row] = *known;
         bool matches = filter.isEmpty();
         for (int i = 0; !matches && i < texts.size(); ++i)
             matches = matcher.indexIn(texts.at(i)) >= 0;
@@ -93,6 +101,26 @@ void PlantRows::onSorted()
     endResetModel();
 }
 
+bool PlantRows::needsAllTexts() const
+{
+    return sortColumn != PlantTableModel::firstColumn || !filter.isEmpty();
+}
+
+void PlantRows::onAllTextsMade()
+{
+    if (sorting) {
+        sortedStale = true;
+        return;
+    }
+    // Sorted or filtered by the first column alone meanwhile: once more with every text.
+    if (sortedStale || needsAllTexts()) {
+        sortInBackground();
+        return;
+    }
+    if (!shown.empty())
+        emit dataChanged(index(0, 0), index(int(shown.size()) - 1, columnCount() - 1));
+}
+
 int PlantRows::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(shown.size());
@@ -117,6 +145,12 @@ QVariant PlantRows::headerData(int section, Qt::Orientation orientation, int rol
 
 void PlantRows::sort(int column, Qt::SortOrder order)
 {
+    if (!source->hasAllTexts() && column != PlantTableModel::firstColumn) {
+        sortColumn = column;
+        sortOrder = order;
+        sortedStale = true;
+        return;
+    }
     if (sorting) {
         sortColumn = column;
         sortOrder = order;
@@ -134,7 +168,7 @@ void PlantRows::setFilterText(const QString &text)
 {
     if (text == filter)
         return;
-    if (sorting) {
+    if (sorting || !source->hasAllTexts()) {
         filter = text;
         filterMatcher = QStringMatcher(text, Qt::CaseInsensitive);
         sortedStale = true;

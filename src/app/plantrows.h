@@ -17,7 +17,8 @@
 // range; this one keeps every row's place in the sort order and whether it matches the
 // filter, reorders as one layout change, and keeps the view's selection on its ids. A whole
 // plant's rows (the source reset with many) are sorted on the thread pool, and shown once
-// sorted.
+// sorted; by their first column, the only one they may hold at first, until all their texts
+// are made.
 class PlantRows : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
 
     // Whether the rows are being sorted off the window's thread, none shown meanwhile.
     bool isSorting() const { return sorting != nullptr; }
+    // Whether the source's rows hold every text yet: a filter or another column's sort asked
+    // for before then is taken up once they do.
+    bool hasAllTexts() const { return source->hasAllTexts(); }
 
 private:
     struct Sorted
@@ -52,6 +56,9 @@ private:
     void onReset();
     void sortInBackground();
     void onSorted();
+    void onAllTextsMade();
+    // Whether the sort or the filter reads more than the first column.
+    bool needsAllTexts() const;
     bool lessThan(int left, int right) const;
     bool matches(int sourceRow) const;
     // matching for these source rows anew.
@@ -79,6 +86,7 @@ private:
     QStringList persistentIds;
     bool changing = false;
     QFutureWatcher<Sorted> *sorting = nullptr;
-    // The source, the sort or the filter changed while sorting: sorted again.
+    // The source, the sort or the filter changed while sorting, or while the source's rows
+    // held their first column only: sorted again.
     bool sortedStale = false;
 };

@@ -1,5 +1,6 @@
 #include "app/planttablemodel.h"
 
+#include "app/heaptrim.h"
 #include "nmos/plantsource.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,6 +10,23 @@
 QString formatName(const QString &format)
 {
     return format.mid(format.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+const QString &FormatNames::of(const QString &format)
+{
+    for (const Known &k : qAsConst(known)) {
+        if (k.format.constData() == format.constData())
+            return k.name;
+    }
+    for (const Known &k : qAsConst(known)) {
+        if (k.format == format)
+            return k.name;
+    }
+    // A plant has a handful of formats; unpooled texts of others are not kept without end.
+    if (known.size() >= 16)
+        known.remove(0);
+    known.append({format, formatName(format)});
+    return known.constLast().name;
 }
 
 PlantTableModel::PlantTableModel(const PlantSource *source, const QStringList &headers,
@@ -23,26 +41,31 @@ PlantTableModel::PlantTableModel(const PlantSource *source, const QStringList &h
 PlantTableModel::~PlantTableModel() = default;
 
 PlantTableModel::Rows PlantTableModel::made(const PlantSnapshot &plant, const RowTexts &rowTexts,
-                                            int stampedColumn, const QDateTime &time)
+                                            int stampedColumn, const QString &stamp, Part part)
 {
     Rows made;
-    const QStringList all = rowTexts.ids(plant);
-    made.ids.reserve(all.size());
-    made.values.reserve(all.size());
-    made.rows.reserve(all.size());
-    const QString stamp
-        = stampedColumn >= 0 ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
-    for (const QString &id : all) {
-        Row row;
-        if (!rowTexts.of(plant, id, &row.texts))
-            continue;
-        if (stampedColumn >= 0)
-            row.texts.append(stamp);
-        shareIn(&made.texts, &row.texts);
-        made.rows.insert(id, made.ids.size());
-        made.ids.append(id);
-        made.values.append(row);
+    const int count = plant.receivers().size() + plant.senders().size();
+    const bool withIds = part != Part::OtherTexts;
+    if (withIds) {
+        made.ids.reserve(count);
+        made.rows.reserve(count);
     }
+    made.values.reserve(count);
+    // Most texts are a record's own, on row after row: once shared, they are known by their
+    // data, without hashing the text again.
+    QSet<const void *> sharedData;
+    const bool firstOnly = part == Part::FirstColumn;
+    rowTexts.each(plant, firstOnly, [&](const QString &id, QStringList *texts) {
+        Row row {std::move(*texts)};
+        if (stampedColumn >= 0 && !firstOnly)
+            row.texts.append(stamp);
+        shareIn(&made.texts, &sharedData, &row.texts);
+        if (withIds) {
+            made.rows.insert(id, made.ids.size());
+            made.ids.append(id);
+        }
+        made.values.append(std::move(row));
+    });
     return made;
 }
 
@@ -54,7 +77,9 @@ void PlantTableModel::load()
         return;
     }
     beginResetModel();
-    Rows rows = made(snapshot, rowTexts(), stampedColumn, now());
+    const QString stamp
+        = stampedColumn >= 0 ? now().toString(QStringLiteral("HH:mm:ss")) : QString();
+    Rows rows = made(snapshot, rowTexts(), stampedColumn, stamp, Part::All);
     ids = std::move(rows.ids);
     values = std::move(rows.values);
     this->rows = std::move(rows.rows);
@@ -66,10 +91,19 @@ void PlantTableModel::loadInBackground()
 {
     if (loading)
         return;
+    // A copy, which costs a reference while the source keeps the records unchanged.
+    madeFrom = plant->snapshot();
+    madeBy = rowTexts();
+    madeStamp = stampedColumn >= 0 ? now().toString(QStringLiteral("HH:mm:ss")) : QString();
+    makeInBackground(Part::FirstColumn);
+}
+
+void PlantTableModel::makeInBackground(Part part)
+{
     loading = new QFutureWatcher<Rows>(this);
     connect(loading, &QFutureWatcherBase::finished, this, &PlantTableModel::loaded);
-    loading->setFuture(QtConcurrent::run(&PlantTableModel::made, PlantSnapshot(plant->snapshot()),
-                                         rowTexts(), stampedColumn, now()));
+    loading->setFuture(QtConcurrent::run(&PlantTableModel::made, madeFrom, madeBy, stampedColumn,
+                                         madeStamp, part));
 }
 
 void PlantTableModel::loaded()
@@ -77,14 +111,36 @@ void PlantTableModel::loaded()
     Rows rows = loading->result();
     loading->deleteLater();
     loading = nullptr;
-    beginResetModel();
-    ids = std::move(rows.ids);
+    if (!firstOnly) {
+        beginResetModel();
+        ids = std::move(rows.ids);
+        values = std::move(rows.values);
+        this->rows = std::move(rows.rows);
+        texts = std::move(rows.texts);
+        firstOnly = true;
+        endResetModel();
+        // The same records walked again: the rows come in the same order.
+        makeInBackground(Part::OtherTexts);
+        return;
+    }
     values = std::move(rows.values);
-    this->rows = std::move(rows.rows);
     texts = std::move(rows.texts);
-    endResetModel();
+    firstOnly = false;
+    madeFrom = {};
+    madeBy = {};
+    HeapTrim::now();
+    emit allTextsMade();
     if (!changedMeanwhile.isEmpty())
         take(std::exchange(changedMeanwhile, {}));
+}
+
+QString PlantTableModel::textMeanwhile(int row, int column) const
+{
+    if (stampedColumn >= 0 && column == headers.size() - 1)
+        return madeStamp;
+    QStringList rowTexts;
+    madeBy.of(madeFrom, ids.at(row), &rowTexts);
+    return rowTexts.value(column);
 }
 
 int PlantTableModel::rowCount(const QModelIndex &parent) const
@@ -109,6 +165,18 @@ void PlantTableModel::share(QStringList *rowTexts)
     shareIn(&texts, rowTexts);
 }
 
+void PlantTableModel::shareIn(QSet<QString> *shared, QSet<const void *> *sharedData,
+                              QStringList *rowTexts)
+{
+    for (QString &text : *rowTexts) {
+        if (sharedData->contains(text.constData()))
+            continue;
+        text = *shared->insert(text);
+        // The set holds this data for as long as the rows are made: its address stays its own.
+        sharedData->insert(text.constData());
+    }
+}
+
 void PlantTableModel::shareIn(QSet<QString> *shared, QStringList *rowTexts)
 {
     // Equal texts of records read one by one (labels, names) become one too: the filter
@@ -121,8 +189,11 @@ QVariant PlantTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (firstOnly && index.column() != firstColumn)
+            return textMeanwhile(index.row(), index.column());
         return text(index.row(), index.column());
+    }
     if (role == IdRole)
         return ids.at(index.row());
     return {};

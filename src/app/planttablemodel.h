@@ -28,6 +28,9 @@ public:
     static constexpr int IdRole = Qt::UserRole;
     // Up to this many rows are made at once on the window's thread.
     static constexpr int rowsMadeAtOnce = 2048;
+    // The column a plant's rows made off the window's thread hold first: they are sorted and
+    // shown by it while their other texts are made.
+    static constexpr int firstColumn = 0;
 
     ~PlantTableModel() override;
 
@@ -63,6 +66,12 @@ public:
     void setClock(Clock clock) { now = std::move(clock); }
     // Whether the rows are being made off the window's thread.
     bool isLoading() const { return loading != nullptr; }
+    // Whether text() has every column; else only the first column (data() has all).
+    bool hasAllTexts() const { return !firstOnly; }
+
+signals:
+    // The rows shown by their first column only hold all their texts now.
+    void allTextsMade();
 
 protected:
     // headers: the columns; stampedColumn: the column whose change the last, "Since" column
@@ -72,12 +81,14 @@ protected:
     // Builds every row; the subclass calls it once it can answer rowTexts().
     void load();
 
-    // How rows are made from records: every id a row is made for, and the texts of the row
-    // of an id but the stamp (false when it is no row). Called on other threads: they hold
-    // nothing of the model.
+    // How rows are made from records: every row's id and texts but the stamp (or its first
+    // column's only), and the texts of the row of an id (false when it is no row). Called on
+    // other threads: they hold nothing of the model.
+    using RowMade = std::function<void(const QString &, QStringList *)>;
     struct RowTexts
     {
-        std::function<QStringList(const PlantSnapshot &)> ids;
+        // Walks the records themselves: a lookup by id per row cost a tenth of the rows' time.
+        std::function<void(const PlantSnapshot &, bool firstOnly, const RowMade &)> each;
         std::function<bool(const PlantSnapshot &, const QString &, QStringList *)> of;
     };
     virtual RowTexts rowTexts() const = 0;
@@ -89,6 +100,8 @@ private:
     // Rows share one copy of each text: a plant's formats, states and names repeat row after
     // row.
     void share(QStringList *texts);
+    // shareIn() once the texts' data already known as the shared copies are left alone.
+    static void shareIn(QSet<QString> *shared, QSet<const void *> *sharedData, QStringList *texts);
     static void shareIn(QSet<QString> *shared, QStringList *texts);
 
     struct Rows
@@ -98,10 +111,16 @@ private:
         QHash<QString, int> rows;
         QSet<QString> texts;
     };
+    // A large plant's rows are made in two parts: the ids and the first column, shown once
+    // sorted, then the other texts.
+    enum class Part { All, FirstColumn, OtherTexts };
     static Rows made(const PlantSnapshot &plant, const RowTexts &rowTexts, int stampedColumn,
-                     const QDateTime &time);
+                     const QString &stamp, Part part);
     void loadInBackground();
+    void makeInBackground(Part part);
     void loaded();
+    // A text of a row made by its first column only.
+    QString textMeanwhile(int row, int column) const;
     void take(const PlantChange &change);
     void removeRows(QVector<int> dropped);
 
@@ -114,6 +133,12 @@ private:
     QSet<QString> texts;
     Clock now = &QDateTime::currentDateTime;
     QFutureWatcher<Rows> *loading = nullptr;
+    bool firstOnly = false;
+    // While rows are made off the window's thread: what they are made of and how, and their
+    // stamp.
+    PlantSnapshot madeFrom;
+    RowTexts madeBy;
+    QString madeStamp;
     // What changed while the rows were being made.
     PlantChange changedMeanwhile;
 };
@@ -121,21 +146,18 @@ private:
 // The short name of a format URN: "video" for urn:x-nmos:format:video.
 QString formatName(const QString &format);
 
-// formatName() made once while the rows' formats come in turn as one text, as a plant's
-// pooled ones do, so that rows share the name rather than each making its own.
+// formatName() made once per format, so that rows share the name rather than each making its
+// own; a plant's pooled formats are found by their data alone.
 class FormatNames
 {
 public:
-    const QString &of(const QString &format)
-    {
-        if (format.constData() != last.constData() && format != last) {
-            last = format;
-            name = formatName(format);
-        }
-        return name;
-    }
+    const QString &of(const QString &format);
 
 private:
-    QString last;
-    QString name = formatName(QString());
+    struct Known
+    {
+        QString format;
+        QString name;
+    };
+    QVector<Known> known;
 };

@@ -44,45 +44,64 @@ QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const Plan
 {
     const auto device = plant.devices().constFind(receiver.deviceId);
     return receivingText(plant, receiver, device == plant.devices().constEnd() ? nullptr : &*device,
-                         plant.nodeOfDevice(receiver.deviceId));
+                         plant.nodeOfDevice(receiver.deviceId), Words());
 }
 
 QString ReceiverTableModel::receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver,
-                                          const PlantDevice *device, const PlantNode *node)
+                                          const PlantDevice *device, const PlantNode *node,
+                                          const Words &words)
 {
     if (node && !node->problem.isEmpty())
         return tr("Node not answering: %1").arg(node->problem);
     if (device && device->control.kind == ConnectionControl::Kind::NotControllable)
-        return tr("Not controllable");
+        return words.notControllable;
     if (!receiver.active || receiver.senderId.isEmpty())
-        return tr("Not receiving");
+        return words.notReceiving;
     const auto sender = plant.senders().constFind(receiver.senderId);
     if (sender == plant.senders().constEnd())
         return tr("Unknown sender %1").arg(receiver.senderId);
-    const PlantNode *senderNode = plant.nodeOfDevice(sender->deviceId);
-    const QString label = plant.listedLabel(*sender);
+    return senderText(plant, *sender);
+}
+
+QString ReceiverTableModel::senderText(const PlantSnapshot &plant, const PlantSender &sender)
+{
+    const PlantNode *senderNode = plant.nodeOfDevice(sender.deviceId);
+    const QString label = plant.listedLabel(sender);
     return senderNode ? tr("%1 @ %2").arg(label, senderNode->label) : label;
 }
 
 PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
 {
-    const auto of = [formats = FormatNames()](const PlantSnapshot &plant, const QString &id,
-                                              QStringList *texts) mutable {
-        const auto receiver = plant.receivers().constFind(id);
-        if (receiver == plant.receivers().constEnd())
-            return false;
-        // Each record looked up once: a plant's rows are made by the hundred thousand.
-        const auto found = plant.devices().constFind(receiver->deviceId);
+    // Each record looked up once: a plant's rows are made by the hundred thousand.
+    const auto texts = [](const PlantSnapshot &plant, const PlantReceiver &receiver,
+                          FormatNames *formats, const Words &words) {
+        const auto found = plant.devices().constFind(receiver.deviceId);
         const PlantDevice *device = found == plant.devices().constEnd() ? nullptr : &*found;
         const auto foundNode
             = device ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
         const PlantNode *node = foundNode == plant.nodes().constEnd() ? nullptr : &*foundNode;
-        *texts = QStringList {plant.listedLabel(*receiver), formats.of(receiver->format),
-                              device ? device->label : QString(), node ? node->label : QString(),
-                              receivingText(plant, *receiver, device, node)};
+        return QStringList {plant.listedLabel(receiver), formats->of(receiver.format),
+                            device ? device->label : QString(), node ? node->label : QString(),
+                            receivingText(plant, receiver, device, node, words)};
+    };
+    const auto each = [texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
+        FormatNames formats;
+        const Words words;
+        for (const PlantReceiver &receiver : plant.receivers()) {
+            QStringList row = firstOnly ? QStringList {plant.listedLabel(receiver)}
+                                        : texts(plant, receiver, &formats, words);
+            made(receiver.id, &row);
+        }
+    };
+    const auto of = [texts, formats = FormatNames()](const PlantSnapshot &plant, const QString &id,
+                                                     QStringList *rowTexts) mutable {
+        const auto receiver = plant.receivers().constFind(id);
+        if (receiver == plant.receivers().constEnd())
+            return false;
+        *rowTexts = texts(plant, *receiver, &formats, Words());
         return true;
     };
-    return {[](const PlantSnapshot &plant) { return plant.receivers().keys(); }, of};
+    return {each, of};
 }
 
 QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const

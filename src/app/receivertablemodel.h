@@ -29,9 +29,17 @@ protected:
     QSet<QString> touchedBy(const PlantChange &change) const override;
 
 private:
+    // The words made once for many rows rather than once a row.
+    struct Words
+    {
+        QString notControllable = tr("Not controllable");
+        QString notReceiving = tr("Not receiving");
+    };
     // With the receiver's device and node as found (null when not known).
     static QString receivingText(const PlantSnapshot &plant, const PlantReceiver &receiver,
-                                 const PlantDevice *device, const PlantNode *node);
+                                 const PlantDevice *device, const PlantNode *node,
+                                 const Words &words);
+    static QString senderText(const PlantSnapshot &plant, const PlantSender &sender);
 
     QHash<QString, QString> notes;
 };

@@ -24,26 +24,48 @@ QString SenderTableModel::formatOf(const PlantSnapshot &plant, const PlantSender
 
 PlantTableModel::RowTexts SenderTableModel::rowTexts() const
 {
-    const QString yes = tr("Yes");
-    const QString no = tr("No");
-    const auto of = [yes, no, formats = FormatNames()](
-                        const PlantSnapshot &plant, const QString &id, QStringList *texts) mutable {
-        const auto sender = plant.senders().constFind(id);
-        if (sender == plant.senders().constEnd())
-            return false;
-        const auto device = plant.devices().constFind(sender->deviceId);
+    struct Words
+    {
+        QString yes = tr("Yes");
+        QString no = tr("No");
+        // The counts of receivers most senders have, made once.
+        QStringList counts {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                            QStringLiteral("3"), QStringLiteral("4")};
+    };
+    const auto texts = [](const PlantSnapshot &plant, const PlantSender &sender,
+                          FormatNames *formats, const Words &words) {
+        const auto device = plant.devices().constFind(sender.deviceId);
         const bool known = device != plant.devices().constEnd();
         const auto node
             = known ? plant.nodes().constFind(device->nodeId) : plant.nodes().constEnd();
-        *texts = QStringList {plant.listedLabel(*sender),
-                              formats.of(formatOf(plant, *sender)),
-                              known ? device->label : QString(),
-                              node == plant.nodes().constEnd() ? QString() : node->label,
-                              QString::number(plant.receiversTaking(id).size()),
-                              sender->active ? yes : no};
-        return true;
+        const int taking = plant.receiversTaking(sender.id).size();
+        return QStringList {plant.listedLabel(sender),
+                            formats->of(formatOf(plant, sender)),
+                            known ? device->label : QString(),
+                            node == plant.nodes().constEnd() ? QString() : node->label,
+                            taking < words.counts.size() ? words.counts.at(taking)
+                                                         : QString::number(taking),
+                            sender.active ? words.yes : words.no};
     };
-    return {[](const PlantSnapshot &plant) { return plant.senders().keys(); }, of};
+    const auto each = [texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
+        FormatNames formats;
+        const Words words;
+        for (const PlantSender &sender : plant.senders()) {
+            QStringList row = firstOnly ? QStringList {plant.listedLabel(sender)}
+                                        : texts(plant, sender, &formats, words);
+            made(sender.id, &row);
+        }
+    };
+    const auto of
+        = [texts, formats = FormatNames(), words = Words()](
+              const PlantSnapshot &plant, const QString &id, QStringList *rowTexts) mutable {
+              const auto sender = plant.senders().constFind(id);
+              if (sender == plant.senders().constEnd())
+                  return false;
+              *rowTexts = texts(plant, *sender, &formats, words);
+              return true;
+          };
+    return {each, of};
 }
 
 QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const

@@ -15,6 +15,7 @@ private slots:
     void persistentIndexesFollowTheirIds();
     void manyRowsMergedIntoTheOrder();
     void largePlantMadeAndSortedOffTheWindowThread();
+    void otherTextsMadeAfterTheRowsShow();
 };
 
 namespace {
@@ -183,6 +184,63 @@ void tst_PlantRows::largePlantMadeAndSortedOffTheWindowThread()
     QCOMPARE(shown.constLast(), QStringLiteral("Rx 00002"));
     rows.setFilterText(QStringLiteral("zulu"));
     QCOMPARE(labels(rows), QStringList {"Zulu"});
+}
+
+// A large plant's rows show by their first column while their other texts are made: those
+// texts are had meanwhile, and a filter and another column's sort asked for then are in the
+// rows once every text is made.
+void tst_PlantRows::otherTextsMadeAfterTheRowsShow()
+{
+    // Few enough receivers to be sorted at once, among senders enough to be made off the
+    // window's thread: the rows are sorted by their first column before their other texts
+    // can be made.
+    const int count = 200;
+    PlantDelta delta;
+    delta.nodes.append({QStringLiteral("n"), QStringLiteral("node"), QString()});
+    delta.devices.append({QStringLiteral("d"), QStringLiteral("device"), QStringLiteral("n"), {}});
+    delta.devices.append(
+        {QStringLiteral("e"), QStringLiteral("edit bay"), QStringLiteral("n"), {}});
+    for (int i = 0; i < PlantTableModel::rowsMadeAtOnce; ++i)
+        delta.senders.append({QStringLiteral("s%1").arg(i), QStringLiteral("Tx"),
+                              QStringLiteral("d"), QString(), QString(), false});
+    for (int i = 0; i < count; ++i) {
+        PlantReceiver receiver = receiverNumbered(i, QStringLiteral("Rx %1").arg(i));
+        if (i % 10 == 0)
+            receiver.deviceId = QStringLiteral("e");
+        delta.receivers.append(receiver);
+    }
+    PlantStore plant;
+    plant.apply(delta);
+    ReceiverTableModel model(&plant);
+    PlantRows rows(&model);
+    bool firstColumnOnly = false;
+    QString deviceMeanwhile;
+    // The moment the rows come by their first column, before their other texts can be made.
+    connect(&model, &QAbstractItemModel::modelReset, this, [&] {
+        firstColumnOnly = !model.hasAllTexts();
+        const QModelIndex device
+            = model.index(model.rowOf(QStringLiteral("r10")), ReceiverTableModel::Device);
+        deviceMeanwhile = device.data().toString();
+        rows.setFilterText(QStringLiteral("EDIT"));
+        rows.sort(ReceiverTableModel::Device, Qt::DescendingOrder);
+    });
+
+    QTRY_VERIFY(model.hasAllTexts() && !model.isLoading() && !rows.isSorting());
+    QVERIFY(firstColumnOnly);
+    QCOMPARE(deviceMeanwhile, QStringLiteral("edit bay"));
+    QCOMPARE(model.text(model.rowOf(QStringLiteral("r10")), ReceiverTableModel::Device),
+             QStringLiteral("edit bay"));
+    QCOMPARE(rows.rowCount(), (count + 9) / 10);
+    for (int row = 0; row < rows.rowCount(); ++row)
+        QCOMPARE(rows.index(row, ReceiverTableModel::Device).data().toString(),
+                 QStringLiteral("edit bay"));
+    // Sorted by the device, last first, then the filter widened: the edit bay's rows first.
+    rows.setFilterText(QString());
+    QCOMPARE(rows.rowCount(), count);
+    QCOMPARE(rows.index(0, ReceiverTableModel::Device).data().toString(),
+             QStringLiteral("edit bay"));
+    QCOMPARE(rows.index(count - 1, ReceiverTableModel::Device).data().toString(),
+             QStringLiteral("device"));
 }
 
 QTEST_MAIN(tst_PlantRows)

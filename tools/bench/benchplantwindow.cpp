@@ -3,6 +3,8 @@
 #include "simlog.h"
 #include "wait.h"
 
+#include "app/plantrows.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
@@ -28,6 +30,14 @@ int rowsOf(QWidget *window, const char *table)
 {
     const auto *view = window ? window->findChild<QTableView *>(QLatin1String(table)) : nullptr;
     return view ? view->model()->rowCount() : 0;
+}
+
+// Whether the table's rows hold every text and are sorted and filtered by them.
+bool settled(QWidget *window, const char *table)
+{
+    const auto *view = window ? window->findChild<QTableView *>(QLatin1String(table)) : nullptr;
+    const auto *rows = view ? qobject_cast<const PlantRows *>(view->model()) : nullptr;
+    return !rows || (rows->hasAllTexts() && !rows->isSorting());
 }
 
 } // namespace
@@ -63,6 +73,12 @@ void Bench::measurePlantWindow(QWidget *mainWindow, const QString &filterText,
         return;
     }
     result->plantShownMs = (SimLog::nowUs() - pressUs) / 1e3;
+    // The rows show by their first column while their other texts are made: the memory, the
+    // gap and the keys are taken once they are.
+    Wait::until([&] { return settled(window, "receiverTable") && settled(window, "senderTable"); },
+                rowsTimeoutMs);
+    result->plantNote = QStringLiteral("every text made %1 ms after the press")
+                            .arg((SimLog::nowUs() - pressUs) / 1e3, 0, 'f', 0);
     result->plantOpenGapMs = monitor.takePhaseGapMs();
     result->plantAddedMb = GuiMonitor::rssMb() - rssBefore;
 
