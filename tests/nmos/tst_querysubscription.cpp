@@ -17,6 +17,9 @@
 #include <QWebSocketServer>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 // The subscription's WebSocket against a wss server with certificates made for this run.
 class tst_QuerySubscription : public QObject
 {
@@ -114,8 +117,9 @@ void tst_QuerySubscription::messageLargerThanTheReadBuffer()
                                    {"grain", QJsonObject {{"topic", "/senders/"}, {"data", data}}}})
             .toJson(QJsonDocument::Compact));
     QVERIFY(message.size() > 4 * 1024 * 1024);
+    std::vector<std::unique_ptr<QWebSocket>> accepted;
     connect(&server, &QWebSocketServer::newConnection, this, [&] {
-        QWebSocket *socket = server.nextPendingConnection();
+        QWebSocket *socket = accepted.emplace_back(server.nextPendingConnection()).get();
         socket->setOutgoingFrameSize(frameBytes);
         socket->sendTextMessage(message);
     });
