@@ -92,6 +92,11 @@ protected:
         std::function<bool(const PlantSnapshot &, const QString &, QStringList *)> of;
     };
     virtual RowTexts rowTexts() const = 0;
+    // RowTexts over one kind of record, each row's texts made by texts(plant, record, formats,
+    // words); a row by its first column only is the record's listed label.
+    template <typename Record, typename Words, typename Texts>
+    static RowTexts rowTextsOver(const QHash<QString, Record> &(PlantSnapshot::*records)() const,
+                                 Texts texts);
     // The ids whose rows the change may touch, its own included.
     virtual QSet<QString> touchedBy(const PlantChange &change) const = 0;
 
@@ -161,3 +166,31 @@ private:
     };
     QVector<Known> known;
 };
+
+template <typename Record, typename Words, typename Texts>
+PlantTableModel::RowTexts
+PlantTableModel::rowTextsOver(const QHash<QString, Record> &(PlantSnapshot::*records)() const,
+                              Texts texts)
+{
+    const auto each
+        = [records, texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
+              FormatNames formats;
+              const Words words;
+              for (const Record &record : (plant.*records)()) {
+                  QStringList row = firstOnly ? QStringList {plant.listedLabel(record)}
+                                              : texts(plant, record, &formats, words);
+                  made(record.id, &row);
+              }
+          };
+    const auto of
+        = [records, texts, formats = FormatNames(), words = Words()](
+              const PlantSnapshot &plant, const QString &id, QStringList *rowTexts) mutable {
+              const QHash<QString, Record> &all = (plant.*records)();
+              const auto record = all.constFind(id);
+              if (record == all.constEnd())
+                  return false;
+              *rowTexts = texts(plant, *record, &formats, words);
+              return true;
+          };
+    return {each, of};
+}

@@ -84,24 +84,7 @@ PlantTableModel::RowTexts ReceiverTableModel::rowTexts() const
                             device ? device->label : QString(), node ? node->label : QString(),
                             receivingText(plant, receiver, device, node, words)};
     };
-    const auto each = [texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
-        FormatNames formats;
-        const Words words;
-        for (const PlantReceiver &receiver : plant.receivers()) {
-            QStringList row = firstOnly ? QStringList {plant.listedLabel(receiver)}
-                                        : texts(plant, receiver, &formats, words);
-            made(receiver.id, &row);
-        }
-    };
-    const auto of = [texts, formats = FormatNames()](const PlantSnapshot &plant, const QString &id,
-                                                     QStringList *rowTexts) mutable {
-        const auto receiver = plant.receivers().constFind(id);
-        if (receiver == plant.receivers().constEnd())
-            return false;
-        *rowTexts = texts(plant, *receiver, &formats, Words());
-        return true;
-    };
-    return {each, of};
+    return rowTextsOver<PlantReceiver, Words>(&PlantSnapshot::receivers, texts);
 }
 
 QSet<QString> ReceiverTableModel::touchedBy(const PlantChange &change) const

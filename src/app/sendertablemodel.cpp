@@ -47,25 +47,7 @@ PlantTableModel::RowTexts SenderTableModel::rowTexts() const
                                                          : QString::number(taking),
                             sender.active ? words.yes : words.no};
     };
-    const auto each = [texts](const PlantSnapshot &plant, bool firstOnly, const RowMade &made) {
-        FormatNames formats;
-        const Words words;
-        for (const PlantSender &sender : plant.senders()) {
-            QStringList row = firstOnly ? QStringList {plant.listedLabel(sender)}
-                                        : texts(plant, sender, &formats, words);
-            made(sender.id, &row);
-        }
-    };
-    const auto of
-        = [texts, formats = FormatNames(), words = Words()](
-              const PlantSnapshot &plant, const QString &id, QStringList *rowTexts) mutable {
-              const auto sender = plant.senders().constFind(id);
-              if (sender == plant.senders().constEnd())
-                  return false;
-              *rowTexts = texts(plant, *sender, &formats, words);
-              return true;
-          };
-    return {each, of};
+    return rowTextsOver<PlantSender, Words>(&PlantSnapshot::senders, texts);
 }
 
 QSet<QString> SenderTableModel::touchedBy(const PlantChange &change) const
