@@ -3,28 +3,9 @@
 #include "nmos/httpfailure.h"
 #include "nmos/nmosreply.h"
 #include "nmos/receiverstager.h"
-#include "nmos/requesttarget.h"
 #include "nmos/stagedparams.h"
 
 #include <QTimer>
-
-namespace {
-
-QString failureOf(const NmosReply::Result &result)
-{
-    if (result.httpStatus >= 300)
-        return httpFailureText(result.httpStatus, result.body);
-    if (!result.ok())
-        return result.errorText;
-    return QStringLiteral("HTTP status %1").arg(result.httpStatus);
-}
-
-bool succeeded(const NmosReply::Result &result)
-{
-    return result.ok() && result.httpStatus >= 200 && result.httpStatus < 300;
-}
-
-} // namespace
 
 PlantPatcher::PlantPatcher(QNetworkAccessManager *manager, const PlantPatchPlan &plan,
                            QObject *parent)
@@ -50,12 +31,12 @@ void PlantPatcher::start()
     }
     NmosReply *reply = NmosReply::get(manager, manifest, NmosReply::sdpLimit, this);
     connect(reply, &NmosReply::finished, this, [this, manifest](const NmosReply::Result &result) {
-        if (succeeded(result)) {
+        const QString failure = replyFailureText(result, manifest);
+        if (failure.isEmpty()) {
             stageAll(QString::fromUtf8(result.body));
             return;
         }
-        failAll(
-            tr("the sender's SDP was not read (%1)").arg(failureAt(manifest, failureOf(result))));
+        failAll(tr("the sender's SDP was not read (%1)").arg(failure));
     });
 }
 

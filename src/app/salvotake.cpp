@@ -3,7 +3,6 @@
 #include "nmos/connectionbase.h"
 #include "nmos/httpfailure.h"
 #include "nmos/receiverstager.h"
-#include "nmos/requesttarget.h"
 #include "nmos/stagedparams.h"
 
 #include <QJsonDocument>
@@ -11,19 +10,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-QString failureOf(const QUrl &url, const NmosReply::Result &result)
-{
-    if (result.httpStatus >= 300)
-        return failureAt(url, httpFailureText(result.httpStatus, result.body));
-    if (!result.ok())
-        return failureAt(url, result.errorText);
-    return {};
-}
-
-} // namespace
 
 QString SalvoTake::activationText(const TaiTime &at)
 {
@@ -120,7 +106,7 @@ void SalvoTake::readMoreSdps()
 void SalvoTake::onSdp(const QUrl &url, const NmosReply::Result &result)
 {
     --openSdpReads;
-    const QString failure = failureOf(url, result);
+    const QString failure = replyFailureText(result, url);
     if (failure.isEmpty())
         sdps.insert(url, QString::fromUtf8(result.body));
     else
@@ -256,7 +242,7 @@ void SalvoTake::readActive()
 
 void SalvoTake::onActive(int index, const QUrl &url, const NmosReply::Result &result)
 {
-    const QString failure = failureOf(url, result);
+    const QString failure = replyFailureText(result, url);
     if (!failure.isEmpty()) {
         set(index, State::Failed, tr("/active not read, %1").arg(failure));
         return;
